@@ -1,0 +1,3 @@
+#include "dialogservice.h"
+
+DialogService::~DialogService() = default;

@@ -1,0 +1,3 @@
+#include "yielder.h"
+
+Yielder::~Yielder() = default;

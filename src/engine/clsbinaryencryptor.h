@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class Yielder;
+
+// The file cipher: turns one whole file into the encrypted file format and back, in place.
+//
+// The format: "ENC", the key text's length in decimal ASCII digits, "_", the key text (one
+// code-page byte per character), then the body, each plain byte p (1-based position) enciphered
+// as (byte + key byte) mod 256, where the key byte is the low 8 bits of key character
+// (p mod L) + 1 XOR 0x11. No checksum, no version.
+//
+// Files are streamed in blocks with memory that does not grow with the file. The destination is
+// replaced only when its new content is complete (a temporary file in the same folder, synced
+// and renamed over it), so a failure or cancellation at any point leaves source and destination
+// exactly as they were. Every outcome is a true/false answer; the three refusals also set the
+// caller's message text, and nothing is ever thrown to the caller.
+//
+// Progress: after every 500th byte, one yield to the event queue and then the event. A yield
+// that reports that the program is closing abandons the file in hand.
+class clsBinaryEncryptor : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString AlreadyEncryptedMessage = QStringLiteral("This file is already encrypted.");
+    static inline const QString NotEncryptedMessage = QStringLiteral("This file is not encrypted.");
+    static inline const QString InvalidPasswordMessage = QStringLiteral("Invalid Decrypt Password.");
+
+    // Bytes between two progress events.
+    static constexpr qint64 ProgressInterval = 500;
+
+    explicit clsBinaryEncryptor(QObject* parent = nullptr);
+    ~clsBinaryEncryptor() override;
+
+    // The yield called before every progress event; none means the work never yields.
+    void setYielder(Yielder* yielder) { m_yielder = yielder; }
+
+    // Replaces the file at Filename with the header (only when isEncryption, built from
+    // pPassword) followed by WriteData. False when the file cannot be replaced.
+    bool SaveBinaryArray(const QString& Filename, const QByteArray& WriteData, bool isEncryption,
+                         const QString& pPassword);
+    // Every byte of a non-empty regular file; nothing when it is missing, unreadable or empty.
+    std::optional<QByteArray> ReadBinaryArray(const QString& Source);
+
+    bool EncryptFile(const QString& Source, const QString& Destination, const QString& Password,
+                     QString& pErrorMessage);
+    bool DecryptFile(const QString& Source, const QString& Destination, const QString& Password,
+                     QString& pErrorMessage);
+
+    // Why the last call answered false when it set no message (for diagnostics and the command
+    // line): the operating system's description or a short text of the program's own.
+    QString lastFailure() const { return m_lastFailure; }
+    // True when the last call stopped because the yield reported that the program is closing.
+    bool lastCallCancelled() const { return m_cancelled; }
+
+signals:
+    void EncryptProgress(qint64 Progress, qint64 ProgressMax);
+    void DecryptProgress(qint64 Progress, qint64 ProgressMax);
+
+private:
+    Yielder* m_yielder = nullptr;
+    QString m_lastFailure;
+    bool m_cancelled = false;
+};

@@ -1,0 +1,135 @@
+// The error report's text and the continuation rules of guarded procedures.
+
+#include "errorreport.h"
+#include "fakedialogservice.h"
+#include "recordingreporter.h"
+#include "guardedprocedure.h"
+
+#include <QtTest>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const QString Proc = QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click ");
+
+} // namespace
+
+class TestCommon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void composesTheMessageExactly();
+    void emptyDescriptionStartsWithTheLineBreak();
+    void failedStepIsReportedAndTheProcedureGoesOn();
+    void failingTestContinuesWithTheGuardedBranch();
+    void loopReportsOnePerFailingPassInOrder();
+    void unknownExceptionsAreStillReported();
+    void reportIsAWarningBoxWithOneButton();
+};
+
+void TestCommon::composesTheMessageExactly()
+{
+    const QString text = ErrorReport::composeMessage(
+        QStringLiteral("in Fenloq2021/08/31.Form1.Form_Load "), 104, QStringLiteral("Permission denied"));
+    QCOMPARE(text, QStringLiteral("Permission denied\r\nin Fenloq2021/08/31.Form1.Form_Load at line 104\r\r"
+                                  "Please email screenshot of this message to support@example.com"));
+}
+
+void TestCommon::emptyDescriptionStartsWithTheLineBreak()
+{
+    const QString text = ErrorReport::composeMessage(Proc, 100, QString());
+    QVERIFY(text.startsWith(QStringLiteral("\r\nin Fenloq2021/08/31.Form1.PushButton2_Click at line 100\r\r")));
+}
+
+void TestCommon::failedStepIsReportedAndTheProcedureGoesOn()
+{
+    RecordingReporter reporter;
+    GuardedProcedure proc(reporter, Proc);
+    QStringList ran;
+
+    QVERIFY(proc.step(100, [&] { ran << "100"; }));
+    QVERIFY(!proc.step(102, [&] {
+        ran << "102 begun";
+        failStatement(QStringLiteral("File name too long"));
+        ran << "102 ended"; // never reached: the failed statement is not finished or retried
+    }));
+    QVERIFY(!proc.step(104, [&] { throw std::runtime_error("Overflow"); }));
+    QVERIFY(proc.step(106, [&] { ran << "106"; }));
+
+    QCOMPARE(ran, QStringList({"100", "102 begun", "106"}));
+    QCOMPARE(reporter.reports.size(), std::size_t(2));
+    QCOMPARE(reporter.reports[0].procedureId, Proc);
+    QCOMPARE(reporter.reports[0].line, 102);
+    QCOMPARE(reporter.reports[0].description, QStringLiteral("File name too long"));
+    QCOMPARE(reporter.reports[1].line, 104);
+    QCOMPARE(reporter.reports[1].description, QStringLiteral("Overflow"));
+    QCOMPARE(proc.failureCount(), 2);
+}
+
+void TestCommon::failingTestContinuesWithTheGuardedBranch()
+{
+    RecordingReporter reporter;
+    GuardedProcedure proc(reporter, Proc);
+    bool guardedRan = false;
+    bool elseRan = false;
+    if (proc.test(106, [&]() -> bool { throw std::runtime_error("Bad file name"); })) {
+        guardedRan = true;
+    } else {
+        elseRan = true;
+    }
+    QVERIFY(guardedRan);
+    QVERIFY(!elseRan);
+    QCOMPARE(reporter.reports.size(), std::size_t(1));
+    QCOMPARE(reporter.reports[0].line, 106);
+    // A test that does not fail keeps its value.
+    QVERIFY(!proc.test(108, [] { return false; }));
+}
+
+void TestCommon::loopReportsOnePerFailingPassInOrder()
+{
+    RecordingReporter reporter;
+    GuardedProcedure proc(reporter, Proc);
+    int afterFailure = 0;
+    for (int i = 1; i <= 4; ++i) {
+        proc.step(170, [&] {
+            if (i % 2 == 0) {
+                failStatement(QStringLiteral("rename %1").arg(i));
+            }
+        });
+        proc.step(178, [&] { ++afterFailure; }); // the rest of the pass still runs
+    }
+    QCOMPARE(afterFailure, 4);
+    QCOMPARE(reporter.reports.size(), std::size_t(2));
+    QCOMPARE(reporter.reports[0].description, QStringLiteral("rename 2"));
+    QCOMPARE(reporter.reports[1].description, QStringLiteral("rename 4"));
+}
+
+void TestCommon::unknownExceptionsAreStillReported()
+{
+    RecordingReporter reporter;
+    GuardedProcedure proc(reporter, Proc);
+    QVERIFY(!proc.step(140, [] { throw 42; }));
+    QCOMPARE(reporter.reports.size(), std::size_t(1));
+    QCOMPARE(reporter.reports[0].line, 140);
+    QVERIFY(!reporter.reports[0].description.isEmpty());
+}
+
+void TestCommon::reportIsAWarningBoxWithOneButton()
+{
+    FakeDialogService dialogs;
+    dialogs.setApplicationTitle(QStringLiteral("Quorrix"));
+    ErrorReport report(dialogs);
+    report.ReportError(Proc, 176, QStringLiteral("File name too long"));
+    QCOMPARE(dialogs.messageBoxes.size(), 1);
+    const auto& box = dialogs.messageBoxes.front();
+    QCOMPARE(box.shownCaption, QStringLiteral("Application Error"));
+    QCOMPARE(box.icon, DialogService::Icon::Warning);
+    QCOMPARE(box.buttons, DialogService::Buttons::Ok);
+    QCOMPARE(box.text, ErrorReport::composeMessage(Proc, 176, QStringLiteral("File name too long")));
+}
+
+QTEST_GUILESS_MAIN(TestCommon)
+#include "tst_common.moc"
