@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+
+// The per-user settings: text values under the application "Brenvale", section "Quorrix".
+class SettingsStore
+{
+public:
+    static inline const QString Option = QStringLiteral("Option");
+    static inline const QString Snapshot = QStringLiteral("Snapshot");
+    static inline const QString Extension = QStringLiteral("Extension");
+    static inline const QString LastFolder = QStringLiteral("LastFolder");
+
+    virtual ~SettingsStore();
+    // The stored text, or defaultValue when the key is absent.
+    virtual QString ReadSetting(const QString& key, const QString& defaultValue) const = 0;
+    virtual void WriteSetting(const QString& key, const QString& value) = 0;
+};
+
+// The platform's store: ~/.config/Brenvale.conf, section [Quorrix], on Linux; the registry on
+// Windows.
+class NativeSettingsStore final : public SettingsStore
+{
+public:
+    QString ReadSetting(const QString& key, const QString& defaultValue) const override;
+    void WriteSetting(const QString& key, const QString& value) override;
+};
+
+// Keeps the values in memory, for tests and the command line.
+class MemorySettingsStore final : public SettingsStore
+{
+public:
+    QString ReadSetting(const QString& key, const QString& defaultValue) const override;
+    void WriteSetting(const QString& key, const QString& value) override;
+
+    std::map<QString, QString> values;
+};
