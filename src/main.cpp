@@ -1,11 +1,18 @@
 #include "form1.h"
+#include "qtdialogservice.h"
+#include "settingsstore.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    Form1 window;
+    QApplication::setApplicationName(QStringLiteral("Quorrix"));
+
+    QtDialogService dialogs;
+    NativeSettingsStore settings;
+    Form1 window(dialogs, settings, QCoreApplication::applicationDirPath());
+    dialogs.setParentWidget(&window);
     window.show();
     return app.exec();
 }

@@ -4,8 +4,12 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
+#include <system_error>
 
+class FileReplacement;
+class SourceFile;
 class Yielder;
 
 // The file cipher: turns one whole file into the encrypted file format and back, in place.
@@ -59,11 +63,47 @@ public:
     // True when the last call stopped because the yield reported that the program is closing.
     bool lastCallCancelled() const { return m_cancelled; }
 
+    // Bytes read, enciphered and written at a time.
+    static constexpr qint64 BlockSize = qint64(1) << 20;
+
 signals:
     void EncryptProgress(qint64 Progress, qint64 ProgressMax);
     void DecryptProgress(qint64 Progress, qint64 ProgressMax);
 
+protected:
+    // Writes every byte to the open file, or says why it could not. Every byte the cipher writes
+    // goes through here, so a test can make a disk fill up midway.
+    virtual std::error_code writeBytes(int fd, const char* data, std::size_t size);
+
 private:
+    using ProgressSignal = void (clsBinaryEncryptor::*)(qint64, qint64);
+
+    // What one call found out besides its answer.
+    struct CallState
+    {
+        QString failure;
+        bool cancelled = false;
+    };
+
+    // The work of the public operations; they may throw, the public operations never do.
+    bool encrypt(const QString& source, const QString& destination, const QString& password, QString& message,
+                 CallState& state);
+    bool decrypt(const QString& source, const QString& destination, const QString& password, QString& message,
+                 CallState& state);
+    bool save(const QString& filename, const QByteArray& data, bool isEncryption, const QString& password,
+              CallState& state);
+    std::optional<QByteArray> read(const QString& source, CallState& state);
+
+    // Reads count bytes from offset on, enciphers or deciphers them and writes them, with the
+    // progress events; body positions count from 1 at offset.
+    bool streamBody(SourceFile& source, FileReplacement& out, qint64 offset, qint64 count, const QString& keyText,
+                    bool enciphering, CallState& state);
+    // Yields and raises the event for every multiple of ProgressInterval in (from, to]; false
+    // when a yield reports that the program is closing.
+    bool reportProgress(ProgressSignal signal, qint64 from, qint64 to, qint64 max);
+    // Checks the source, then renames the finished temporary file over the destination.
+    bool complete(SourceFile& source, FileReplacement& out, CallState& state);
+
     Yielder* m_yielder = nullptr;
     QString m_lastFailure;
     bool m_cancelled = false;

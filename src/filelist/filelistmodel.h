@@ -27,6 +27,7 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Appends one row with an empty status. No check of any kind.
     void AddFileRow(const QString& path);
@@ -34,6 +35,7 @@ public:
     void addFileRows(const QStringList& paths);
 
     int count() const { return static_cast<int>(m_rows.size()); }
+    // Row accessors ignore a row number outside the list (reads give an empty text).
     QString text(int row) const;
     QString progress(int row) const;
     void setText(int row, const QString& text);
@@ -48,6 +50,9 @@ public:
     void clear();
 
 private:
+    bool isRow(int row) const;
+    void cellChanged(int row, int column);
+
     struct Row
     {
         QString text;

@@ -1,0 +1,115 @@
+/* Quorrix skin: a calm slate-and-blue look. A Qt style sheet; the window applies it at start-up
+   when this file stands beside the program as x/o.cjs. */
+
+#Form1 {
+    background-color: #eef1f5;
+}
+
+QGroupBox {
+    background-color: #eef1f5;
+    border: 1px solid #c3cad5;
+    border-radius: 6px;
+    margin-top: 9px;
+    padding-top: 4px;
+    color: #2b3442;
+}
+
+QGroupBox::title {
+    subcontrol-origin: margin;
+    left: 10px;
+    padding: 0 4px;
+    color: #1f5f9e;
+}
+
+QRadioButton, QLabel {
+    background-color: transparent;
+    color: #2b3442;
+}
+
+QRadioButton::indicator {
+    width: 12px;
+    height: 12px;
+    border: 1px solid #7d8897;
+    border-radius: 7px;
+    background-color: #ffffff;
+}
+
+QRadioButton::indicator:hover {
+    border-color: #3d83c9;
+}
+
+QRadioButton::indicator:checked {
+    background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                                      stop: 0 #1f66ad, stop: 0.45 #1f66ad, stop: 0.55 #ffffff, stop: 1 #ffffff);
+    border-color: #1f66ad;
+}
+
+QPushButton {
+    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #fdfdfe, stop: 1 #e3e8ef);
+    border: 1px solid #aab4c3;
+    border-radius: 5px;
+    color: #1f2937;
+    padding: 2px 8px;
+}
+
+QPushButton:hover {
+    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #ffffff, stop: 1 #d6e6f7);
+    border-color: #3d83c9;
+}
+
+QPushButton:pressed {
+    background-color: #c8dcf2;
+}
+
+QPushButton#PushButton2 {
+    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #3f8fd8, stop: 1 #1f66ad);
+    border: 1px solid #18558f;
+    color: #ffffff;
+}
+
+QPushButton#PushButton2:hover {
+    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #55a0e3, stop: 1 #2571bd);
+}
+
+QLineEdit {
+    background-color: #ffffff;
+    border: 1px solid #aab4c3;
+    border-radius: 4px;
+    padding: 1px 4px;
+    selection-background-color: #3d83c9;
+}
+
+QLineEdit:focus {
+    border-color: #3d83c9;
+}
+
+QTreeView {
+    background-color: #ffffff;
+    alternate-background-color: #f6f8fb;
+    border: 1px solid #aab4c3;
+    border-radius: 4px;
+    selection-background-color: #cfe2f6;
+    selection-color: #102a43;
+}
+
+QHeaderView::section {
+    background-color: #e3e8ef;
+    color: #2b3442;
+    border: none;
+    border-right: 1px solid #c3cad5;
+    border-bottom: 1px solid #c3cad5;
+    padding: 3px 6px;
+}
+
+QProgressBar {
+    background-color: #ffffff;
+    border: 1px solid #aab4c3;
+    border-radius: 5px;
+    color: #1f2937;
+    text-align: center;
+}
+
+QProgressBar::chunk {
+    background-color: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 #7fb8ea, stop: 1 #3d83c9);
+    border-radius: 4px;
+}

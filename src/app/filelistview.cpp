@@ -1,0 +1,118 @@
+#include "filelistview.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+FileListView::FileListView(QWidget* parent)
+    : QTreeView(parent)
+{
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Pulling a row reorders the list; it never starts a transfer to other programs.
+    setDragEnabled(false);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setMouseTracking(true);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+}
+
+FileListView::Band FileListView::bandAt(const QPoint& viewportPos) const
+{
+    const int rowHeight = qMax(1, sizeHintForRow(0) > 0 ? sizeHintForRow(0) : fontMetrics().height());
+    if (viewportPos.y() < rowHeight) {
+        return Band::Top;
+    }
+    if (viewportPos.y() >= viewport()->height() - rowHeight) {
+        return Band::Bottom;
+    }
+    return Band::None;
+}
+
+void FileListView::mousePressEvent(QMouseEvent* event)
+{
+    // The view selects the pressed row first, so that the row click names it.
+    QTreeView::mousePressEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid()) {
+        emit itemClick(index);
+    }
+    emit mouseDown(event->button());
+}
+
+void FileListView::mouseMoveEvent(QMouseEvent* event)
+{
+    // With a button held the window's reorder gesture owns the move; the view's own
+    // drag-selection and auto-scroll would fight it.
+    if (event->buttons() == Qt::NoButton) {
+        QTreeView::mouseMoveEvent(event);
+    }
+    emit mouseMove(event->position().toPoint(), event->buttons());
+}
+
+void FileListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    emit mouseUp(event->button());
+}
+
+void FileListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    emit dblClick();
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        emit keyDown(event->key());
+        event->accept();
+        return;
+    }
+    emit keyDown(event->key());
+    QTreeView::keyPressEvent(event);
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    bool accepted = true;
+    emit dragOver(event->mimeData(), accepted);
+    if (accepted) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    bool accepted = true;
+    emit dragOver(event->mimeData(), accepted);
+    if (accepted) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void FileListView::dropEvent(QDropEvent* event)
+{
+    bool accepted = true;
+    emit dragOver(event->mimeData(), accepted);
+    if (!accepted) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit dragDrop(event->mimeData());
+}

@@ -1,0 +1,139 @@
+#include "qtdialogservice.h"
+
+#include "pathtext.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTime>
+#include <QUrl>
+
+QtDialogService::QtDialogService()
+    // Seeded from the time of day, in seconds since midnight.
+    : m_random(static_cast<quint32>(QTime::currentTime().msecsSinceStartOfDay() / 1000))
+{
+}
+
+QString QtDialogService::captionOrTitle(const QString& caption) const
+{
+    return caption.isEmpty() ? applicationTitle() : caption;
+}
+
+DialogService::Answer QtDialogService::messageBox(const QString& text, const QString& caption, Buttons buttons,
+                                                  Icon icon, Answer defaultButton)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(captionOrTitle(caption));
+    // The texts use a lone CR as a line break in places; show it as one.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    box.setText(shown);
+    switch (icon) {
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    if (buttons == Buttons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(defaultButton == Answer::No ? QMessageBox::No : QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int result = box.exec();
+    if (buttons == Buttons::YesNo) {
+        return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    }
+    return Answer::Ok;
+}
+
+QString QtDialogService::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    QString shown = prompt;
+    shown.replace(u'\r', u'\n');
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(m_parent, captionOrTitle(title), shown, QLineEdit::Normal, defaultText, &ok);
+    return ok ? text : QString();
+}
+
+DialogService::OpenFileResult QtDialogService::formatOpenResult(const QStringList& chosen, qsizetype bufferChars)
+{
+    OpenFileResult result;
+    if (chosen.isEmpty()) {
+        return result;
+    }
+    if (chosen.size() == 1) {
+        result.fileName = chosen.front();
+    } else {
+        // The folder, then a NUL and a name for every file, in the dialog's order.
+        QString text = QFileInfo(chosen.front()).absolutePath();
+        for (const QString& path : chosen) {
+            text += QChar(u'\0') + GetFileName(path);
+        }
+        result.fileName = text;
+    }
+    // The result and its terminator must fit in the buffer.
+    if (result.fileName.size() + 1 > bufferChars) {
+        return {QString(), TooManyFilesError};
+    }
+    return result;
+}
+
+DialogService::OpenFileResult QtDialogService::showOpen(const OpenFileRequest& request)
+{
+    // "Description|pattern|" pairs become Qt's "Description (pattern)" filters.
+    QStringList filters;
+    const QStringList parts = request.filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + u')';
+    }
+    QFileDialog dialog(m_parent, request.title);
+    dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    return formatOpenResult(dialog.selectedFiles(), OpenResultBufferChars);
+}
+
+QString QtDialogService::browseForFolder(const QString& prompt, const QString& startFolder)
+{
+    return QFileDialog::getExistingDirectory(m_parent, prompt, startFolder);
+}
+
+void QtDialogService::openFolder(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtDialogService::openUrl(const QString& url)
+{
+    return QDesktopServices::openUrl(QUrl(url));
+}
+
+QPoint QtDialogService::cursorPos()
+{
+    return QCursor::pos();
+}
+
+double QtDialogService::randomDraw()
+{
+    return m_random.generateDouble();
+}

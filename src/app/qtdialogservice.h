@@ -1,0 +1,39 @@
+#pragma once
+
+#include "dialogservice.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+
+class QWidget;
+
+// The dialog service of the real window: Qt message boxes, input box, file and folder choosers,
+// the desktop's file browser and web browser, the pointer position and the random draw.
+class QtDialogService final : public DialogService
+{
+public:
+    QtDialogService();
+
+    // The window the dialogs are modal to.
+    void setParentWidget(QWidget* parent) { m_parent = parent; }
+
+    Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                      Answer defaultButton) override;
+    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
+    OpenFileResult showOpen(const OpenFileRequest& request) override;
+    QString browseForFolder(const QString& prompt, const QString& startFolder) override;
+    void openFolder(const QString& path) override;
+    bool openUrl(const QString& url) override;
+    QPoint cursorPos() override;
+    double randomDraw() override;
+
+    // The open dialog's result in its three forms, or the too-many-files failure when the
+    // result would not fit in a buffer of bufferChars characters.
+    static OpenFileResult formatOpenResult(const QStringList& chosen, qsizetype bufferChars);
+
+private:
+    QString captionOrTitle(const QString& caption) const;
+
+    QPointer<QWidget> m_parent;
+    QRandomGenerator m_random;
+};

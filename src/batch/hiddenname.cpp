@@ -1,0 +1,57 @@
+#include "hiddenname.h"
+
+#include "modcrypt.h"
+#include "pathtext.h"
+
+using modCrypt::Crypt;
+using modCrypt::CryptKey;
+using modCrypt::CryptSeed;
+
+namespace HiddenName {
+
+std::optional<QString> hide(const QString& fileName)
+{
+    QString hex = Crypt(QStringLiteral("E"), CryptKey, fileName, CryptSeed);
+    if (Crypt(QStringLiteral("D"), CryptKey, hex, CryptSeed) != fileName) {
+        return std::nullopt;
+    }
+    return hex;
+}
+
+std::optional<QString> restore(const QString& firstPart)
+{
+    if (!isHexForm(firstPart)) {
+        return std::nullopt;
+    }
+    QString name = Crypt(QStringLiteral("D"), CryptKey, firstPart, CryptSeed);
+    if (!isPlainFileName(name)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+bool isHexForm(QStringView text)
+{
+    if (text.size() < 2 || text.size() % 2 != 0) {
+        return false;
+    }
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        const bool hexDigit = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (!hexDigit && c != u' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        return false;
+    }
+    // "/" separates on every platform we build for; on Windows "\" does too.
+    return !name.contains(u'/') && !name.contains(PathText::Separator) && !name.contains(QChar(u'\0'));
+}
+
+} // namespace HiddenName

@@ -1,0 +1,283 @@
+#include "addfolder.h"
+
+#include "guardedprocedure.h"
+#include "listingerror.h"
+#include "pathtext.h"
+#include "wildcardpattern.h"
+#include "yielder.h"
+
+#include <QHash>
+#include <QScopeGuard>
+
+#include <utility>
+#include <vector>
+
+namespace AddFolder {
+
+namespace {
+
+using PathText::Separator;
+
+// Characters as the user sees them: a pair of surrogates is one.
+qsizetype characterCount(QStringView text)
+{
+    qsizetype count = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate() && text[i - 1].isHighSurrogate()) {
+            --count;
+        }
+    }
+    return count;
+}
+
+bool isDotName(const QString& name)
+{
+    return name == u"." || name == u"..";
+}
+
+// One walk: the lister, the yield and the report shared by every level.
+class Walk
+{
+public:
+    Walk(Yielder& yielder, ErrorReporter& reporter, const FolderLister& lister)
+        : m_yielder(yielder)
+        , m_reporter(reporter)
+        , m_lister(lister)
+    {
+    }
+
+    bool level(QStringList& folders, bool recurse);
+
+private:
+    // The entry test: a root folder is always entered, other folders unless their attribute
+    // value is exactly hidden + system + directory (with or without reparse point). A failure to
+    // read the attributes is reported and counts as passing.
+    bool enterable(GuardedProcedure& proc, int line, const QString& folder) const
+    {
+        return proc.test(line, [&] {
+            if (m_lister.isRootFolder(folder)) {
+                return true;
+            }
+            const int value = m_lister.attributes(folder);
+            return value != HiddenSystemFolder && value != HiddenSystemLinkedFolder;
+        });
+    }
+
+    Yielder& m_yielder;
+    ErrorReporter& m_reporter;
+    const FolderLister& m_lister;
+};
+
+bool Walk::level(QStringList& folders, bool recurse)
+{
+    GuardedProcedure proc(m_reporter, WalkProcedureId);
+    // [100] The listing service is the lister handed in: nothing to obtain.
+    QStringList subfolders; // [104]
+
+    // Entries removed after a refused listing are marked and dropped in one pass at the end, so a
+    // level with many refused folders stays linear. aliveBefore counts, per text, the live
+    // entries before the current one: the first entry equal to the current folder is usually the
+    // current one itself, and only a duplicate earlier in the list needs a search.
+    const qsizetype inputCount = folders.size();
+    std::vector<char> removed(size_t(inputCount), 0);
+    qsizetype removedCount = 0;
+    QHash<QString, int> aliveBefore;
+    bool stopped = false;
+
+    const auto removeFirstEqual = [&](qsizetype current) {
+        const QString& folder = folders.at(current);
+        int& earlier = aliveBefore[folder];
+        if (earlier == 0) {
+            removed[size_t(current)] = 1;
+        } else {
+            for (qsizetype j = 0; j < current; ++j) {
+                if (!removed[size_t(j)] && folders.at(j) == folder) {
+                    removed[size_t(j)] = 1;
+                    --earlier;
+                    break;
+                }
+            }
+        }
+        ++removedCount;
+    };
+
+    for (qsizetype i = 0; i < inputCount && !stopped; ++i) { // [106]
+        const QString& folder = folders.at(i);
+        const auto countAlive = qScopeGuard([&] {
+            if (!removed[size_t(i)]) {
+                ++aliveBefore[folder];
+            }
+        });
+        if (!proc.test(108, [&] { return m_lister.isFolder(folder); })) {
+            continue;
+        }
+        if (characterCount(folder) >= PathCharacterLimit) { // [110]
+            continue;
+        }
+        if (!m_yielder.yieldToEvents()) { // [114]
+            stopped = true;
+            break;
+        }
+        if (!enterable(proc, 116, folder)) {
+            continue;
+        }
+        proc.step(118, [&] {
+            try {
+                m_lister.listEntries(folder, [&](const ListedEntry& entry) {
+                    if (entry.kind() != EntryKind::Folder) {
+                        return true; // files, and links to anything, are not subfolders
+                    }
+                    if (!m_yielder.yieldToEvents()) { // [120]
+                        stopped = true;
+                        return false;
+                    }
+                    const QString& name = entry.name(); // [122]
+                    if (characterCount(name) >= PathCharacterLimit || HasUnsafeChars(name) || name.contains(u'?') ||
+                        isDotName(name)) { // [124] to [130]
+                        return true;
+                    }
+                    subfolders.append(folder + name + Separator); // [132, 134]
+                    return true;
+                });
+            } catch (const ListingError& error) {
+                // [140] to [148] A folder the user may not read, or that has gone, leaves the list;
+                // subfolders already found stay found. Any other listing fault just ends this
+                // folder's listing.
+                if (error.errorNumber() == ListingError::PermissionDenied ||
+                    error.errorNumber() == ListingError::PathNotFound) {
+                    removeFirstEqual(i);
+                }
+            }
+        });
+    }
+
+    if (removedCount > 0) {
+        QStringList kept;
+        kept.reserve(folders.size() - removedCount);
+        for (qsizetype i = 0; i < folders.size(); ++i) {
+            if (i >= inputCount || !removed[size_t(i)]) {
+                kept.append(std::move(folders[i]));
+            }
+        }
+        folders = std::move(kept);
+    }
+    if (stopped) {
+        return false;
+    }
+
+    if (recurse && !subfolders.isEmpty()) { // [150]
+        if (!level(subfolders, true)) {
+            return false;
+        }
+    }
+
+    for (const QString& folder : std::as_const(subfolders)) { // [152]
+        if (!proc.test(154, [&] { return m_lister.isFolder(folder); })) {
+            continue;
+        }
+        if (!m_yielder.yieldToEvents()) { // [156]
+            return false;
+        }
+        if (enterable(proc, 158, folder)) {
+            folders.append(folder); // [160]
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool HasUnsafeChars(const QString& name)
+{
+    // Every value the rule refuses lies in the Basic Multilingual Plane, and halves of a
+    // surrogate pair are never among them, so looking at UTF-16 units is looking at code points.
+    for (const QChar c : name) {
+        const char16_t v = c.unicode();
+        if (v < 32 || (v >= 127 && v <= 159) || v == u'?') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GetSubDirectories2016(QStringList& folders, bool recurse, Yielder& yielder, ErrorReporter& reporter,
+                           const FolderLister& lister)
+{
+    Walk walk(yielder, reporter, lister);
+    return walk.level(folders, recurse);
+}
+
+NameList GetFilesInFolder(const QString& folder, const QString& pattern, const FolderLister& lister)
+{
+    const QString path = folder.endsWith(Separator) ? folder : folder + Separator;
+    const WildcardPattern match(pattern);
+    NameList names;
+    try {
+        lister.listEntries(path, [&](const ListedEntry& entry) {
+            if (entry.kind() == EntryKind::File && match.matches(entry.name())) {
+                if (const std::optional<int> attributes = entry.openedFileAttributes()) {
+                    names.append(entry.name(), *attributes);
+                }
+            }
+            return true;
+        });
+    } catch (const ListingError& error) {
+        if (error.errorNumber() == ListingError::PathNotFound) {
+            return NameList();
+        }
+        throw;
+    }
+    return names;
+}
+
+bool CollectFolderFiles(const QString& folder, const QString& pattern, const PathSink& add, Yielder& yielder,
+                        ErrorReporter& reporter, const FolderLister& lister, GuardedProcedure* caller)
+{
+    const auto run = [caller](int line, auto&& statement) {
+        if (caller) {
+            caller->step(line, statement);
+        } else {
+            statement();
+        }
+    };
+
+    QStringList folders;
+    run(116, [&] { folders = QStringList{folder + Separator}; });
+    bool completed = true;
+    run(118, [&] { completed = GetSubDirectories2016(folders, true, yielder, reporter, lister); });
+    if (!completed) {
+        return false;
+    }
+    for (const QString& entry : std::as_const(folders)) { // [120]
+        QString withoutSeparator;
+        run(122, [&] { withoutSeparator = entry.left(entry.size() - 1); });
+        NameList names;
+        run(124, [&] { names = GetFilesInFolder(withoutSeparator, pattern, lister); });
+        for (int n = 1; n <= names.upperIndex(); ++n) { // [126]
+            const QString name = names.at(n);
+            if (name.startsWith(u'~')) { // [128]
+                continue;
+            }
+            const QString path = withoutSeparator + Separator + name; // [130]
+            run(134, [&] {
+                if (names.attributesAt(n) != HiddenArchiveFile) {
+                    add(path);
+                }
+            });
+        } // [136]
+    }
+    return true;
+}
+
+QStringList CollectFolderFiles(const QString& folder, const QString& pattern, Yielder& yielder,
+                               ErrorReporter& reporter, const FolderLister& lister)
+{
+    QStringList paths;
+    if (!CollectFolderFiles(folder, pattern, [&](const QString& path) { paths.append(path); }, yielder, reporter,
+                            lister)) {
+        return QStringList();
+    }
+    return paths;
+}
+
+} // namespace AddFolder

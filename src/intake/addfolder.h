@@ -1,0 +1,79 @@
+#pragma once
+
+#include "filesystemfacts.h"
+#include "folderlister.h"
+#include "namelist.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ErrorReporter;
+class GuardedProcedure;
+class Yielder;
+
+// Turns a chosen folder into the ordered list of files the file list receives: the folder walk
+// (GetSubDirectories2016), the file lister (GetFilesInFolder) and the expansion that the folder
+// route and a dropped folder both perform (CollectFolderFiles).
+//
+// Folder paths kept by the walk end with the separator. The walk goes breadth-first, keeps the
+// platform's order within a folder, never steps into a symbolic link it finds, and yields to the
+// window once per folder it enters, once per subfolder it lists and once per folder it merges
+// into its caller's list. A yield that answers false (the program is closing) ends the walk at
+// once.
+namespace AddFolder {
+
+inline const QString WalkProcedureId = QStringLiteral("in Dunholt2021/08/31.AddFolder.GetSubDirectories2016 ");
+
+// A folder path or name of this many characters (code points) or more is not entered.
+inline constexpr int PathCharacterLimit = 260;
+
+// Folders with exactly these attribute values are not entered (hidden + system + directory,
+// and the same with reparse point); a root folder always is.
+inline constexpr int HiddenSystemFolder = 22;
+inline constexpr int HiddenSystemLinkedFolder = 1046;
+// Files with exactly this value (hidden + archive) are left out of folder collections.
+inline constexpr int HiddenArchiveFile = 34;
+
+using FileSystemFacts::FileCanBeOpened;
+using FileSystemFacts::IsFolder;
+
+// True when the name holds a character the walk refuses: a code point below 32, from 127 to 159,
+// or "?" (63). Letters of every script pass; an empty name is safe.
+bool HasUnsafeChars(const QString& name);
+
+// Extends `folders` in place with every qualifying folder below its entries, level by level.
+// Entries of the input always stay, except those whose listing is refused (permission denied)
+// or finds nothing (path not found): the first entry equal to such a folder is removed. Other
+// failures are reported to `reporter` with WalkProcedureId and the statement's number, and the
+// walk goes on. Answers false when a yield asked it to stop; `folders` is then incomplete.
+bool GetSubDirectories2016(QStringList& folders, bool recurse, Yielder& yielder, ErrorReporter& reporter,
+                           const FolderLister& lister = FolderLister::system());
+
+// The names (no folder part) of the entries of `folder` that match `pattern`, are regular files
+// (not folders, not links) and pass the open test, in the platform's order. A folder that doesn't
+// exist gives the placeholder list; any other listing failure is thrown (ListingError).
+NameList GetFilesInFolder(const QString& folder, const QString& pattern,
+                          const FolderLister& lister = FolderLister::system());
+
+using PathSink = std::function<void(const QString& path)>;
+
+// Walks `folder` (with or without its final separator) and hands `add`, in order, the path of
+// every file that GetFilesInFolder lists for `pattern` in each walked folder, leaving out names
+// that begin with "~" and files whose attribute value is exactly 34. Paths are formed as folder
+// + "/" + name and may hold a doubled separator when the folder is the root; callers pass each
+// through NormalizePath. Answers false (and hands over nothing) when the walk was told to stop.
+//
+// Without `caller`, a failure of the file lister is thrown to the caller. With `caller`, every
+// statement runs as a guarded statement of the caller with the numbers the folder route gives
+// them (116 to 136): a failure is reported there and the expansion goes on with the next one.
+bool CollectFolderFiles(const QString& folder, const QString& pattern, const PathSink& add, Yielder& yielder,
+                        ErrorReporter& reporter, const FolderLister& lister = FolderLister::system(),
+                        GuardedProcedure* caller = nullptr);
+
+// The same, gathered in a list; empty when the walk was told to stop.
+QStringList CollectFolderFiles(const QString& folder, const QString& pattern, Yielder& yielder,
+                               ErrorReporter& reporter, const FolderLister& lister = FolderLister::system());
+
+} // namespace AddFolder

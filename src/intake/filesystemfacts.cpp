@@ -1,0 +1,116 @@
+#include "filesystemfacts.h"
+
+#include "pathtext.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace FileSystemFacts {
+
+namespace {
+
+// The path without its final separators, so that lstat looks at a link itself rather than at
+// what it points to (a trailing "/" makes the kernel follow it). The root stays "/".
+QString withoutFinalSeparators(const QString& path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == PathText::Separator) {
+        --end;
+    }
+    return path.left(end);
+}
+
+} // namespace
+
+int attributesFromMode(QStringView name, mode_t mode, bool isLink)
+{
+    int value = 0;
+    if (S_ISDIR(mode)) {
+        value |= DirectoryAttribute;
+    } else if (S_ISREG(mode)) {
+        value |= ArchiveAttribute;
+    }
+    if (mode != 0 && (mode & S_IWUSR) == 0) {
+        value |= ReadOnlyAttribute;
+    }
+    if (name.startsWith(u'.')) {
+        value |= HiddenAttribute;
+    }
+    if (isLink) {
+        value |= ReparsePointAttribute;
+    }
+    return value;
+}
+
+int GetAttributes(const QString& path)
+{
+    const QString plain = withoutFinalSeparators(path);
+    const QByteArray native = QFile::encodeName(plain);
+    struct stat facts {};
+    if (native.isEmpty() || ::lstat(native.constData(), &facts) != 0) {
+        throw std::system_error(native.isEmpty() ? ENOENT : errno, std::generic_category());
+    }
+    const bool isLink = S_ISLNK(facts.st_mode);
+    mode_t mode = facts.st_mode;
+    if (isLink) {
+        struct stat target {};
+        mode = ::stat(native.constData(), &target) == 0 ? target.st_mode : 0;
+    }
+    return attributesFromMode(PathText::GetFileName(plain), mode, isLink);
+}
+
+bool IsFolder(const QString& path)
+{
+    if (path.isEmpty()) {
+        return false;
+    }
+    struct stat facts {};
+    return ::stat(QFile::encodeName(path).constData(), &facts) == 0 && S_ISDIR(facts.st_mode);
+}
+
+bool FileCanBeOpened(const QString& path)
+{
+    if (path.isEmpty()) {
+        return false;
+    }
+    // O_PATH asks for no access and never blocks, even on a FIFO; the descriptor only tells what
+    // the path is.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat facts {};
+    const bool regular = ::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+bool FileExists(const QString& path)
+{
+    if (path.isEmpty()) {
+        return false;
+    }
+    struct stat facts {};
+    return ::stat(QFile::encodeName(path).constData(), &facts) == 0;
+}
+
+bool IsRootFolder(const QString& path)
+{
+    if (path.isEmpty()) {
+        return false;
+    }
+    for (const QChar c : path) {
+        if (c != PathText::Separator) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace FileSystemFacts

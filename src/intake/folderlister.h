@@ -1,0 +1,31 @@
+#pragma once
+
+#include "listedentry.h"
+
+#include <QString>
+
+#include <functional>
+
+// The folder walk's view of the file system: folder listings and the few facts the walk asks
+// about a folder path. The program uses system(); tests hand the walk a scripted tree.
+class FolderLister
+{
+public:
+    // Answers false to stop the listing early.
+    using Visitor = std::function<bool(const ListedEntry&)>;
+
+    virtual ~FolderLister();
+
+    // Visits the entries of `folder` (with or without a final "/") in the platform's order,
+    // without "." and "..". Throws ListingError when the folder can't be opened or read; the
+    // entries visited before the failure stay visited.
+    virtual void listEntries(const QString& folder, const Visitor& visit) const = 0;
+
+    virtual bool isFolder(const QString& path) const = 0;
+    // The attribute value of a folder path; throws (std::exception) when it can't be read.
+    virtual int attributes(const QString& path) const = 0;
+    virtual bool isRootFolder(const QString& path) const = 0;
+
+    // The real file system.
+    static const FolderLister& system();
+};

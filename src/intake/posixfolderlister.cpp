@@ -1,0 +1,151 @@
+#include "posixfolderlister.h"
+
+#include "filesystemfacts.h"
+#include "listingerror.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct DirCloser
+{
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+EntryKind kindOfMode(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return EntryKind::Folder;
+    }
+    if (S_ISREG(mode)) {
+        return EntryKind::File;
+    }
+    if (S_ISLNK(mode)) {
+        return EntryKind::SymbolicLink;
+    }
+    return EntryKind::Other;
+}
+
+// One directory entry, looked at relative to the open folder so that no path is resolved twice.
+class PosixEntry final : public ListedEntry
+{
+public:
+    explicit PosixEntry(int folderFd)
+        : m_folderFd(folderFd)
+    {
+    }
+
+    void reset(const char* nativeName, unsigned char type)
+    {
+        m_nativeName = nativeName;
+        const QByteArray raw = QByteArray::fromRawData(nativeName, qsizetype(std::strlen(nativeName)));
+        m_name = QFile::decodeName(raw);
+        // A name that doesn't survive decoding can't be named again by the program: the path it
+        // would store leads nowhere, or to another file. Such entries are neither walked nor listed.
+        if (QFile::encodeName(m_name) != raw) {
+            m_kind = EntryKind::Other;
+            return;
+        }
+        switch (type) {
+        case DT_DIR:
+            m_kind = EntryKind::Folder;
+            break;
+        case DT_REG:
+            m_kind = EntryKind::File;
+            break;
+        case DT_LNK:
+            m_kind = EntryKind::SymbolicLink;
+            break;
+        case DT_UNKNOWN: {
+            // Some file systems leave the type out; ask once.
+            struct stat facts {};
+            m_kind = ::fstatat(m_folderFd, nativeName, &facts, AT_SYMLINK_NOFOLLOW) == 0 ? kindOfMode(facts.st_mode)
+                                                                                          : EntryKind::Other;
+            break;
+        }
+        default:
+            m_kind = EntryKind::Other;
+            break;
+        }
+    }
+
+    const QString& name() const override { return m_name; }
+    EntryKind kind() const override { return m_kind; }
+
+    std::optional<int> openedFileAttributes() const override
+    {
+        if (m_kind != EntryKind::File) {
+            return std::nullopt;
+        }
+        // The open test of a name in an open folder: an O_PATH open asks for no access, so it
+        // succeeds exactly when the name resolves, and the file counts only when it is a regular
+        // file itself (links not followed). fstatat answers the same question, and gives the mode
+        // for the attribute value, in one call instead of open, fstat and close.
+        struct stat facts {};
+        if (::fstatat(m_folderFd, m_nativeName, &facts, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(facts.st_mode)) {
+            return std::nullopt;
+        }
+        return FileSystemFacts::attributesFromMode(m_name, facts.st_mode, false);
+    }
+
+private:
+    int m_folderFd;
+    const char* m_nativeName = nullptr;
+    QString m_name;
+    EntryKind m_kind = EntryKind::Other;
+};
+
+} // namespace
+
+void PosixFolderLister::listEntries(const QString& folder, const Visitor& visit) const
+{
+    const QByteArray native = QFile::encodeName(folder);
+    std::unique_ptr<DIR, DirCloser> dir(native.isEmpty() ? nullptr : ::opendir(native.constData()));
+    if (!dir) {
+        throw ListingError::fromErrno(native.isEmpty() ? ENOENT : errno);
+    }
+    PosixEntry entry(::dirfd(dir.get()));
+    for (;;) {
+        errno = 0;
+        const dirent* found = ::readdir(dir.get());
+        if (!found) {
+            if (errno != 0) {
+                throw ListingError::fromErrno(errno);
+            }
+            return;
+        }
+        const char* name = found->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        entry.reset(name, found->d_type);
+        if (!visit(entry)) {
+            return;
+        }
+    }
+}
+
+bool PosixFolderLister::isFolder(const QString& path) const
+{
+    return FileSystemFacts::IsFolder(path);
+}
+
+int PosixFolderLister::attributes(const QString& path) const
+{
+    return FileSystemFacts::GetAttributes(path);
+}
+
+bool PosixFolderLister::isRootFolder(const QString& path) const
+{
+    return FileSystemFacts::IsRootFolder(path);
+}

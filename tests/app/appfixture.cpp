@@ -1,0 +1,61 @@
+#include "appfixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+AppFixture::AppFixture()
+{
+    dialogs.draws = {0.5, 0.5, 0.5};
+}
+
+void AppFixture::installResources(bool withSkin) const
+{
+    const QDir source(QStringLiteral(QUORRIX_RESOURCE_DIR));
+    QDirIterator it(source.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString relative = source.relativeFilePath(from);
+        if (relative.startsWith(QStringLiteral("tools/")) || (!withSkin && relative == QStringLiteral("x/o.cjs"))) {
+            continue;
+        }
+        const QString to = programDir.filePath(relative);
+        QDir().mkpath(QFileInfo(to).path());
+        QFile::copy(from, to);
+    }
+}
+
+Form1& AppFixture::start()
+{
+    form = std::make_unique<Form1>(dialogs, settings, programDir.path());
+    return *form;
+}
+
+QString AppFixture::writeFile(const QString& name, const QByteArray& contents) const
+{
+    const QString path = workDir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    file.write(contents);
+    return path;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+QStringList folderEntries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}

@@ -1,0 +1,375 @@
+// The real window, driven offscreen through its controls' names and scripted dialogs.
+
+#include "appfixture.h"
+#include "clsbinaryencryptor.h"
+#include "endpoints.h"
+#include "errorreport.h"
+#include "filelistmodel.h"
+#include "filelistview.h"
+
+#include <QtTest>
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+const QString LoadId = QStringLiteral("in Fenloq2021/08/31.Form1.Form_Load ");
+
+template <typename T>
+T* control(Form1& form, const char* name)
+{
+    T* widget = form.findChild<T*>(QString::fromLatin1(name));
+    if (!widget) {
+        qFatal("no control %s", name);
+    }
+    return widget;
+}
+
+void click(Form1& form, const char* button)
+{
+    QTest::mouseClick(control<QPushButton>(form, button), Qt::LeftButton);
+}
+
+// The error reports shown so far, as "line: description".
+QStringList errorReports(const FakeDialogService& dialogs)
+{
+    QStringList reports;
+    for (const auto& box : dialogs.messageBoxes) {
+        if (box.caption == ErrorReport::Caption) {
+            reports << box.text.section(QStringLiteral("\r\n"), 1).section(u'\r', 0, 0);
+        }
+    }
+    return reports;
+}
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlsCarryTheirDesignNamesAndCaptions();
+    void firstStartOnAnEmptyStore();
+    void encryptDecryptChoiceIsRestored_data();
+    void encryptDecryptChoiceIsRestored();
+    void homePageOpensOnlyOnSeven_data();
+    void homePageOpensOnlyOnSeven();
+    void failingStartupStepsAreReportedAndStartupGoesOn();
+
+    void deleteKeyAndDoubleClickRemoveTheSelectedRow();
+    void busyWindowRefusesRemovalAndClearing();
+
+    void encryptThenDecryptWithNamesThroughTheWindow();
+    void runReportsAFailedRenameAndGoesOn();
+    void closingDuringARunLeavesEveryFileWhole();
+};
+
+void TestForm1::controlsCarryTheirDesignNamesAndCaptions()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    const struct
+    {
+        const char* name;
+        const char* caption;
+    } buttons[] = {{"PushButton4", "Add File(s)"},
+                   {"PushButton3", "Add All File(s) In Folder"},
+                   {"PushButton5", "Clear List"},
+                   {"PushButton6", "Load Sample/Example Files"},
+                   {"PushButton2", "Start Encrypting / Decrypting"}};
+    for (const auto& b : buttons) {
+        QCOMPARE(control<QPushButton>(form, b.name)->text(), QString::fromUtf8(b.caption));
+        QCOMPARE(control<QPushButton>(form, b.name)->font().pointSizeF(), 11.25);
+    }
+    QCOMPARE(control<QGroupBox>(form, "Frame2")->title(), QStringLiteral("Options"));
+    QCOMPARE(control<QGroupBox>(form, "Frame1")->title(), QStringLiteral("Encrypt Options"));
+    QCOMPARE(control<QRadioButton>(form, "Option1")->text(), QStringLiteral("Encrypt"));
+    QCOMPARE(control<QRadioButton>(form, "Option2")->text(), QStringLiteral("Decrypt"));
+    QCOMPARE(control<QRadioButton>(form, "Option3")->text(), QStringLiteral("Encrypt contents of files"));
+    QCOMPARE(control<QRadioButton>(form, "Option4")->text(), QStringLiteral("Encrypt contents of files and filename"));
+    QCOMPARE(control<QLabel>(form, "Label1")->text(), QStringLiteral("Password:"));
+    QCOMPARE(control<QLineEdit>(form, "Text1")->echoMode(), QLineEdit::Password);
+    QVERIFY(control<FileListView>(form, "ListView1")->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
+    QCOMPARE(form.progressText(), QStringLiteral("Progress Bar"));
+
+    // Twips at 15 to the pixel: the list stands at 120, 120 and is 7800 x 2535 twips.
+    QCOMPARE(control<FileListView>(form, "ListView1")->geometry(), QRect(8, 8, 520, 169));
+    QCOMPARE(form.size(), QSize(536, 433));
+    QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    }
+}
+
+void TestForm1::firstStartOnAnEmptyStore()
+{
+    AppFixture fx;
+    fx.installResources(false);
+    Form1& form = fx.start();
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quorrix"));
+    QCOMPARE(form.applicationTitle(), QStringLiteral("Quorrix"));
+    QCOMPARE(fx.dialogs.applicationTitle(), QStringLiteral("Quorrix"));
+    QVERIFY(control<QRadioButton>(form, "Option1")->isChecked());
+    QVERIFY(control<QRadioButton>(form, "Option3")->isChecked());
+    QVERIFY(form.hasHandCursor());
+    QVERIFY(!form.skinApplied());
+    QVERIFY(form.EN() != nullptr);
+    QCOMPARE(form.fileList().headerData(0, Qt::Horizontal).toString(), QStringLiteral("File(s)"));
+    QCOMPARE(form.fileList().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Progress"));
+    QCOMPARE(form.listView().header()->sectionSize(0), 333);
+    QCOMPARE(form.listView().header()->sectionSize(1), 133);
+    // The sample files were recorded; the choice of Encrypt was not written back.
+    QVERIFY(!fx.settings.ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty());
+    QCOMPARE(fx.settings.values.count(QStringLiteral("Option")), std::size_t(0));
+    QVERIFY(fx.dialogs.messageBoxes.isEmpty());
+}
+
+void TestForm1::encryptDecryptChoiceIsRestored_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("encrypt");
+    QTest::addColumn<QString>("afterwards");
+    QTest::newRow("1 keeps Encrypt") << QStringLiteral("1") << true << QStringLiteral("1");
+    QTest::newRow("2 selects Decrypt") << QStringLiteral("2") << false << QStringLiteral("2");
+    QTest::newRow("3 selects Decrypt and writes 2") << QStringLiteral("3") << false << QStringLiteral("2");
+    QTest::newRow("empty selects Decrypt and writes 2") << QString() << false << QStringLiteral("2");
+}
+
+void TestForm1::encryptDecryptChoiceIsRestored()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, encrypt);
+    QFETCH(QString, afterwards);
+    AppFixture fx;
+    fx.settings.WriteSetting(QStringLiteral("Option"), stored);
+    Form1& form = fx.start();
+    QCOMPARE(control<QRadioButton>(form, "Option1")->isChecked(), encrypt);
+    QCOMPARE(control<QRadioButton>(form, "Option2")->isChecked(), !encrypt);
+    QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Option"), QStringLiteral("none")), afterwards);
+
+    // Choosing remembers the choice.
+    control<QRadioButton>(form, encrypt ? "Option2" : "Option1")->click();
+    QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Option"), QString()),
+             encrypt ? QStringLiteral("2") : QStringLiteral("1"));
+}
+
+void TestForm1::homePageOpensOnlyOnSeven_data()
+{
+    QTest::addColumn<double>("draw");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("0.06 draws 7") << 0.06 << true;
+    QTest::newRow("0.0699 draws 7") << 0.0699 << true;
+    QTest::newRow("0.07 draws 8") << 0.07 << false;
+    QTest::newRow("0.0 draws 1") << 0.0 << false;
+    QTest::newRow("0.999 draws 100") << 0.999 << false;
+}
+
+void TestForm1::homePageOpensOnlyOnSeven()
+{
+    QFETCH(double, draw);
+    QFETCH(bool, opens);
+    AppFixture fx;
+    fx.dialogs.draws = {draw};
+    fx.start();
+    QCOMPARE(fx.dialogs.openedUrls, opens ? QStringList{Endpoints::HomePage} : QStringList{});
+}
+
+void TestForm1::failingStartupStepsAreReportedAndStartupGoesOn()
+{
+    AppFixture fx;
+    QDir(fx.programFolder()).mkpath(QStringLiteral("x"));
+    QFile skin(fx.programFolder() + QStringLiteral("/x/o.cjs"));
+    QVERIFY(skin.open(QIODevice::WriteOnly));
+    skin.write("QWidget { color: red; "); // never closed
+    skin.close();
+    QFile cursor(fx.programFolder() + QStringLiteral("/HAND-M.CUR"));
+    QVERIFY(cursor.open(QIODevice::WriteOnly));
+    cursor.write("not a picture");
+    cursor.close();
+    fx.dialogs.draws = {0.06};
+
+    Form1& form = fx.start();
+
+    const QStringList reports = errorReports(fx.dialogs);
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(reports[0], LoadId + QStringLiteral("at line 102"));
+    QCOMPARE(reports[1], LoadId + QStringLiteral("at line 108"));
+    // The colours were already changed when the skin failed, and start-up went on after each report.
+    QVERIFY(!form.skinApplied());
+    QCOMPARE(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quorrix"));
+    QVERIFY(!form.hasHandCursor());
+    QCOMPARE(fx.dialogs.openedUrls, QStringList{Endpoints::HomePage});
+    QVERIFY(form.EN() != nullptr);
+    QCOMPARE(form.fileList().columnCount(), 2);
+}
+
+void TestForm1::deleteKeyAndDoubleClickRemoveTheSelectedRow()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    FileListView& view = form.listView();
+    for (const char* p : {"/a", "/b", "/c"}) {
+        form.fileList().AddFileRow(QString::fromLatin1(p));
+    }
+    // Rows but none selected: nothing happens.
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QCOMPARE(form.fileList().count(), 3);
+
+    view.setCurrentIndex(form.fileList().index(1, 0));
+    QTest::keyClick(&view, Qt::Key_Backspace); // only Delete removes
+    QCOMPARE(form.fileList().count(), 3);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QCOMPARE(form.fileList().count(), 2);
+    QCOMPARE(form.fileList().text(1), QStringLiteral("/c"));
+
+    view.setCurrentIndex(form.fileList().index(0, 0));
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(5, view.viewport()->height() - 3));
+    QCOMPARE(form.fileList().count(), 1);
+    QCOMPARE(form.fileList().text(0), QStringLiteral("/c"));
+
+    click(form, "PushButton5");
+    QCOMPARE(form.fileList().count(), 0);
+    // An empty list: Delete and double-click do nothing.
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton);
+    QCOMPARE(form.fileList().count(), 0);
+}
+
+void TestForm1::busyWindowRefusesRemovalAndClearing()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    form.fileList().addFileRows({QStringLiteral("/a"), QStringLiteral("/b")});
+    form.listView().setCurrentIndex(form.fileList().index(0, 0));
+
+    form.beginBusy();
+    form.beginBusy(); // two overlapping operations
+    QTest::keyClick(&form.listView(), Qt::Key_Delete);
+    click(form, "PushButton5");
+    QCOMPARE(form.fileList().count(), 2);
+    form.endBusy();
+    QCOMPARE(form.MousePointer(), Form1::PointerHourglass); // still busy until the last one ends
+    QTest::mouseMove(control<QPushButton>(form, "PushButton2"));
+    QCOMPARE(form.MousePointer(), Form1::PointerHourglass);
+    click(form, "PushButton5");
+    QCOMPARE(form.fileList().count(), 2);
+    form.endBusy();
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
+    click(form, "PushButton5");
+    QCOMPARE(form.fileList().count(), 0);
+}
+
+void TestForm1::encryptThenDecryptWithNamesThroughTheWindow()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QByteArray report = QByteArray("quarterly figures\n").repeated(100);
+    const QByteArray notes = QByteArray("n");
+    const QString reportPath = fx.writeFile(QStringLiteral("report.txt"), report);
+    const QString notesPath = fx.writeFile(QStringLiteral("notes"), notes);
+    form.fileList().addFileRows({reportPath, notesPath});
+
+    QTest::keyClicks(control<QLineEdit>(form, "Text1"), QStringLiteral("s3cret"));
+    control<QRadioButton>(form, "Option4")->click();
+    click(form, "PushButton2");
+
+    const QString hiddenReport = QStringLiteral("8384987896789DBA5EA76D_enc");
+    QCOMPARE(folderEntries(fx.workFolder()), QStringList({QStringLiteral("83809E62B65B_enc"), hiddenReport}));
+    QCOMPARE(form.fileList().progress(0), QStringLiteral("Done Encrypting."));
+    QCOMPARE(form.fileList().progress(1), QStringLiteral("Done Encrypting."));
+    QVERIFY(readAll(fx.workDir.filePath(hiddenReport)).startsWith("ENC14_"));
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(form.progressValue(), 0.0);
+    QCOMPARE(form.progressText(), QStringLiteral("Progress Bar"));
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
+
+    // The rows keep the names they were added under; decrypting takes the hidden names.
+    click(form, "PushButton5");
+    form.fileList().addFileRows(
+        {fx.workDir.filePath(hiddenReport), fx.workDir.filePath(QStringLiteral("83809E62B65B_enc"))});
+    control<QRadioButton>(form, "Option2")->click();
+    control<QRadioButton>(form, "Option3")->click(); // names are restored with or without the option
+    click(form, "PushButton2");
+
+    QCOMPARE(folderEntries(fx.workFolder()), QStringList({QStringLiteral("notes"), QStringLiteral("report.txt")}));
+    QCOMPARE(readAll(reportPath), report);
+    QCOMPARE(readAll(notesPath), notes);
+    QCOMPARE(form.fileList().progress(0), QStringLiteral("Done Decrypting."));
+
+    // A wrong password changes nothing.
+    click(form, "PushButton5");
+    control<QRadioButton>(form, "Option1")->click();
+    form.fileList().AddFileRow(reportPath);
+    click(form, "PushButton2");
+    control<QLineEdit>(form, "Text1")->setText(QStringLiteral("wrong"));
+    control<QRadioButton>(form, "Option2")->click();
+    click(form, "PushButton2");
+    QCOMPARE(form.fileList().progress(0), QStringLiteral("Invalid Decrypt Password."));
+    QVERIFY(readAll(reportPath).startsWith("ENC14_"));
+}
+
+void TestForm1::runReportsAFailedRenameAndGoesOn()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    // The hidden form of a 130-character name is 266 characters: too long for the file system.
+    const QString longPath = fx.writeFile(QString(130, u'L'), "long");
+    const QString shortPath = fx.writeFile(QStringLiteral("a"), "short");
+    const QString encrypted = fx.writeFile(QStringLiteral("b"), "ENC4_8395abc");
+    form.fileList().addFileRows({longPath, encrypted, shortPath});
+    control<QRadioButton>(form, "Option4")->click();
+    click(form, "PushButton2");
+
+    QCOMPARE(errorReports(fx.dialogs),
+             QStringList{QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click at line 176")});
+    QVERIFY(fx.dialogs.messageBoxes.front().text.startsWith(QStringLiteral("File name too long")));
+    // The long name keeps its new content under its old name; the others go on.
+    QVERIFY(readAll(longPath).startsWith("ENC"));
+    QCOMPARE(form.fileList().progress(0), QStringLiteral("Done Encrypting."));
+    QCOMPARE(form.fileList().progress(1), QStringLiteral("This file is already encrypted."));
+    QCOMPARE(readAll(encrypted), QByteArray("ENC4_8395abc"));
+    QCOMPARE(form.fileList().progress(2), QStringLiteral("Done Encrypting."));
+    QVERIFY(!QFile::exists(shortPath));
+    QCOMPARE(fx.dialogs.messageTexts().last(), QStringLiteral("Done."));
+}
+
+void TestForm1::closingDuringARunLeavesEveryFileWhole()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    QByteArray big(3 * 1024 * 1024, '\0');
+    for (int i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i * 7);
+    }
+    const QString first = fx.writeFile(QStringLiteral("first.bin"), big);
+    const QString second = fx.writeFile(QStringLiteral("second.txt"), "second");
+    form.fileList().addFileRows({first, second});
+    control<QRadioButton>(form, "Option4")->click();
+
+    bool closed = false;
+    connect(form.EN(), &clsBinaryEncryptor::EncryptProgress, &form, [&](qint64 done, qint64) {
+        if (!closed && done >= 1024 * 1024) {
+            closed = true;
+            form.close();
+        }
+    });
+    click(form, "PushButton2");
+
+    QVERIFY(closed);
+    QCOMPARE(readAll(first), big);
+    QCOMPARE(readAll(second), QByteArray("second"));
+    QCOMPARE(folderEntries(fx.workFolder()), QStringList({QStringLiteral("first.bin"), QStringLiteral("second.txt")}));
+    QVERIFY(!fx.dialogs.messageTexts().contains(QStringLiteral("Done.")));
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"

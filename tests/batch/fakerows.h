@@ -1,0 +1,70 @@
+#pragma once
+
+#include "batchrows.h"
+#include "guardedprocedure.h"
+
+#include <QStringList>
+
+#include <vector>
+
+// The list's rows in memory. Every status written is kept in the row's history, so a test sees the
+// progress texts that a later status replaced. A row number beyond the end throws, as the window's
+// list does.
+class FakeRows final : public BatchRows
+{
+public:
+    struct Row
+    {
+        QString text;
+        QString status;
+        QStringList history;
+    };
+
+    void add(const QString& path) { rows.push_back({path, {}, {}}); }
+    void removeFrom(int row)
+    {
+        rows.resize(static_cast<std::size_t>(row - 1));
+        if (current > rowCount()) {
+            current = 0;
+        }
+    }
+
+    int rowCount() const override { return static_cast<int>(rows.size()); }
+    QString rowText(int row) const override { return at(row).text; }
+    QString rowStatus(int row) const override { return at(row).status; }
+    void setCurrentItem(int row) override
+    {
+        at(row);
+        current = row;
+    }
+    void setCurrentItemStatus(const QString& status) override
+    {
+        if (current < 1 || current > rowCount()) {
+            return;
+        }
+        Row& row = rows[static_cast<std::size_t>(current - 1)];
+        row.status = status;
+        row.history << status;
+    }
+
+    QStringList statuses() const
+    {
+        QStringList out;
+        for (const Row& row : rows) {
+            out << row.status;
+        }
+        return out;
+    }
+
+    std::vector<Row> rows;
+    int current = 0;
+
+private:
+    const Row& at(int row) const
+    {
+        if (row < 1 || row > rowCount()) {
+            failStatement(QStringLiteral("Subscript out of range"));
+        }
+        return rows[static_cast<std::size_t>(row - 1)];
+    }
+};

@@ -1,0 +1,752 @@
+// The batch run over real files: content and names, statuses, the bar, the busy state, yields that
+// change options or close the program, failures reported by line, and the guards on hidden names.
+
+#include "batchrun.h"
+#include "clsbinaryencryptor.h"
+#include "fakebusystate.h"
+#include "fakedialogservice.h"
+#include "fakeoptions.h"
+#include "fakeprogressbar.h"
+#include "fakerows.h"
+#include "hiddenname.h"
+#include "modcrypt.h"
+#include "pathtext.h"
+#include "recordingreporter.h"
+#include "scriptedyielder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using modCrypt::Crypt;
+using modCrypt::CryptKey;
+using modCrypt::CryptSeed;
+using Outcome = BatchRun::Outcome;
+
+namespace {
+
+QString hexOf(const QString& text)
+{
+    return Crypt(QStringLiteral("E"), CryptKey, text, CryptSeed);
+}
+
+QString hiddenNameOf(const QString& name)
+{
+    return hexOf(name) + QStringLiteral("_enc");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArray("<missing>");
+    }
+    return file.readAll();
+}
+
+// Bytes of every value, so a cipher slip anywhere in the byte range shows.
+QByteArray sampleBytes(int size, int salt)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + salt) & 0xFF);
+    }
+    return bytes;
+}
+
+QByteArray headerFor(const QString& password)
+{
+    const QString key = hexOf(password);
+    return "ENC" + QByteArray::number(key.size()) + "_" + key.toLatin1();
+}
+
+QStringList entries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
+    names.sort();
+    return names;
+}
+
+// The window's parts around one run, with the real file cipher wired as the window wires it.
+struct Harness
+{
+    Harness()
+    {
+        EN.setYielder(&yielder);
+        QObject::connect(&EN, &clsBinaryEncryptor::EncryptProgress, &run, &BatchRun::EN_EncryptProgress);
+        QObject::connect(&EN, &clsBinaryEncryptor::DecryptProgress, &run, &BatchRun::EN_DecryptProgress);
+    }
+
+    // Yields that happen while the bar names this file.
+    int yieldsFor(const QString& fileName)
+    {
+        return bar.text() == BatchRun::ProcessingPrefix + fileName ? ++m_yieldsPerText[fileName] : 0;
+    }
+
+    FakeRows rows;
+    FakeOptions options;
+    FakeProgressBar bar;
+    FakeBusyState busy;
+    ScriptedYielder yielder;
+    FakeDialogService dialogs;
+    RecordingReporter reporter;
+    clsBinaryEncryptor EN;
+    BatchRun run{rows, options, bar, busy, yielder, dialogs, reporter, EN};
+
+private:
+    QHash<QString, int> m_yieldsPerText;
+};
+
+// Encrypts a file directly with the cipher, as an earlier run would have.
+void encryptWith(const QString& path, const QString& password)
+{
+    clsBinaryEncryptor en;
+    QString message;
+    QVERIFY2(en.EncryptFile(path, path, hexOf(password), message), qPrintable(en.lastFailure()));
+}
+
+} // namespace
+
+class TestBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void encryptThenDecryptRestoresContentAndNames();
+    void emptyListShowsOnlyNoFilesAdded();
+    void emptyPasswordUsesTheFallback_data();
+    void emptyPasswordUsesTheFallback();
+    void wrongPasswordChangesNothing();
+    void refusalsAndFailuresBecomeStatusesAndKeepNames();
+    void failedRenameIsReportedAndTheRunGoesOn_data();
+    void failedRenameIsReportedAndTheRunGoesOn();
+    void restoringReplacesAnExistingFile();
+    void nameWithoutUnderscoreIsNeverRestored();
+    void barShowsTheRowInHand();
+    void rowShowsTheFilePercentage();
+    void optionsAreReadAnewForEveryRow();
+    void closingStopsAtOnce_data();
+    void closingStopsAtOnce();
+    void secondStartDuringARunIsIgnored();
+    void removedRowsAreReportedAndSkipped();
+    void namesThatCannotRoundTripAreKept_data();
+    void namesThatCannotRoundTripAreKept();
+    void craftedHiddenNamesAreNotRestored_data();
+    void craftedHiddenNamesAreNotRestored();
+    void percentRoundsHalfToEven_data();
+    void percentRoundsHalfToEven();
+    void progressTextIsRewrittenOnlyWhenItChanges();
+};
+
+void TestBatch::encryptThenDecryptRestoresContentAndNames()
+{
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("report.txt"), QStringLiteral("photo 2021.jpg"),
+                               QStringLiteral("no extension"), QStringLiteral("Müller_ß.bin")};
+    QList<QByteArray> contents;
+    Harness h;
+    for (int i = 0; i < names.size(); ++i) {
+        contents << sampleBytes(300 + i * 700, i);
+        writeFile(dir.filePath(names[i]), contents[i]);
+        h.rows.add(dir.filePath(names[i]));
+    }
+    h.options.nameOption = true;
+
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QStringList hidden;
+    for (const QString& name : names) {
+        hidden << hiddenNameOf(name);
+    }
+    QStringList expectedEntries = hidden;
+    expectedEntries.sort();
+    QCOMPARE(entries(dir.path()), expectedEntries);
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray encrypted = readFile(dir.filePath(hidden[i]));
+        QVERIFY(encrypted.startsWith(headerFor(h.options.password)));
+        QCOMPARE(encrypted.size(), headerFor(h.options.password).size() + contents[i].size());
+    }
+    QCOMPARE(h.rows.statuses(), QStringList(names.size(), BatchRun::DoneEncrypting));
+    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+    QCOMPARE(h.dialogs.messageBoxes[0].caption, QString());
+    QCOMPARE(h.dialogs.messageBoxes[0].buttons, DialogService::Buttons::Ok);
+    QCOMPARE(h.dialogs.messageBoxes[0].icon, DialogService::Icon::None);
+    QCOMPARE(h.busy.begins, 1);
+    QCOMPARE(h.busy.ends, 1);
+    QCOMPARE(h.bar.values.last(), 0.0);
+    QCOMPARE(h.bar.text(), BatchRun::IdleBarText);
+    QCOMPARE(h.options.passwordReads, 1);
+    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(!h.run.isRunning());
+
+    // Decrypting the hidden names restores them, whether or not the name option is on.
+    Harness back;
+    for (const QString& name : hidden) {
+        back.rows.add(dir.filePath(name));
+    }
+    back.options.setMode(false);
+    QCOMPARE(back.run.start(), Outcome::Completed);
+    QStringList sortedNames = names;
+    sortedNames.sort();
+    QCOMPARE(entries(dir.path()), sortedNames);
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(readFile(dir.filePath(names[i])), contents[i]);
+    }
+    QCOMPARE(back.rows.statuses(), QStringList(names.size(), BatchRun::DoneDecrypting));
+    QVERIFY(back.reporter.reports.empty());
+}
+
+void TestBatch::emptyListShowsOnlyNoFilesAdded()
+{
+    Harness h;
+    QCOMPARE(h.run.start(), Outcome::NoFiles);
+    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::NoFilesMessage});
+    QCOMPARE(h.dialogs.messageBoxes[0].caption, QString());
+    QCOMPARE(h.dialogs.messageBoxes[0].buttons, DialogService::Buttons::Ok);
+    QCOMPARE(h.dialogs.messageBoxes[0].icon, DialogService::Icon::None);
+    QCOMPARE(h.busy.begins, 0);
+    QCOMPARE(h.busy.ends, 0);
+    QVERIFY(h.bar.values.isEmpty());
+    QVERIFY(h.bar.texts.isEmpty());
+    QCOMPARE(h.yielder.calls, 0);
+    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(!h.run.isRunning());
+}
+
+void TestBatch::emptyPasswordUsesTheFallback_data()
+{
+    QTest::addColumn<QString>("typedToDecrypt");
+    QTest::newRow("empty box again") << QString();
+    QTest::newRow("fallback typed") << QStringLiteral("granite");
+}
+
+void TestBatch::emptyPasswordUsesTheFallback()
+{
+    QFETCH(QString, typedToDecrypt);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    const QByteArray plain = sampleBytes(1234, 5);
+    writeFile(path, plain);
+
+    Harness h;
+    h.rows.add(path);
+    h.options.password.clear();
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QVERIFY(readFile(path).startsWith(headerFor(BatchRun::FallbackPassword)));
+
+    Harness back;
+    back.rows.add(path);
+    back.options.setMode(false);
+    back.options.password = typedToDecrypt;
+    QCOMPARE(back.run.start(), Outcome::Completed);
+    QCOMPARE(back.rows.statuses(), QStringList{BatchRun::DoneDecrypting});
+    QCOMPARE(readFile(path), plain);
+}
+
+void TestBatch::wrongPasswordChangesNothing()
+{
+    QTemporaryDir dir;
+    const QString hiddenPath = dir.filePath(hiddenNameOf(QStringLiteral("letter.txt")));
+    writeFile(hiddenPath, sampleBytes(900, 1));
+    encryptWith(hiddenPath, QStringLiteral("right"));
+    const QByteArray encrypted = readFile(hiddenPath);
+
+    Harness h;
+    h.rows.add(hiddenPath);
+    h.options.setMode(false);
+    h.options.nameOption = true;
+    h.options.password = QStringLiteral("wrong");
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(h.rows.statuses(), QStringList{QStringLiteral("Invalid Decrypt Password.")});
+    QCOMPARE(entries(dir.path()), QStringList{GetFileName(hiddenPath)});
+    QCOMPARE(readFile(hiddenPath), encrypted);
+    QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatch::refusalsAndFailuresBecomeStatusesAndKeepNames()
+{
+    QTemporaryDir dir;
+    const QByteArray already = "ENC4_abcdsomething that looks encrypted";
+    writeFile(dir.filePath(QStringLiteral("a.txt")), "plain a");
+    writeFile(dir.filePath(QStringLiteral("b.enc")), already);
+    writeFile(dir.filePath(QStringLiteral("d.txt")), "plain d");
+
+    Harness h;
+    for (const char* name : {"a.txt", "b.enc", "missing.txt", "d.txt"}) {
+        h.rows.add(dir.filePath(QString::fromLatin1(name)));
+    }
+    h.options.nameOption = true;
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(h.rows.statuses(),
+             QStringList({BatchRun::DoneEncrypting, QStringLiteral("This file is already encrypted."),
+                          QStringLiteral("Error occured while encrypting this file"), BatchRun::DoneEncrypting}));
+    QStringList expected = {hiddenNameOf(QStringLiteral("a.txt")), QStringLiteral("b.enc"),
+                            hiddenNameOf(QStringLiteral("d.txt"))};
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected);
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("b.enc"))), already);
+
+    // Decrypting: a plain file is refused, a missing one fails, and neither is renamed.
+    writeFile(dir.filePath(QStringLiteral("plain.txt")), "just text");
+    Harness back;
+    back.rows.add(dir.filePath(QStringLiteral("plain.txt")));
+    back.rows.add(dir.filePath(hiddenNameOf(QStringLiteral("gone.txt"))));
+    back.options.setMode(false);
+    back.options.nameOption = true;
+    QCOMPARE(back.run.start(), Outcome::Completed);
+    QCOMPARE(back.rows.statuses(), QStringList({QStringLiteral("This file is not encrypted."),
+                                                QStringLiteral("Error occured while decrypting this file")}));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("plain.txt"))), QByteArray("just text"));
+    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(back.reporter.reports.empty());
+}
+
+void TestBatch::failedRenameIsReportedAndTheRunGoesOn_data()
+{
+    QTest::addColumn<bool>("hiding");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("description");
+    // 130 characters hide as 266, beyond the 255 bytes a file name may have.
+    QTest::newRow("hex name too long") << true << 176 << QStringLiteral("File name too long");
+    // The restored name is taken by a folder that holds something, which the delete leaves alone.
+    QTest::newRow("restored name is a folder") << false << 170 << QStringLiteral("Is a directory");
+}
+
+void TestBatch::failedRenameIsReportedAndTheRunGoesOn()
+{
+    QFETCH(bool, hiding);
+    QFETCH(int, line);
+    QFETCH(QString, description);
+    QTemporaryDir dir;
+
+    QString first;
+    QString second;
+    if (hiding) {
+        first = QString(126, u'n') + QStringLiteral(".txt");
+        second = QStringLiteral("short.txt");
+    } else {
+        first = hiddenNameOf(QStringLiteral("taken"));
+        second = hiddenNameOf(QStringLiteral("free.txt"));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("taken/inside")));
+    }
+    const QByteArray plain = sampleBytes(700, 3);
+    for (const QString& name : {first, second}) {
+        writeFile(dir.filePath(name), plain);
+        if (!hiding) {
+            encryptWith(dir.filePath(name), QStringLiteral("s3cret"));
+        }
+    }
+
+    Harness h;
+    h.rows.add(dir.filePath(first));
+    h.rows.add(dir.filePath(second));
+    h.options.setMode(hiding);
+    h.options.nameOption = hiding;
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QCOMPARE(h.reporter.reports.size(), std::size_t(1));
+    QCOMPARE(h.reporter.reports[0].procedureId, QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click "));
+    QCOMPARE(h.reporter.reports[0].line, line);
+    QCOMPARE(h.reporter.reports[0].description, description);
+    // The first file has its new content under its old name; the second was processed and renamed.
+    const QString done = hiding ? BatchRun::DoneEncrypting : BatchRun::DoneDecrypting;
+    QCOMPARE(h.rows.statuses(), QStringList({done, done}));
+    const QByteArray firstContent = readFile(dir.filePath(first));
+    QCOMPARE(hiding ? firstContent.startsWith("ENC") : firstContent == plain, true);
+    const QString secondNow = hiding ? hiddenNameOf(second) : QStringLiteral("free.txt");
+    QVERIFY(QFile::exists(dir.filePath(secondNow)));
+    QVERIFY(!QFile::exists(dir.filePath(second)));
+    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+}
+
+void TestBatch::restoringReplacesAnExistingFile()
+{
+    QTemporaryDir dir;
+    const QString hiddenPath = dir.filePath(hiddenNameOf(QStringLiteral("report.txt")));
+    const QByteArray plain = sampleBytes(1500, 9);
+    writeFile(hiddenPath, plain);
+    encryptWith(hiddenPath, QStringLiteral("s3cret"));
+    writeFile(dir.filePath(QStringLiteral("report.txt")), "an older report");
+
+    Harness h;
+    h.rows.add(hiddenPath);
+    h.options.setMode(false);
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.txt")});
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("report.txt"))), plain);
+    QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatch::nameWithoutUnderscoreIsNeverRestored()
+{
+    QTemporaryDir dir;
+    const QString hiddenPath = dir.filePath(hiddenNameOf(QStringLiteral("one.txt")));
+    const QString plainPath = dir.filePath(QStringLiteral("two"));
+    for (const QString& path : {hiddenPath, plainPath}) {
+        writeFile(path, "content");
+        encryptWith(path, QStringLiteral("s3cret"));
+    }
+
+    Harness h;
+    h.rows.add(hiddenPath);
+    h.rows.add(plainPath);
+    h.options.setMode(false);
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("one.txt"), QStringLiteral("two")}));
+    QCOMPARE(readFile(plainPath), QByteArray("content"));
+    QCOMPARE(h.rows.statuses(), QStringList({BatchRun::DoneDecrypting, BatchRun::DoneDecrypting}));
+}
+
+void TestBatch::barShowsTheRowInHand()
+{
+    QTemporaryDir dir;
+    Harness h;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        writeFile(dir.filePath(QString::fromLatin1(name)), "text");
+        h.rows.add(dir.filePath(QString::fromLatin1(name)));
+    }
+    // The busy state is held from the first row to the end, and the bar is set before each yield.
+    QList<bool> busyAtYield;
+    h.yielder.onYield = [&] {
+        busyAtYield << h.busy.busy();
+        return true;
+    };
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(h.bar.values, QList<double>({100.0 / 3, 200.0 / 3, 100.0, 0.0}));
+    QCOMPARE(h.bar.texts, QStringList({QStringLiteral("Processing: a.txt"), QStringLiteral("Processing: b.txt"),
+                                       QStringLiteral("Processing: c.txt"), QStringLiteral("Progress Bar")}));
+    QCOMPARE(busyAtYield, QList<bool>({false, true, true}));
+    QCOMPARE(h.busy.begins, 1);
+    QCOMPARE(h.busy.ends, 1);
+}
+
+void TestBatch::rowShowsTheFilePercentage()
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("thousand.bin"));
+    const QString small = dir.filePath(QStringLiteral("small.bin"));
+    writeFile(big, sampleBytes(1000, 2));
+    writeFile(small, sampleBytes(499, 2));
+
+    Harness h;
+    h.rows.add(big);
+    h.rows.add(small);
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(h.rows.rows[0].history, QStringList({QStringLiteral("Encrypting..50%"), QStringLiteral("Encrypting..100%"),
+                                                  BatchRun::DoneEncrypting}));
+    QCOMPARE(h.rows.rows[1].history, QStringList{BatchRun::DoneEncrypting});
+
+    Harness back;
+    back.rows.add(big);
+    back.options.setMode(false);
+    QCOMPARE(back.run.start(), Outcome::Completed);
+    QCOMPARE(back.rows.rows[0].history, QStringList({QStringLiteral("Decrypting..50%"),
+                                                     QStringLiteral("Decrypting..100%"), BatchRun::DoneDecrypting}));
+}
+
+void TestBatch::optionsAreReadAnewForEveryRow()
+{
+    QTemporaryDir dir;
+    const QByteArray plainC = sampleBytes(800, 4);
+    writeFile(dir.filePath(QStringLiteral("a.txt")), "aaa");
+    writeFile(dir.filePath(QStringLiteral("b.txt")), "bbb");
+    writeFile(dir.filePath(QStringLiteral("c.txt")), plainC);
+    encryptWith(dir.filePath(QStringLiteral("c.txt")), QStringLiteral("s3cret"));
+
+    Harness h;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        h.rows.add(dir.filePath(QString::fromLatin1(name)));
+    }
+    h.options.nameOption = true;
+    h.yielder.onYield = [&] {
+        if (h.yieldsFor(QStringLiteral("b.txt")) == 1) {
+            h.options.nameOption = false;
+        }
+        if (h.yieldsFor(QStringLiteral("c.txt")) == 1) {
+            h.options.setMode(false);
+            h.options.password = QStringLiteral("typed during the run"); // read once: no effect
+        }
+        return true;
+    };
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(h.rows.statuses(),
+             QStringList({BatchRun::DoneEncrypting, BatchRun::DoneEncrypting, BatchRun::DoneDecrypting}));
+    QStringList expected = {hiddenNameOf(QStringLiteral("a.txt")), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected);
+    QVERIFY(readFile(dir.filePath(QStringLiteral("b.txt"))).startsWith("ENC"));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("c.txt"))), plainC);
+    QCOMPARE(h.options.passwordReads, 1);
+}
+
+void TestBatch::closingStopsAtOnce_data()
+{
+    QTest::addColumn<QString>("closeIn");
+    QTest::addColumn<int>("closeAtYield");
+    QTest::addColumn<int>("busyBegins");
+    QTest::newRow("first row's yield") << QStringLiteral("a.bin") << 1 << 0;
+    QTest::newRow("next row's yield") << QStringLiteral("b.bin") << 1 << 1;
+    QTest::newRow("inside the cipher") << QStringLiteral("b.bin") << 2 << 1;
+    QTest::newRow("before a delete") << QStringLiteral("c.txt") << 2 << 1;
+}
+
+void TestBatch::closingStopsAtOnce()
+{
+    QFETCH(QString, closeIn);
+    QFETCH(int, closeAtYield);
+    QFETCH(int, busyBegins);
+    QTemporaryDir dir;
+    // a.bin and b.bin yield inside the cipher (1200 bytes); c.txt is small, so its second yield is
+    // the one before the delete of its hidden name, which already exists.
+    const QStringList names = {QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c.txt"),
+                               QStringLiteral("d.bin")};
+    const int stopRow = static_cast<int>(names.indexOf(closeIn));
+    const QString occupant = dir.filePath(hiddenNameOf(QStringLiteral("c.txt")));
+    writeFile(occupant, "already there");
+    Harness h;
+    QList<QByteArray> contents;
+    for (int i = 0; i < names.size(); ++i) {
+        contents << sampleBytes(names[i].endsWith(QLatin1String(".bin")) ? 1200 : 100, i);
+        writeFile(dir.filePath(names[i]), contents[i]);
+        h.rows.add(dir.filePath(names[i]));
+    }
+    // The name option stays off until the small file, so only its hidden name would be deleted.
+    h.yielder.onYield = [&] {
+        if (h.bar.text() == BatchRun::ProcessingPrefix + QStringLiteral("c.txt")) {
+            h.options.nameOption = true;
+        }
+        return h.yieldsFor(closeIn) != closeAtYield;
+    };
+
+    QCOMPARE(h.run.start(), Outcome::Closed);
+
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray now = readFile(dir.filePath(names[i]));
+        if (i < stopRow || (i == stopRow && closeIn == QLatin1String("c.txt"))) {
+            QVERIFY2(now.startsWith("ENC"), qPrintable(names[i])); // finished before the close
+        } else {
+            QCOMPARE(now, contents[i]); // untouched, byte for byte
+        }
+    }
+    QCOMPARE(readFile(occupant), QByteArray("already there"));
+    QCOMPARE(entries(dir.path()).size(), names.size() + 1); // no temporary or renamed file left
+    QCOMPARE(h.busy.begins, busyBegins);
+    QCOMPARE(h.busy.ends, busyBegins);
+    QVERIFY(h.dialogs.messageBoxes.isEmpty());
+    QVERIFY(!h.bar.texts.contains(BatchRun::IdleBarText));
+    QVERIFY(h.reporter.reports.empty());
+    if (stopRow < names.size()) {
+        QVERIFY(!h.rows.rows[static_cast<std::size_t>(stopRow)].status.startsWith(QLatin1String("Error")));
+    }
+    QVERIFY(h.rows.rows.back().history.isEmpty());
+    QVERIFY(!h.run.isRunning());
+}
+
+void TestBatch::secondStartDuringARunIsIgnored()
+{
+    QTemporaryDir dir;
+    Harness h;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        writeFile(dir.filePath(QString::fromLatin1(name)), "text");
+        h.rows.add(dir.filePath(QString::fromLatin1(name)));
+    }
+    QList<Outcome> nested;
+    QList<bool> runningInside;
+    bool pressedAgain = false;
+    // The button pressed again while the first row yields: one nested start is enough to show it.
+    h.yielder.onYield = [&] {
+        runningInside << h.run.isRunning();
+        if (!pressedAgain) {
+            pressedAgain = true;
+            nested << h.run.start();
+        }
+        return true;
+    };
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(nested, QList<Outcome>{Outcome::AlreadyRunning});
+    QCOMPARE(runningInside, QList<bool>({true, true}));
+    for (const FakeRows::Row& row : h.rows.rows) {
+        QCOMPARE(row.history, QStringList{BatchRun::DoneEncrypting}); // never "already encrypted"
+    }
+    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+    QCOMPARE(h.busy.begins, 1);
+    QCOMPARE(h.busy.ends, 1);
+    QVERIFY(!h.run.isRunning());
+}
+
+void TestBatch::removedRowsAreReportedAndSkipped()
+{
+    QTemporaryDir dir;
+    Harness h;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        writeFile(dir.filePath(QString::fromLatin1(name)), "text");
+        h.rows.add(dir.filePath(QString::fromLatin1(name)));
+    }
+    h.yielder.onYield = [&] {
+        if (h.rows.rowCount() == 3) {
+            h.rows.removeFrom(2);
+        }
+        return true;
+    };
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(h.reporter.reports.size(), std::size_t(2));
+    for (const RecordingReporter::Report& report : h.reporter.reports) {
+        QCOMPARE(report.line, 110);
+        QCOMPARE(report.description, QStringLiteral("Subscript out of range"));
+    }
+    QCOMPARE(h.rows.statuses(), QStringList{BatchRun::DoneEncrypting});
+    QCOMPARE(h.rows.rows[0].history.size(), 1); // the first file is processed once, not again
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("b.txt"))), QByteArray("text"));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("c.txt"))), QByteArray("text"));
+    QCOMPARE(h.bar.values, QList<double>({100.0 / 3, 0.0}));
+    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+    QCOMPARE(h.busy.ends, h.busy.begins);
+}
+
+void TestBatch::namesThatCannotRoundTripAreKept_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("Western name") << QStringLiteral("Ærø café.txt") << true;
+    QTest::newRow("Cyrillic") << QStringLiteral("отчёт.txt") << false;
+    QTest::newRow("outside the BMP") << QStringLiteral("note \U0001F600.txt") << false;
+    QTest::newRow("Greek letter among Latin") << QStringLiteral("alpha α.txt") << false;
+}
+
+void TestBatch::namesThatCannotRoundTripAreKept()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, hidden);
+    QCOMPARE(HiddenName::hide(name).has_value(), hidden);
+
+    QTemporaryDir dir;
+    writeFile(dir.filePath(name), "content");
+    Harness h;
+    h.rows.add(dir.filePath(name));
+    h.options.nameOption = true;
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(entries(dir.path()), QStringList{hidden ? hiddenNameOf(name) : name});
+    QCOMPARE(h.rows.statuses(),
+             QStringList{hidden ? BatchRun::DoneEncrypting
+                                : QStringLiteral("Done Encrypting. Name kept: it cannot be hidden.")});
+    QVERIFY(h.reporter.reports.empty());
+
+    // Hidden or not, decrypting gives the file back under the name it had.
+    Harness back;
+    back.rows.add(dir.filePath(entries(dir.path()).first()));
+    back.options.setMode(false);
+    QCOMPARE(back.run.start(), Outcome::Completed);
+    QCOMPARE(entries(dir.path()), QStringList{name});
+    QCOMPARE(readFile(dir.filePath(name)), QByteArray("content"));
+}
+
+void TestBatch::craftedHiddenNamesAreNotRestored_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("encrypting");
+    QTest::newRow("climbs out") << hiddenNameOf(QStringLiteral("../x")) << false;
+    QTest::newRow("into a subfolder") << hiddenNameOf(QStringLiteral("a/b")) << false;
+    QTest::newRow("dot") << hiddenNameOf(QStringLiteral(".")) << false;
+    QTest::newRow("dot dot") << hiddenNameOf(QStringLiteral("..")) << false;
+    QTest::newRow("empty name") << hiddenNameOf(QString()) << false;
+    QTest::newRow("decodes to NUL") << QStringLiteral("FF71_enc") << false;
+    QTest::newRow("not hex") << QStringLiteral("notes_enc") << false;
+    QTest::newRow("odd length") << QStringLiteral("83A_enc") << false;
+    QTest::newRow("nothing before") << QStringLiteral("_enc") << false;
+    QTest::newRow("user's own name, encrypting") << QStringLiteral("notes_ENC") << true;
+}
+
+void TestBatch::craftedHiddenNamesAreNotRestored()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, encrypting);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("sub/a")));
+    const QString folder = root.filePath(QStringLiteral("sub"));
+    const QString path = folder + u'/' + name;
+    const QByteArray plain = sampleBytes(600, 7);
+    writeFile(path, plain);
+    if (!encrypting) {
+        encryptWith(path, QStringLiteral("s3cret"));
+    }
+    const QStringList rootBefore = entries(root.path());
+    const QStringList folderBefore = entries(folder);
+
+    Harness h;
+    h.rows.add(path);
+    h.options.setMode(encrypting);
+    h.options.nameOption = true;
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    const QString done = encrypting ? BatchRun::DoneEncrypting : BatchRun::DoneDecrypting;
+    QCOMPARE(h.rows.statuses(), QStringList{done + QStringLiteral(" Name kept: not a name this program hid.")});
+    QCOMPARE(entries(root.path()), rootBefore);
+    QCOMPARE(entries(folder), folderBefore);
+    QVERIFY(entries(folder + QStringLiteral("/a")).isEmpty());
+    if (!encrypting) {
+        QCOMPARE(readFile(path), plain);
+    }
+    QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatch::percentRoundsHalfToEven_data()
+{
+    QTest::addColumn<qint64>("progress");
+    QTest::addColumn<qint64>("progressMax");
+    QTest::addColumn<qint64>("percent");
+    QTest::newRow("12.5") << qint64(1) << qint64(8) << qint64(12);
+    QTest::newRow("13.5") << qint64(27) << qint64(200) << qint64(14);
+    QTest::newRow("0.5") << qint64(1) << qint64(200) << qint64(0);
+    QTest::newRow("1.5") << qint64(3) << qint64(200) << qint64(2);
+    QTest::newRow("99.5") << qint64(199) << qint64(200) << qint64(100);
+    QTest::newRow("33.3") << qint64(1) << qint64(3) << qint64(33);
+    QTest::newRow("66.7") << qint64(2) << qint64(3) << qint64(67);
+    QTest::newRow("half of 1000") << qint64(500) << qint64(1000) << qint64(50);
+    QTest::newRow("whole") << qint64(1000) << qint64(1000) << qint64(100);
+    QTest::newRow("beyond 2 GiB") << qint64(3) * (qint64(1) << 31) << qint64(6) * (qint64(1) << 31) << qint64(50);
+    QTest::newRow("62.5 of 8 EiB") << qint64(5) * (qint64(1) << 59) << (qint64(1) << 62) << qint64(62);
+    QTest::newRow("empty total") << qint64(0) << qint64(0) << qint64(0);
+}
+
+void TestBatch::percentRoundsHalfToEven()
+{
+    QFETCH(qint64, progress);
+    QFETCH(qint64, progressMax);
+    QFETCH(qint64, percent);
+    QCOMPARE(BatchRun::percentOf(progress, progressMax), percent);
+}
+
+void TestBatch::progressTextIsRewrittenOnlyWhenItChanges()
+{
+    Harness h;
+    h.rows.add(QStringLiteral("/nowhere/a"));
+    h.rows.setCurrentItem(1);
+    // A 1000-byte body in 1-byte steps would give a thousand events; only 101 texts differ.
+    for (qint64 p = 1; p <= 1000; ++p) {
+        h.run.EN_EncryptProgress(p, 1000);
+    }
+    QCOMPARE(h.rows.rows[0].history.size(), 101);
+    QCOMPARE(h.rows.rows[0].history.first(), QStringLiteral("Encrypting..0%"));
+    QCOMPARE(h.rows.rows[0].history.last(), QStringLiteral("Encrypting..100%"));
+    // The same percentage in the other direction is a different text.
+    h.run.EN_DecryptProgress(1000, 1000);
+    QCOMPARE(h.rows.rows[0].history.last(), QStringLiteral("Decrypting..100%"));
+    QCOMPARE(h.rows.rows[0].history.size(), 102);
+    // No current item any more: nothing is written and nothing escapes into the cipher.
+    h.rows.removeFrom(1);
+    h.run.EN_DecryptProgress(1, 2);
+}
+
+QTEST_GUILESS_MAIN(TestBatch)
+#include "tst_batch.moc"

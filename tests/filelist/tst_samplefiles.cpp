@@ -1,0 +1,523 @@
+// The scrambled settings record and the sample files: the record's arithmetic, its escaping of
+// characters the code page cannot carry, a real settings file, and the loader's choices.
+
+#include "codepage.h"
+#include "fakedialogservice.h"
+#include "filelistmodel.h"
+#include "guardedprocedure.h"
+#include "samplefiles.h"
+#include "scramblesetting.h"
+#include "settingsstore.h"
+#include "yielder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSampleFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scrambleArithmetic_data();
+    void scrambleArithmetic();
+    void roundTripsEveryCode_data();
+    void roundTripsEveryCode();
+    void yieldsOncePerCharacterAndStopsOnClose();
+    void failures();
+    void escapeRoundTrips_data();
+    void escapeRoundTrips();
+    void unescapeKeepsMalformedEscapes();
+    void recordReadsBackThroughSettingsFile();
+
+    void snapshotRecordsTheSampleFolder();
+    void snapshotOfMissingFolderIsEmpty();
+    void snapshotOverflowWritesNothing();
+    void loadAddsExistingSamplesOnce();
+    void loadSkipsRenamedAndDeletedSamples();
+    void loadAsksAndOpensOnlyOnYes_data();
+    void loadAsksAndOpensOnlyOnYes();
+    void loadWithoutRecordAddsNothingAndStillAsks();
+    void loadFailureKeepsEarlierRowsAndSkipsQuestion();
+    void closingStopsTheRecordAndTheLoad();
+};
+
+namespace {
+
+QString codes(std::initializer_list<int> values)
+{
+    QString out;
+    for (const int value : values) {
+        out.append(CodePage::charOf(static_cast<unsigned char>(value)));
+    }
+    return out;
+}
+
+QString allCodes()
+{
+    QString out;
+    for (int code = 1; code <= 255; ++code) {
+        out.append(CodePage::charOf(static_cast<unsigned char>(code)));
+    }
+    return out;
+}
+
+// Counts yields and reports closing once a given number of them has run.
+class CountingYielder final : public Yielder
+{
+public:
+    explicit CountingYielder(int closeAfter = -1)
+        : m_closeAfter(closeAfter)
+    {
+    }
+    bool yieldToEvents() override
+    {
+        ++count;
+        return m_closeAfter < 0 || count <= m_closeAfter;
+    }
+    int count = 0;
+
+private:
+    int m_closeAfter;
+};
+
+// The platform's settings format in a file of our choosing.
+class IniSettingsStore final : public SettingsStore
+{
+public:
+    explicit IniSettingsStore(QString fileName)
+        : m_fileName(std::move(fileName))
+    {
+    }
+    QString ReadSetting(const QString& key, const QString& defaultValue) const override
+    {
+        QSettings settings(m_fileName, QSettings::IniFormat);
+        return settings.value(QStringLiteral("Quorrix/") + key, defaultValue).toString();
+    }
+    void WriteSetting(const QString& key, const QString& value) override
+    {
+        QSettings settings(m_fileName, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Quorrix/") + key, value);
+    }
+
+private:
+    QString m_fileName;
+};
+
+bool touch(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("sample") == 6;
+}
+
+// The files of a folder by name, as the folder walk's lister answers; nothing for a missing folder.
+QStringList listFiles(const QString& folder, const QString&)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+bool fileExists(const QString& path)
+{
+    return QFileInfo(path).lastModified().isValid();
+}
+
+QStringList texts(const FileListModel& list)
+{
+    QStringList out;
+    for (int row = 0; row < list.count(); ++row) {
+        out << list.text(row);
+    }
+    return out;
+}
+
+// A program folder with a Samples folder of three files.
+struct SampleFolder
+{
+    QTemporaryDir dir;
+    QString program;
+    QStringList paths;
+
+    explicit SampleFolder(const QString& programName = QStringLiteral("quorrix"),
+                          const QStringList& names = {"a.txt", "b.dat", "c"})
+    {
+        program = dir.path() + u'/' + programName;
+        QDir().mkpath(program + QStringLiteral("/Samples"));
+        for (const QString& name : names) {
+            paths << program + QStringLiteral("/Samples/") + name;
+            touch(paths.last());
+        }
+    }
+};
+
+} // namespace
+
+void TestSampleFiles::scrambleArithmetic_data()
+{
+    QTest::addColumn<bool>("scramble");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("200 + 100 wraps to 45") << true << codes({200}) << codes({100}) << codes({45});
+    QTest::newRow("20 + 100 is 120") << true << codes({20}) << codes({100}) << codes({120});
+    QTest::newRow("155 + 100 is 255, no wrap") << true << codes({155}) << codes({100}) << codes({255});
+    QTest::newRow("156 + 100 wraps to 1") << true << codes({156}) << codes({100}) << codes({1});
+    QTest::newRow("45 - 100 wraps to 200") << false << codes({45}) << codes({100}) << codes({200});
+    QTest::newRow("120 - 100 is 20") << false << codes({120}) << codes({100}) << codes({20});
+    QTest::newRow("100 - 100 wraps to 255") << false << codes({100}) << codes({100}) << codes({255});
+    // The key cycles from its first character: positions 1, 2, 1, 2, 1.
+    QTest::newRow("key cycles") << true << QStringLiteral("AAAAA") << QStringLiteral("ab")
+                                << codes({162, 163, 162, 163, 162});
+    // Code-page characters of the upper half count by their code-page codes (euro 128, e acute 233).
+    QTest::newRow("upper half by code") << true << QStringLiteral("\u20AC\u00E9") << codes({1, 1}) << codes({129, 234});
+    QTest::newRow("outside the code page counts as ?") << true << QStringLiteral("\u0416") << codes({1}) << codes({64});
+    QTest::newRow("empty text") << true << QString() << QStringLiteral("plumtide") << QString();
+}
+
+void TestSampleFiles::scrambleArithmetic()
+{
+    QFETCH(bool, scramble);
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    NoOpYielder yielder;
+    QCOMPARE(scramble ? ScrambleSetting(text, key, yielder) : UnscrambleSetting(text, key, yielder), expected);
+}
+
+void TestSampleFiles::roundTripsEveryCode_data()
+{
+    QTest::addColumn<QString>("key");
+    QString reversed = allCodes();
+    std::reverse(reversed.begin(), reversed.end());
+    QTest::newRow("plumtide") << QStringLiteral("plumtide");
+    QTest::newRow("code 1") << codes({1});
+    QTest::newRow("code 255") << codes({255});
+    QTest::newRow("upper half") << codes({128, 129, 159, 160, 200});
+    QTest::newRow("every code, reversed") << reversed;
+}
+
+void TestSampleFiles::roundTripsEveryCode()
+{
+    QFETCH(QString, key);
+    NoOpYielder yielder;
+    // Every code under every key position, several times over.
+    const QString plain = allCodes().repeated(3);
+    const QString scrambled = ScrambleSetting(plain, key, yielder);
+    QCOMPARE(scrambled.size(), plain.size());
+    const QByteArray scrambledCodes = CodePage::encode(scrambled);
+    QVERIFY(!scrambledCodes.contains('\0'));
+    QCOMPARE(CodePage::decode(scrambledCodes), scrambled);
+    QCOMPARE(UnscrambleSetting(scrambled, key, yielder), plain);
+}
+
+void TestSampleFiles::yieldsOncePerCharacterAndStopsOnClose()
+{
+    CountingYielder yielder;
+    ScrambleSetting(QStringLiteral("abcdef"), QStringLiteral("plumtide"), yielder);
+    QCOMPARE(yielder.count, 6);
+    UnscrambleSetting(QString(), QStringLiteral("plumtide"), yielder);
+    QCOMPARE(yielder.count, 6);
+
+    CountingYielder closing(3);
+    QVERIFY_THROWS_EXCEPTION(ScrambleAbandoned,
+                             UnscrambleSetting(QStringLiteral("abcdef"), QStringLiteral("plumtide"), closing));
+    QCOMPARE(closing.count, 4);
+}
+
+void TestSampleFiles::failures()
+{
+    CountingYielder yielder;
+    const QString longest(32767, u'a');
+    QCOMPARE(ScrambleSetting(longest, QStringLiteral("plumtide"), yielder).size(), 32767);
+    yielder.count = 0;
+    for (const bool scramble : {true, false}) {
+        try {
+            const QString tooLong(32768, u'a');
+            scramble ? ScrambleSetting(tooLong, QStringLiteral("k"), yielder)
+                     : UnscrambleSetting(tooLong, QStringLiteral("k"), yielder);
+            QFAIL("no overflow");
+        } catch (const StatementFailure& failure) {
+            QCOMPARE(failure.description(), QStringLiteral("Overflow"));
+        }
+    }
+    // The text is measured before any work: a text that cannot be done costs no yields.
+    QCOMPARE(yielder.count, 0);
+    try {
+        ScrambleSetting(QStringLiteral("a"), QString(), yielder);
+        QFAIL("an empty key must fail");
+    } catch (const StatementFailure& failure) {
+        QCOMPARE(failure.description(), QStringLiteral("Invalid procedure call or argument"));
+    }
+    QCOMPARE(ScrambleSetting(QString(), QString(), yielder), QString());
+}
+
+void TestSampleFiles::escapeRoundTrips_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("escaped");
+    const QChar esc(SampleFiles::Escape);
+
+    QTest::newRow("code-page path kept") << QStringLiteral("/opt/quorrix/Samples/caf\u00E9 \u20AC?.txt")
+                                         << QStringLiteral("/opt/quorrix/Samples/caf\u00E9 \u20AC?.txt");
+    QTest::newRow("separator") << QStringLiteral("/a|b") << QStringLiteral("/a") + esc + QStringLiteral("00007Cb");
+    QTest::newRow("escape character") << QStringLiteral("/a\u007F") << QStringLiteral("/a") + esc + "00007F";
+    QTest::newRow("cyrillic") << QStringLiteral("/\u0416") << QStringLiteral("/") + esc + "000416";
+    QTest::newRow("cjk") << QStringLiteral("/\u6587\u4EF6") << QStringLiteral("/") + esc + "006587" + esc + "004EF6";
+    QTest::newRow("emoji") << QString::fromUcs4(U"/\U0001F600.txt") << QStringLiteral("/") + esc + "01F600.txt";
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + u'x' << esc + QStringLiteral("00D800x");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestSampleFiles::escapeRoundTrips()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, escaped);
+    QCOMPARE(SampleFiles::escapeEntry(path), escaped);
+    // Only code-page characters, so the scrambling carries every one of them.
+    QCOMPARE(CodePage::decode(CodePage::encode(escaped)), escaped);
+    QCOMPARE(SampleFiles::unescapeEntry(escaped), path);
+}
+
+void TestSampleFiles::unescapeKeepsMalformedEscapes()
+{
+    const QChar esc(SampleFiles::Escape);
+    for (const QString& entry :
+         {QString(esc), QStringLiteral("/a") + esc + "0041", QStringLiteral("/a") + esc + "zz0041",
+          esc + QStringLiteral("110000"), esc + QStringLiteral("+00041")}) {
+        QCOMPARE(SampleFiles::unescapeEntry(entry), entry);
+    }
+    QCOMPARE(SampleFiles::unescapeEntry(esc + QStringLiteral("00004a")), QStringLiteral("J"));
+}
+
+void TestSampleFiles::recordReadsBackThroughSettingsFile()
+{
+    // A program folder and sample names in scripts the code page cannot carry, plus "|" and characters
+    // of the code page's upper half, kept in a real settings file.
+    SampleFolder samples(QString::fromUcs4(U"\u041F\u0440\u043E\u0433 \u7A0B\u5E8F|\U0001F600 caf\u00E9"),
+                         {QString::fromUcs4(U"\u6587\u4EF6.txt"), QString::fromUcs4(U"\U0001F600\u20AC.dat"),
+                          QStringLiteral("plain.txt")});
+    QVERIFY(samples.dir.isValid());
+    const QString iniFile = samples.dir.filePath(QStringLiteral("Brenvale.conf"));
+    IniSettingsStore settings(iniFile);
+    NoOpYielder yielder;
+    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+
+    // The stored text reads back character for character in a fresh reader.
+    const QString stored = settings.ReadSetting(SettingsStore::Snapshot, QString());
+    QVERIFY(!stored.isEmpty());
+    QCOMPARE(CodePage::decode(CodePage::encode(stored)), stored);
+    MemorySettingsStore memory;
+    TakeSampleSnapshot(samples.program, memory, yielder, listFiles);
+    QCOMPARE(stored, memory.ReadSetting(SettingsStore::Snapshot, QString()));
+
+    FileListModel list;
+    FakeDialogService dialogs;
+    dialogs.messageAnswers = {DialogService::Answer::No};
+    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
+    QStringList expected = samples.paths;
+    expected.sort();
+    QStringList loaded = texts(list);
+    loaded.sort();
+    QCOMPARE(loaded, expected);
+}
+
+void TestSampleFiles::snapshotRecordsTheSampleFolder()
+{
+    SampleFolder samples;
+    MemorySettingsStore settings;
+    NoOpYielder yielder;
+    QStringList askedFolders;
+    TakeSampleSnapshot(samples.program, settings, yielder, [&](const QString& folder, const QString& pattern) {
+        askedFolders << folder + u' ' + pattern;
+        return listFiles(folder, pattern);
+    });
+    QCOMPARE(askedFolders, QStringList{samples.program + QStringLiteral("/Samples *.*")});
+    // Plain paths of code-page characters make the design's own record: entries joined with "|".
+    const QString record = settings.ReadSetting(SettingsStore::Snapshot, QString());
+    QCOMPARE(UnscrambleSetting(record, QStringLiteral("plumtide"), yielder), samples.paths.join(u'|'));
+}
+
+void TestSampleFiles::snapshotOfMissingFolderIsEmpty()
+{
+    QTemporaryDir dir;
+    MemorySettingsStore settings;
+    NoOpYielder yielder;
+    TakeSampleSnapshot(dir.path(), settings, yielder, listFiles);
+    QCOMPARE(settings.values.count(SettingsStore::Snapshot), 1u);
+    QCOMPARE(settings.ReadSetting(SettingsStore::Snapshot, QStringLiteral("absent")), QString());
+
+    FileListModel list;
+    FakeDialogService dialogs;
+    LoadSampleFiles(list, dir.path(), settings, dialogs, yielder, fileExists);
+    QCOMPARE(list.count(), 0);
+    QCOMPARE(dialogs.messageBoxes.size(), 1);
+}
+
+void TestSampleFiles::snapshotOverflowWritesNothing()
+{
+    MemorySettingsStore settings;
+    NoOpYielder yielder;
+    // 400 names of 80 characters: a record of more than 32,767 characters.
+    QStringList names;
+    for (int i = 0; i < 400; ++i) {
+        names << QStringLiteral("%1").arg(i, 80, 10, QLatin1Char('0'));
+    }
+    try {
+        TakeSampleSnapshot(QStringLiteral("/opt/quorrix"), settings, yielder,
+                           [&](const QString&, const QString&) { return names; });
+        QFAIL("no overflow");
+    } catch (const StatementFailure& failure) {
+        QCOMPARE(failure.description(), QStringLiteral("Overflow"));
+    }
+    QVERIFY(settings.values.empty());
+}
+
+void TestSampleFiles::loadAddsExistingSamplesOnce()
+{
+    SampleFolder samples;
+    MemorySettingsStore settings;
+    NoOpYielder yielder;
+    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+
+    FileListModel list;
+    list.AddFileRow(QStringLiteral("/elsewhere/x.txt"));
+    FakeDialogService dialogs;
+    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
+    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
+    QCOMPARE(texts(list), QStringList{QStringLiteral("/elsewhere/x.txt")} + samples.paths);
+    QCOMPARE(dialogs.messageBoxes.size(), 2);
+}
+
+void TestSampleFiles::loadSkipsRenamedAndDeletedSamples()
+{
+    // A doubled separator in the program folder stays: entries are added exactly as recorded.
+    SampleFolder samples(QStringLiteral("pro//gram"));
+    MemorySettingsStore settings;
+    NoOpYielder yielder;
+    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    QVERIFY(QFile::rename(samples.paths[0], samples.paths[0] + QStringLiteral("_enc")));
+    QVERIFY(QFile::remove(samples.paths[2]));
+
+    FileListModel list;
+    FakeDialogService dialogs;
+    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
+    QCOMPARE(texts(list), QStringList{samples.paths[1]});
+    QVERIFY(list.text(0).contains(QStringLiteral("pro//gram/Samples/")));
+}
+
+void TestSampleFiles::loadAsksAndOpensOnlyOnYes_data()
+{
+    QTest::addColumn<DialogService::Answer>("answer");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("yes") << DialogService::Answer::Yes << true;
+    QTest::newRow("no") << DialogService::Answer::No << false;
+}
+
+void TestSampleFiles::loadAsksAndOpensOnlyOnYes()
+{
+    QFETCH(DialogService::Answer, answer);
+    QFETCH(bool, opens);
+    SampleFolder samples;
+    MemorySettingsStore settings;
+    NoOpYielder yielder;
+    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+
+    FileListModel list;
+    FakeDialogService dialogs;
+    dialogs.messageAnswers = {answer};
+    // The rows are in the list by the time the question shows.
+    int rowsWhenAsked = -1;
+    dialogs.onMessageBox = [&](const FakeDialogService::MessageBoxCall&) { rowsWhenAsked = list.count(); };
+    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
+
+    QCOMPARE(rowsWhenAsked, 3);
+    QCOMPARE(dialogs.messageBoxes.size(), 1);
+    const FakeDialogService::MessageBoxCall& box = dialogs.messageBoxes.first();
+    QCOMPARE(box.text, QStringLiteral("Would you like this software to open the folder where these sample files are "
+                                      "stored (so that you can view them before working with them)?"));
+    QCOMPARE(box.caption, QString());
+    QCOMPARE(box.buttons, DialogService::Buttons::YesNo);
+    QCOMPARE(box.icon, DialogService::Icon::None);
+    QCOMPARE(box.defaultButton, DialogService::Answer::Yes);
+    QCOMPARE(dialogs.openedFolders, opens ? QStringList{samples.program + QStringLiteral("/Samples/")} : QStringList{});
+}
+
+void TestSampleFiles::loadWithoutRecordAddsNothingAndStillAsks()
+{
+    QTemporaryDir dir;
+    // Run where a file of the unscrambled stand-in's name could be found if relative names were tried.
+    MemorySettingsStore settings;
+    NoOpYielder yielder;
+    FileListModel list;
+    FakeDialogService dialogs;
+    QStringList checked;
+    LoadSampleFiles(list, dir.path(), settings, dialogs, yielder, [&](const QString& path) {
+        checked << path;
+        return fileExists(path);
+    });
+    QCOMPARE(checked, QStringList{UnscrambleSetting(QStringLiteral("False"), QStringLiteral("plumtide"), yielder)});
+    QCOMPARE(list.count(), 0);
+    QCOMPARE(dialogs.messageBoxes.size(), 1);
+    QCOMPARE(dialogs.openedFolders, QStringList{dir.path() + QStringLiteral("/Samples/")});
+}
+
+void TestSampleFiles::loadFailureKeepsEarlierRowsAndSkipsQuestion()
+{
+    SampleFolder samples;
+    MemorySettingsStore settings;
+    NoOpYielder yielder;
+    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+
+    FileListModel list;
+    FakeDialogService dialogs;
+    int checks = 0;
+    try {
+        LoadSampleFiles(list, samples.program, settings, dialogs, yielder, [&](const QString& path) {
+            if (++checks == 2) {
+                failStatement(QStringLiteral("Device not ready"));
+            }
+            return fileExists(path);
+        });
+        QFAIL("the failure must reach the caller");
+    } catch (const StatementFailure& failure) {
+        QCOMPARE(failure.description(), QStringLiteral("Device not ready"));
+    }
+    QCOMPARE(texts(list), QStringList{samples.paths[0]});
+    QVERIFY(dialogs.messageBoxes.isEmpty());
+
+    // A stored record too long for the character counter fails the same way, before any row.
+    settings.WriteSetting(SettingsStore::Snapshot, QString(32768, u'a'));
+    QVERIFY_THROWS_EXCEPTION(StatementFailure,
+                             LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists));
+    QCOMPARE(list.count(), 1);
+    QVERIFY(dialogs.messageBoxes.isEmpty());
+}
+
+void TestSampleFiles::closingStopsTheRecordAndTheLoad()
+{
+    SampleFolder samples;
+    MemorySettingsStore settings;
+    CountingYielder closing(5);
+    TakeSampleSnapshot(samples.program, settings, closing, listFiles);
+    QVERIFY(settings.values.empty());
+
+    NoOpYielder yielder;
+    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    FileListModel list;
+    FakeDialogService dialogs;
+    CountingYielder closingAgain(5);
+    LoadSampleFiles(list, samples.program, settings, dialogs, closingAgain, fileExists);
+    QCOMPARE(list.count(), 0);
+    QVERIFY(dialogs.messageBoxes.isEmpty());
+}
+
+int runSampleFilesTests(int argc, char** argv)
+{
+    TestSampleFiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_samplefiles.moc"

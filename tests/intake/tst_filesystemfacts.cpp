@@ -1,0 +1,367 @@
+// File-system facts on real entries: attribute values, the folder/open/exists questions, the
+// listing error numbers, the wildcard rule and the unsafe-name rule.
+
+#include "addfolder.h"
+#include "filesystemfacts.h"
+#include "listingerror.h"
+#include "posixfolderlister.h"
+#include "realtree.h"
+#include "wildcardpattern.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <functional>
+#include <system_error>
+
+using namespace FileSystemFacts;
+
+class TestFileSystemFacts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void attributeValues_data();
+    void attributeValues();
+    void attributesOfAMissingPathThrowTheSystemDescription();
+    void folderOpenAndExistsQuestions_data();
+    void folderOpenAndExistsQuestions();
+    void rootIsTheOnlyRootFolder();
+
+    void listingErrorNumbers_data();
+    void listingErrorNumbers();
+    void realListingFailuresCarryTheirNumbers();
+    void realListingKindsAndEarlyStop();
+
+    void wildcardMatching_data();
+    void wildcardMatching();
+    void unsafeNames_data();
+    void unsafeNames();
+
+private:
+    // Builds the entry a table row names inside the temporary folder and returns its path.
+    QString make(const QString& what);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestFileSystemFacts::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestFileSystemFacts::cleanup()
+{
+    RealTree::removeAll(m_dir->path()); // also names Qt can't spell
+}
+
+QString TestFileSystemFacts::make(const QString& what)
+{
+    const QString base = m_dir->path();
+    if (what == u"root") {
+        return QStringLiteral("/");
+    }
+    if (what == u"missing") {
+        return base + "/missing";
+    }
+    if (what == u"empty path") {
+        return QString();
+    }
+    if (what == u"file") {
+        return RealTree::file(base + "/plain.txt");
+    }
+    if (what == u"file with final separator") {
+        return RealTree::file(base + "/plain.txt") + u'/';
+    }
+    if (what == u"hidden file") {
+        return RealTree::file(base + "/.hidden");
+    }
+    if (what == u"read-only file") {
+        return RealTree::file(base + "/ro.txt", 0444);
+    }
+    if (what == u"hidden read-only file") {
+        return RealTree::file(base + "/.ro", 0444);
+    }
+    if (what == u"file without any permission") {
+        return RealTree::file(base + "/locked", 0000);
+    }
+    if (what == u"folder") {
+        return RealTree::folder(base + "/sub");
+    }
+    if (what == u"folder with final separator") {
+        return RealTree::folder(base + "/sub") + u'/';
+    }
+    if (what == u"hidden folder") {
+        return RealTree::folder(base + "/.config");
+    }
+    if (what == u"read-only folder") {
+        const QString path = RealTree::folder(base + "/rofolder");
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        return path;
+    }
+    if (what == u"link to file") {
+        return RealTree::symlink(RealTree::file(base + "/target.txt"), base + "/link");
+    }
+    if (what == u"hidden link to file") {
+        return RealTree::symlink(RealTree::file(base + "/target.txt"), base + "/.link");
+    }
+    if (what == u"link to folder") {
+        return RealTree::symlink(RealTree::folder(base + "/target"), base + "/link");
+    }
+    if (what == u"link to folder with final separator") {
+        return RealTree::symlink(RealTree::folder(base + "/target"), base + "/link") + u'/';
+    }
+    if (what == u"dangling link") {
+        return RealTree::symlink(base + "/nowhere", base + "/link");
+    }
+    if (what == u"fifo") {
+        return RealTree::fifo(base + "/pipe");
+    }
+    if (what == u"socket") {
+        return RealTree::socket(base + "/sock");
+    }
+    throw std::logic_error("unknown entry kind " + what.toStdString());
+}
+
+void TestFileSystemFacts::attributeValues_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("regular file: archive") << "file" << 32;
+    QTest::newRow("dot-file: hidden + archive") << "hidden file" << 34;
+    QTest::newRow("owner write bit clear: read-only") << "read-only file" << 33;
+    QTest::newRow("hidden read-only file") << "hidden read-only file" << 35;
+    QTest::newRow("folder") << "folder" << 16;
+    QTest::newRow("folder with final separator") << "folder with final separator" << 16;
+    QTest::newRow("hidden folder") << "hidden folder" << 18;
+    QTest::newRow("read-only folder") << "read-only folder" << 17;
+    QTest::newRow("link to file: reparse point") << "link to file" << 1024 + 32;
+    QTest::newRow("hidden link to file") << "hidden link to file" << 1024 + 32 + 2;
+    QTest::newRow("link to folder") << "link to folder" << 1024 + 16;
+    QTest::newRow("link to folder, final separator: still the link") << "link to folder with final separator"
+                                                                     << 1024 + 16;
+    QTest::newRow("dangling link") << "dangling link" << 1024;
+    QTest::newRow("fifo: no bit of its own") << "fifo" << 0;
+    QTest::newRow("root folder") << "root" << 16;
+}
+
+void TestFileSystemFacts::attributeValues()
+{
+    QFETCH(QString, what);
+    QFETCH(int, expected);
+    QCOMPARE(GetAttributes(make(what)), expected);
+}
+
+void TestFileSystemFacts::attributesOfAMissingPathThrowTheSystemDescription()
+{
+    try {
+        GetAttributes(make("missing"));
+        QFAIL("no failure");
+    } catch (const std::system_error& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("No such file or directory"));
+    }
+}
+
+void TestFileSystemFacts::folderOpenAndExistsQuestions_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("file") << "file" << false << true << true;
+    QTest::newRow("file with final separator") << "file with final separator" << false << false << false;
+    QTest::newRow("no permission at all still opens (no access asked)")
+        << "file without any permission" << false << true << true;
+    QTest::newRow("folder") << "folder" << true << false << true;
+    QTest::newRow("folder with final separator") << "folder with final separator" << true << false << true;
+    QTest::newRow("fifo never opens, never blocks") << "fifo" << false << false << true;
+    QTest::newRow("socket") << "socket" << false << false << true;
+    QTest::newRow("link to file") << "link to file" << false << true << true;
+    QTest::newRow("link to folder is a folder") << "link to folder" << true << false << true;
+    QTest::newRow("dangling link") << "dangling link" << false << false << false;
+    QTest::newRow("missing") << "missing" << false << false << false;
+    QTest::newRow("empty path") << "empty path" << false << false << false;
+}
+
+void TestFileSystemFacts::folderOpenAndExistsQuestions()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, folder);
+    QFETCH(bool, opens);
+    QFETCH(bool, exists);
+    const QString path = make(what);
+    QCOMPARE(IsFolder(path), folder);
+    QCOMPARE(FileCanBeOpened(path), opens);
+    QCOMPARE(FileExists(path), exists);
+}
+
+void TestFileSystemFacts::rootIsTheOnlyRootFolder()
+{
+    QVERIFY(IsRootFolder("/"));
+    QVERIFY(IsRootFolder("//"));
+    QVERIFY(!IsRootFolder(""));
+    QVERIFY(!IsRootFolder("/tmp/"));
+    QVERIFY(!IsRootFolder(m_dir->path()));
+}
+
+void TestFileSystemFacts::listingErrorNumbers_data()
+{
+    QTest::addColumn<int>("err");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("EACCES") << EACCES << 70 << "Permission denied";
+    QTest::newRow("EPERM") << EPERM << 70 << "Operation not permitted";
+    QTest::newRow("ENOENT") << ENOENT << 76 << "No such file or directory";
+    QTest::newRow("ENOTDIR") << ENOTDIR << 76 << "Not a directory";
+    QTest::newRow("EIO") << EIO << 0 << "Input/output error";
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << 0 << "File name too long";
+    QTest::newRow("ELOOP") << ELOOP << 0 << "Too many levels of symbolic links";
+}
+
+void TestFileSystemFacts::listingErrorNumbers()
+{
+    QFETCH(int, err);
+    QFETCH(int, number);
+    QFETCH(QString, description);
+    const ListingError error = ListingError::fromErrno(err);
+    QCOMPARE(error.errorNumber(), number);
+    QCOMPARE(error.description(), description);
+}
+
+void TestFileSystemFacts::realListingFailuresCarryTheirNumbers()
+{
+    const PosixFolderLister lister;
+    const auto numberOf = [&](const QString& folder) {
+        try {
+            lister.listEntries(folder, [](const ListedEntry&) { return true; });
+        } catch (const ListingError& e) {
+            return e.errorNumber();
+        }
+        return -1;
+    };
+    QCOMPARE(numberOf(make("missing")), ListingError::PathNotFound);
+    QCOMPARE(numberOf(make("file")), ListingError::PathNotFound);
+    QCOMPARE(numberOf(make("link to folder") + "/x/y"), ListingError::PathNotFound);
+    QCOMPARE(numberOf(QString()), ListingError::PathNotFound);
+    QCOMPARE(numberOf(make("folder")), -1);
+}
+
+void TestFileSystemFacts::realListingKindsAndEarlyStop()
+{
+    const QString base = m_dir->path();
+    RealTree::folder(base + "/dir");
+    RealTree::file(base + "/file");
+    RealTree::symlink(base + "/dir", base + "/dirlink");
+    RealTree::symlink(base + "/file", base + "/filelink");
+    RealTree::fifo(base + "/pipe");
+    RealTree::rawNamedFile(base, QByteArray("bad\xff", 4));
+
+    QHash<QString, EntryKind> kinds;
+    QHash<QString, bool> opens;
+    const PosixFolderLister lister;
+    lister.listEntries(base + u'/', [&](const ListedEntry& entry) {
+        kinds.insert(entry.name(), entry.kind());
+        opens.insert(entry.name(), entry.openedFileAttributes().has_value());
+        return true;
+    });
+    QCOMPARE(kinds.size(), 6);
+    QCOMPARE(kinds.value("dir"), EntryKind::Folder);
+    QCOMPARE(kinds.value("file"), EntryKind::File);
+    QCOMPARE(kinds.value("dirlink"), EntryKind::SymbolicLink);
+    QCOMPARE(kinds.value("filelink"), EntryKind::SymbolicLink);
+    QCOMPARE(kinds.value("pipe"), EntryKind::Other);
+    // A name that doesn't survive decoding can't be named again, so it counts as nothing usable.
+    QCOMPARE(kinds.value(QFile::decodeName(QByteArray("bad\xff", 4))), EntryKind::Other);
+    QCOMPARE(opens, (QHash<QString, bool>{{"dir", false},
+                                          {"file", true},
+                                          {"dirlink", false},
+                                          {"filelink", false},
+                                          {"pipe", false},
+                                          {QFile::decodeName(QByteArray("bad\xff", 4)), false}}));
+
+    int visited = 0;
+    lister.listEntries(base, [&](const ListedEntry&) { return ++visited < 2; });
+    QCOMPARE(visited, 2);
+}
+
+void TestFileSystemFacts::wildcardMatching_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("*.* with extension") << "*.*" << "a.txt" << true;
+    QTest::newRow("*.* without a dot") << "*.*" << "README" << true;
+    QTest::newRow("*.* dot-file") << "*.*" << ".profile" << true;
+    QTest::newRow("* alone") << "*" << "anything.at.all" << true;
+    QTest::newRow("*.txt") << "*.txt" << "a.txt" << true;
+    QTest::newRow("*.txt upper-case name") << "*.txt" << "B.TXT" << true;
+    QTest::newRow("*.TXT lower-case name") << "*.TXT" << "a.txt" << true;
+    QTest::newRow("*.txt mixed case") << "*.txt" << "c.TxT" << true;
+    QTest::newRow("*.txt other extension") << "*.txt" << "a.text" << false;
+    QTest::newRow("*.txt longer extension") << "*.txt" << "a.txt.bak" << false;
+    QTest::newRow("*.txt without the dot") << "*.txt" << "txt" << false;
+    QTest::newRow("*.txt last of several dots") << "*.txt" << "a.b.txt" << true;
+    QTest::newRow("*..txt (typed .txt) takes two dots") << "*..txt" << "a..txt" << true;
+    QTest::newRow("*..txt (typed .txt) not one") << "*..txt" << "a.txt" << false;
+    QTest::newRow("? is one character") << "*.t?t" << "a.tXt" << true;
+    QTest::newRow("? is not zero characters") << "*.t?t" << "a.tt" << false;
+    QTest::newRow("? takes a character beyond the BMP") << "*.?" << QString::fromUtf8("a.\xF0\x9F\x98\x80") << true;
+    QTest::newRow("case folding beyond ASCII") << QString::fromUtf8("*.ÄÖ") << QString::fromUtf8("x.äö") << true;
+    QTest::newRow("*.tar.* with extension") << "*.tar.*" << "a.tar.gz" << true;
+    QTest::newRow("*.tar.* with the extension missing") << "*.tar.*" << "a.tar" << true;
+    QTest::newRow("*.tar.* other name") << "*.tar.*" << "a.tgz" << false;
+    QTest::newRow("backtracking") << "*a*b.c" << "xaxxbyab.c" << true;
+}
+
+void TestFileSystemFacts::wildcardMatching()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    QCOMPARE(WildcardPattern(pattern).matches(name), matches);
+}
+
+void TestFileSystemFacts::unsafeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("unsafe");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("plain") << "Reports 2021" << false;
+    QTest::newRow("e acute") << QString::fromUtf8("café") << false;
+    QTest::newRow("Greek") << QString::fromUtf8("Ωμέγα") << false;
+    QTest::newRow("Japanese") << QString::fromUtf8("日本語") << false;
+    QTest::newRow("beyond the BMP") << QString::fromUtf8("\xF0\x9F\x98\x80") << false;
+    QTest::newRow("typographic quote") << QString::fromUtf8("it\u2019s") << false;
+    QTest::newRow("euro sign") << QString::fromUtf8("\u20AC") << false;
+    QTest::newRow("space (32)") << " " << false;
+    QTest::newRow("tilde (126)") << "~" << false;
+    QTest::newRow("no-break space (160)") << QString(QChar(160)) << false;
+    QTest::newRow("question mark") << "a?b" << true;
+    QTest::newRow("code 1") << QString(QChar(1)) << true;
+    QTest::newRow("tab") << "a\tb" << true;
+    QTest::newRow("code 31") << QString(QChar(31)) << true;
+    QTest::newRow("DEL (127)") << QString(QChar(127)) << true;
+    QTest::newRow("128") << QString(QChar(128)) << true;
+    QTest::newRow("NEL (133) after safe letters") << QString::fromUtf8("abc") + QChar(133) << true;
+    QTest::newRow("159") << QString(QChar(159)) << true;
+}
+
+void TestFileSystemFacts::unsafeNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, unsafe);
+    QCOMPARE(AddFolder::HasUnsafeChars(name), unsafe);
+}
+
+int runFileSystemFactsTests(int argc, char** argv)
+{
+    TestFileSystemFacts test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_filesystemfacts.moc"
