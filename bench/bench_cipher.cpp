@@ -16,10 +16,10 @@
 
 #include "modcrypt.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -195,9 +195,9 @@ int main(int argc, char** argv)
     g_binFolder = selfLength > 0 ? folderOf(std::string(self, static_cast<std::size_t>(selfLength))) : ".";
     const std::string cli = g_binFolder + "/quorrix-cli";
     const std::string referenceProgram = g_binFolder + "/bench_reference_cipher";
-    const std::string keyText = modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey,
-                                                QString::fromUtf8(Password), modCrypt::CryptSeed)
-                                    .toStdString();
+    const std::string keyText =
+        modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey, QString::fromUtf8(Password), modCrypt::CryptSeed)
+            .toStdString();
     ::setenv("QUORRIX_PASSWORD", Password, 1);
 
     std::string folderTemplate = parent + "/quorrix-bench-XXXXXX";

@@ -24,9 +24,7 @@ namespace {
 
 // Stands for the yield and the progress event; called through a pointer the compiler can't see
 // through, as the real handler would be.
-void noProgress(std::int32_t, std::int32_t)
-{
-}
+void noProgress(std::int32_t, std::int32_t) {}
 void (*volatile g_progress)(std::int32_t, std::int32_t) = noProgress;
 
 bool readWhole(const char* path, std::vector<unsigned char>& bytes)

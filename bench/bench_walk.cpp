@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ftw.h>
 #include <string>
 #include <vector>
 
@@ -131,8 +131,8 @@ int main(int argc, char** argv)
     if (!buildTree(root, folderCount, fileCount)) {
         return 1;
     }
-    std::printf("tree: %d files in %d folders under %s (built in %lld ms)\n", fileCount, folderCount,
-                qPrintable(root), static_cast<long long>(timer.elapsed()));
+    std::printf("tree: %d files in %d folders under %s (built in %lld ms)\n", fileCount, folderCount, qPrintable(root),
+                static_cast<long long>(timer.elapsed()));
 
     CountingReporter reporter;
     // Warm the cache and check that both sides see every file.

@@ -366,7 +366,9 @@ void Form1::ListView1_DblClick()
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseMove && !isBusy()) {
+    // A move that a child ignored comes to its parent too; only the control under the pointer counts.
+    if (event->type() == QEvent::MouseMove && !isBusy() &&
+        !static_cast<QWidget*>(watched)->childAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
         const bool handGroup = watched == m_pushButton2 || watched == m_pushButton3 || watched == m_pushButton4 ||
                                watched == m_pushButton5 || watched == m_pushButton6;
         setMousePointer(handGroup ? PointerCustom : PointerDefault);
@@ -392,8 +394,9 @@ void Form1::Form_Unload()
 
 void Form1::mouseMoveEvent(QMouseEvent* event)
 {
-    // The window background belongs to the arrow group of the pointer feedback.
-    if (!isBusy()) {
+    // The window background belongs to the arrow group of the pointer feedback. Moves that a
+    // control ignored arrive here too; they are that control's business.
+    if (!isBusy() && !childAt(event->position().toPoint())) {
         setMousePointer(PointerDefault);
     }
     QWidget::mouseMoveEvent(event);

@@ -10,7 +10,6 @@
 #include <QStringList>
 
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <termios.h>
 
 namespace {
 
@@ -40,11 +40,7 @@ const char* const Usage = "Usage: quorrix-cli [--password-file PATH] encrypt|dec
                           "One line per file: \"FILE: status\".\n"
                           "Exit status: 0 when every file succeeded, 1 when any failed, 2 on a usage error.\n";
 
-enum class Mode
-{
-    Encrypt,
-    Decrypt
-};
+enum class Mode { Encrypt, Decrypt };
 
 struct Options
 {
@@ -297,9 +293,8 @@ int main(int argc, char** argv)
         printLine(stderr, QStringLiteral("quorrix-cli: %1").arg(problem));
         return ExitUsage;
     }
-    const QString keyText =
-        modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey, password->isEmpty() ? FallbackPassword : *password,
-                        modCrypt::CryptSeed);
+    const QString keyText = modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey,
+                                            password->isEmpty() ? FallbackPassword : *password, modCrypt::CryptSeed);
     const int failures = processFiles(options.mode, options.files, keyText);
     if (g_stopSignal) {
         // The file in hand was left as it was; end the way the signal asked.

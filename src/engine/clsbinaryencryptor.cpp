@@ -25,8 +25,7 @@ constexpr qint64 HeaderScanBlock = 64 * 1024;
 
 const QString KeyMissing = QStringLiteral("The key text is empty.");
 const QString KeyTooLong = QStringLiteral("The key text is longer than 32,767 characters.");
-const QString HeaderWouldBeTooLong =
-    QStringLiteral("The key text is too long: the file could not be decrypted again.");
+const QString HeaderWouldBeTooLong = QStringLiteral("The key text is too long: the file could not be decrypted again.");
 const QString NoSeparator = QStringLiteral("The header has no \"_\" after the signature.");
 const QString KeyLengthTooLarge = QStringLiteral("The key length in the header is larger than 32,767.");
 const QString KeyCutShort = QStringLiteral("The file ends inside the key text.");
@@ -84,7 +83,8 @@ bool clsBinaryEncryptor::SaveBinaryArray(const QString& Filename, const QByteArr
                                          const QString& pPassword)
 {
     CallState state;
-    const bool done = runGuarded(state.failure, [&] { return save(Filename, WriteData, isEncryption, pPassword, state); });
+    const bool done =
+        runGuarded(state.failure, [&] { return save(Filename, WriteData, isEncryption, pPassword, state); });
     m_lastFailure = done ? QString() : state.failure;
     m_cancelled = false;
     return done;
@@ -103,7 +103,8 @@ bool clsBinaryEncryptor::EncryptFile(const QString& Source, const QString& Desti
                                      QString& pErrorMessage)
 {
     CallState state;
-    const bool done = runGuarded(state.failure, [&] { return encrypt(Source, Destination, Password, pErrorMessage, state); });
+    const bool done =
+        runGuarded(state.failure, [&] { return encrypt(Source, Destination, Password, pErrorMessage, state); });
     m_lastFailure = done ? QString() : state.failure;
     m_cancelled = state.cancelled;
     return done;
@@ -113,7 +114,8 @@ bool clsBinaryEncryptor::DecryptFile(const QString& Source, const QString& Desti
                                      QString& pErrorMessage)
 {
     CallState state;
-    const bool done = runGuarded(state.failure, [&] { return decrypt(Source, Destination, Password, pErrorMessage, state); });
+    const bool done =
+        runGuarded(state.failure, [&] { return decrypt(Source, Destination, Password, pErrorMessage, state); });
     m_lastFailure = done ? QString() : state.failure;
     m_cancelled = state.cancelled;
     return done;
@@ -291,10 +293,9 @@ bool clsBinaryEncryptor::decrypt(const QString& source, const QString& destinati
     }
 
     // The password check compares what the stored key text and the given one decode to.
-    const QString storedPlain = modCrypt::Crypt(QStringLiteral("D"), modCrypt::CryptKey, CodePage::decode(storedKey),
-                                                modCrypt::CryptSeed);
-    const QString givenPlain =
-        modCrypt::Crypt(QStringLiteral("D"), modCrypt::CryptKey, password, modCrypt::CryptSeed);
+    const QString storedPlain =
+        modCrypt::Crypt(QStringLiteral("D"), modCrypt::CryptKey, CodePage::decode(storedKey), modCrypt::CryptSeed);
+    const QString givenPlain = modCrypt::Crypt(QStringLiteral("D"), modCrypt::CryptKey, password, modCrypt::CryptSeed);
     if (storedPlain != givenPlain) {
         message = InvalidPasswordMessage;
         return false;
@@ -335,8 +336,8 @@ bool clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement& out, qi
     const std::size_t block = static_cast<std::size_t>(std::min(count, BlockSize));
     const std::vector<unsigned char> expandedKey = ByteCipher::expandKey(key, block);
     std::vector<unsigned char> buffer(block);
-    const ProgressSignal signal = enciphering ? &clsBinaryEncryptor::EncryptProgress
-                                              : &clsBinaryEncryptor::DecryptProgress;
+    const ProgressSignal signal =
+        enciphering ? &clsBinaryEncryptor::EncryptProgress : &clsBinaryEncryptor::DecryptProgress;
 
     for (qint64 done = 0; done < count;) {
         const qint64 want = std::min(count - done, static_cast<qint64>(block));

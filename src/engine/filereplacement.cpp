@@ -121,9 +121,8 @@ bool FileReplacement::createTemporary()
     const qsizetype slash = m_target.lastIndexOf('/');
     const QByteArray folder = m_target.left(slash + 1);
     const QByteArray name = m_target.mid(slash + 1);
-    const QByteArray stem = "." +
-                            shortenName(name, NAME_MAX - 1 - TemporaryMarker.size() - SuffixLength) +
-                            TemporaryMarker.toLatin1();
+    const QByteArray stem =
+        "." + shortenName(name, NAME_MAX - 1 - TemporaryMarker.size() - SuffixLength) + TemporaryMarker.toLatin1();
     // A new file gets the usual mode (0666 less the umask); a replacement starts private and takes
     // the old file's mode only when complete, so a private file's new content is never exposed.
     const mode_t mode = m_targetExists ? 0600 : 0666;

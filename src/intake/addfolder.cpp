@@ -269,12 +269,12 @@ bool CollectFolderFiles(const QString& folder, const QString& pattern, const Pat
     return true;
 }
 
-QStringList CollectFolderFiles(const QString& folder, const QString& pattern, Yielder& yielder,
-                               ErrorReporter& reporter, const FolderLister& lister)
+QStringList CollectFolderFiles(const QString& folder, const QString& pattern, Yielder& yielder, ErrorReporter& reporter,
+                               const FolderLister& lister)
 {
     QStringList paths;
-    if (!CollectFolderFiles(folder, pattern, [&](const QString& path) { paths.append(path); }, yielder, reporter,
-                            lister)) {
+    if (!CollectFolderFiles(
+            folder, pattern, [&](const QString& path) { paths.append(path); }, yielder, reporter, lister)) {
         return QStringList();
     }
     return paths;

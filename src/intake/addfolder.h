@@ -64,6 +64,8 @@ using PathSink = std::function<void(const QString& path)>;
 // that begin with "~" and files whose attribute value is exactly 34. Paths are formed as folder
 // + "/" + name and may hold a doubled separator when the folder is the root; callers pass each
 // through NormalizePath. Answers false (and hands over nothing) when the walk was told to stop.
+// A chosen folder that is itself a link to a folder is walked as given: it is the user's choice;
+// links found below it are neither entered nor collected.
 //
 // Without `caller`, a failure of the file lister is thrown to the caller. With `caller`, every
 // statement runs as a guarded statement of the caller with the numbers the folder route gives
@@ -73,7 +75,7 @@ bool CollectFolderFiles(const QString& folder, const QString& pattern, const Pat
                         GuardedProcedure* caller = nullptr);
 
 // The same, gathered in a list; empty when the walk was told to stop.
-QStringList CollectFolderFiles(const QString& folder, const QString& pattern, Yielder& yielder,
-                               ErrorReporter& reporter, const FolderLister& lister = FolderLister::system());
+QStringList CollectFolderFiles(const QString& folder, const QString& pattern, Yielder& yielder, ErrorReporter& reporter,
+                               const FolderLister& lister = FolderLister::system());
 
 } // namespace AddFolder

@@ -52,14 +52,14 @@ int GetAttributes(const QString& path)
 {
     const QString plain = withoutFinalSeparators(path);
     const QByteArray native = QFile::encodeName(plain);
-    struct stat facts {};
+    struct stat facts = {};
     if (native.isEmpty() || ::lstat(native.constData(), &facts) != 0) {
         throw std::system_error(native.isEmpty() ? ENOENT : errno, std::generic_category());
     }
     const bool isLink = S_ISLNK(facts.st_mode);
     mode_t mode = facts.st_mode;
     if (isLink) {
-        struct stat target {};
+        struct stat target = {};
         mode = ::stat(native.constData(), &target) == 0 ? target.st_mode : 0;
     }
     return attributesFromMode(PathText::GetFileName(plain), mode, isLink);
@@ -70,7 +70,7 @@ bool IsFolder(const QString& path)
     if (path.isEmpty()) {
         return false;
     }
-    struct stat facts {};
+    struct stat facts = {};
     return ::stat(QFile::encodeName(path).constData(), &facts) == 0 && S_ISDIR(facts.st_mode);
 }
 
@@ -85,7 +85,7 @@ bool FileCanBeOpened(const QString& path)
     if (fd < 0) {
         return false;
     }
-    struct stat facts {};
+    struct stat facts = {};
     const bool regular = ::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode);
     ::close(fd);
     return regular;
@@ -96,7 +96,7 @@ bool FileExists(const QString& path)
     if (path.isEmpty()) {
         return false;
     }
-    struct stat facts {};
+    struct stat facts = {};
     return ::stat(QFile::encodeName(path).constData(), &facts) == 0;
 }
 

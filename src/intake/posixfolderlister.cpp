@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -48,13 +49,19 @@ public:
     void reset(const char* nativeName, unsigned char type)
     {
         m_nativeName = nativeName;
-        const QByteArray raw = QByteArray::fromRawData(nativeName, qsizetype(std::strlen(nativeName)));
-        m_name = QFile::decodeName(raw);
-        // A name that doesn't survive decoding can't be named again by the program: the path it
-        // would store leads nowhere, or to another file. Such entries are neither walked nor listed.
-        if (QFile::encodeName(m_name) != raw) {
-            m_kind = EntryKind::Other;
-            return;
+        m_nameLength = qsizetype(std::strlen(nativeName));
+        m_nameDecoded = false;
+        const QByteArrayView raw(nativeName, m_nameLength);
+        if (!isAscii(raw)) {
+            // A name that doesn't survive decoding can't be named again by the program: the path
+            // it would store leads nowhere, or to another file. Such entries are neither walked
+            // nor listed. (An ASCII name always survives, and most names are ASCII, so the name
+            // is decoded only when somebody asks for it.)
+            decodeName();
+            if (QFile::encodeName(m_name) != raw) {
+                m_kind = EntryKind::Other;
+                return;
+            }
         }
         switch (type) {
         case DT_DIR:
@@ -68,9 +75,9 @@ public:
             break;
         case DT_UNKNOWN: {
             // Some file systems leave the type out; ask once.
-            struct stat facts {};
+            struct stat facts = {};
             m_kind = ::fstatat(m_folderFd, nativeName, &facts, AT_SYMLINK_NOFOLLOW) == 0 ? kindOfMode(facts.st_mode)
-                                                                                          : EntryKind::Other;
+                                                                                         : EntryKind::Other;
             break;
         }
         default:
@@ -79,7 +86,13 @@ public:
         }
     }
 
-    const QString& name() const override { return m_name; }
+    const QString& name() const override
+    {
+        if (!m_nameDecoded) {
+            decodeName();
+        }
+        return m_name;
+    }
     EntryKind kind() const override { return m_kind; }
 
     std::optional<int> openedFileAttributes() const override
@@ -91,17 +104,30 @@ public:
         // succeeds exactly when the name resolves, and the file counts only when it is a regular
         // file itself (links not followed). fstatat answers the same question, and gives the mode
         // for the attribute value, in one call instead of open, fstat and close.
-        struct stat facts {};
+        struct stat facts = {};
         if (::fstatat(m_folderFd, m_nativeName, &facts, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(facts.st_mode)) {
             return std::nullopt;
         }
-        return FileSystemFacts::attributesFromMode(m_name, facts.st_mode, false);
+        return FileSystemFacts::attributesFromMode(name(), facts.st_mode, false);
     }
 
 private:
+    static bool isAscii(QByteArrayView bytes)
+    {
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+
+    void decodeName() const
+    {
+        m_name = QFile::decodeName(QByteArray::fromRawData(m_nativeName, m_nameLength));
+        m_nameDecoded = true;
+    }
+
     int m_folderFd;
     const char* m_nativeName = nullptr;
-    QString m_name;
+    qsizetype m_nameLength = 0;
+    mutable QString m_name;
+    mutable bool m_nameDecoded = false;
     EntryKind m_kind = EntryKind::Other;
 };
 

@@ -1,9 +1,15 @@
 #include "appfixture.h"
 
+#include "errorreport.h"
+#include "filelistmodel.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 
 AppFixture::AppFixture()
 {
@@ -58,4 +64,36 @@ QStringList folderEntries(const QString& folder)
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
+}
+
+void click(Form1& form, const char* button)
+{
+    QTest::mouseClick(control<QPushButton>(form, button), Qt::LeftButton);
+}
+
+QStringList errorReports(const FakeDialogService& dialogs)
+{
+    QStringList reports;
+    for (const auto& box : dialogs.messageBoxes) {
+        if (box.caption == ErrorReport::Caption) {
+            reports << box.text.section(QStringLiteral("\r\n"), 1).section(u'\r', 0, 0);
+        }
+    }
+    return reports;
+}
+
+QStringList listedPaths(Form1& form)
+{
+    QStringList paths;
+    for (int row = 0; row < form.fileList().count(); ++row) {
+        paths << form.fileList().text(row);
+    }
+    return paths;
+}
+
+void hover(QWidget* widget)
+{
+    const QPoint at = widget->rect().center();
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
 }

@@ -32,5 +32,25 @@ struct AppFixture
 };
 
 QByteArray readAll(const QString& path);
+
+template <typename T>
+T* control(Form1& form, const char* name)
+{
+    T* widget = form.findChild<T*>(QString::fromLatin1(name));
+    if (!widget) {
+        qFatal("no control %s", name);
+    }
+    return widget;
+}
+
+void click(Form1& form, const char* button);
+// Sends a pointer move over the middle of the widget, as the pointer crossing it would.
+void hover(QWidget* widget);
+
+// The error reports shown so far, each as its second line: the procedure and the line number.
+QStringList errorReports(const FakeDialogService& dialogs);
+
+// The paths in the list, in order.
+QStringList listedPaths(Form1& form);
 // Names in a folder, sorted; hidden ones included.
 QStringList folderEntries(const QString& folder);

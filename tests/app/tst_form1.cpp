@@ -21,33 +21,6 @@ namespace {
 
 const QString LoadId = QStringLiteral("in Fenloq2021/08/31.Form1.Form_Load ");
 
-template <typename T>
-T* control(Form1& form, const char* name)
-{
-    T* widget = form.findChild<T*>(QString::fromLatin1(name));
-    if (!widget) {
-        qFatal("no control %s", name);
-    }
-    return widget;
-}
-
-void click(Form1& form, const char* button)
-{
-    QTest::mouseClick(control<QPushButton>(form, button), Qt::LeftButton);
-}
-
-// The error reports shown so far, as "line: description".
-QStringList errorReports(const FakeDialogService& dialogs)
-{
-    QStringList reports;
-    for (const auto& box : dialogs.messageBoxes) {
-        if (box.caption == ErrorReport::Caption) {
-            reports << box.text.section(QStringLiteral("\r\n"), 1).section(u'\r', 0, 0);
-        }
-    }
-    return reports;
-}
-
 } // namespace
 
 class TestForm1 : public QObject
@@ -258,7 +231,7 @@ void TestForm1::busyWindowRefusesRemovalAndClearing()
     QCOMPARE(form.fileList().count(), 2);
     form.endBusy();
     QCOMPARE(form.MousePointer(), Form1::PointerHourglass); // still busy until the last one ends
-    QTest::mouseMove(control<QPushButton>(form, "PushButton2"));
+    hover(control<QPushButton>(form, "PushButton2"));
     QCOMPARE(form.MousePointer(), Form1::PointerHourglass);
     click(form, "PushButton5");
     QCOMPARE(form.fileList().count(), 2);
@@ -371,5 +344,10 @@ void TestForm1::closingDuringARunLeavesEveryFileWhole()
     QVERIFY(!fx.dialogs.messageTexts().contains(QStringLiteral("Done.")));
 }
 
-QTEST_MAIN(TestForm1)
+int runForm1Tests(int argc, char** argv)
+{
+    TestForm1 tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
 #include "tst_form1.moc"

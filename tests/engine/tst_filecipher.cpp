@@ -68,7 +68,8 @@ QByteArray referenceEncrypt(const QString& key, const QByteArray& plain)
 
 QStringList leftovers(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
         .filter(QStringLiteral(".quorrix-tmp-"));
 }
 
@@ -365,10 +366,10 @@ void TestFileCipher::decryptRefusals_data()
     QTest::newRow("empty file") << QByteArray() << SecretKey << QString() << QByteArray();
     QTest::newRow("no separator") << QByteArray("ENC14") + key + body << SecretKey << QString() << QByteArray();
     QTest::newRow("key cut short") << QByteArray("ENC14_8387") << SecretKey << QString() << QByteArray();
-    QTest::newRow("key length over 32,767") << QByteArray("ENC32768_") + key + body << SecretKey << QString()
-                                            << QByteArray();
-    QTest::newRow("forty digits of length") << QByteArray("ENC") + QByteArray(40, '9') + "_" + key + body << SecretKey
-                                            << QString() << QByteArray();
+    QTest::newRow("key length over 32,767")
+        << QByteArray("ENC32768_") + key + body << SecretKey << QString() << QByteArray();
+    QTest::newRow("forty digits of length")
+        << QByteArray("ENC") + QByteArray(40, '9') + "_" + key + body << SecretKey << QString() << QByteArray();
     QTest::newRow("wrong password") << valid << QStringLiteral("83879D7093898D") << invalid << QByteArray();
     QTest::newRow("header only") << QByteArray("ENC14_") + key << SecretKey << QString() << QByteArray();
     QTest::newRow("header only, wrong password")
@@ -378,15 +379,14 @@ void TestFileCipher::decryptRefusals_data()
     QTest::newRow("header over 32,767, wrong password")
         << longHeader << QStringLiteral("839B7F9171AB51C7") << invalid << QByteArray();
     QTest::newRow("separator right after ENC") << QByteArray("ENC_") + body << SecretKey << invalid << QByteArray();
-    QTest::newRow("separator 2 MiB in")
-        << QByteArray("ENC") + QByteArray(2 * 1024 * 1024, 'x') + "_" + body << SecretKey << invalid << QByteArray();
-    QTest::newRow("stored and given key empty") << QByteArray("ENC0_") + body << QString() << QString()
-                                                << QByteArray();
+    QTest::newRow("separator 2 MiB in") << QByteArray("ENC") + QByteArray(2 * 1024 * 1024, 'x') + "_" + body
+                                        << SecretKey << invalid << QByteArray();
+    QTest::newRow("stored and given key empty") << QByteArray("ENC0_") + body << QString() << QString() << QByteArray();
     // The length text is read leniently: leading digits count, the rest is ignored.
     QTest::newRow("leading zeros") << QByteArray("ENC0014_") + key + body << SecretKey << QString()
                                    << QByteArray("body!");
-    QTest::newRow("letters after the digits") << QByteArray("ENC14abc_") + key + body << SecretKey << QString()
-                                              << QByteArray("body!");
+    QTest::newRow("letters after the digits")
+        << QByteArray("ENC14abc_") + key + body << SecretKey << QString() << QByteArray("body!");
     // The body is deciphered with the given key text; the check compares what both decode to.
     QTest::newRow("stored key with lower-case digits")
         << QByteArray("ENC14_") + key.toLower() + body << SecretKey << QString() << QByteArray("body!");
@@ -588,7 +588,8 @@ void TestFileCipher::cancellationLeavesFileIntact()
     yielder.stopAtCall = stopAtCall;
     clsBinaryEncryptor cipher;
     cipher.setYielder(&yielder);
-    QSignalSpy events(&cipher, encrypting ? &clsBinaryEncryptor::EncryptProgress : &clsBinaryEncryptor::DecryptProgress);
+    QSignalSpy events(&cipher,
+                      encrypting ? &clsBinaryEncryptor::EncryptProgress : &clsBinaryEncryptor::DecryptProgress);
     QString message = Untouched;
     const bool done = encrypting ? cipher.EncryptFile(file, file, SecretKey, message)
                                  : cipher.DecryptFile(file, file, SecretKey, message);

@@ -101,8 +101,8 @@ void FakeFolderLister::listEntries(const QString& folder, const Visitor& visit) 
         }
         const int number = *n.listingError;
         throw ListingError(number, number == ListingError::PermissionDenied ? QStringLiteral("Permission denied")
-                                   : number == ListingError::PathNotFound   ? QStringLiteral("No such file or directory")
-                                                                            : QStringLiteral("Input/output error"));
+                                   : number == ListingError::PathNotFound ? QStringLiteral("No such file or directory")
+                                                                          : QStringLiteral("Input/output error"));
     };
     const QStringList children = n.children; // the visitor may look other nodes up
     int handedOut = 0;

@@ -24,8 +24,8 @@ public:
 
         // A listing fault: thrown from the listing numbered failFromListing onwards (1 = every
         // listing), after failAfterEntries entries were handed out.
-        std::optional<int> listingError;   // ListingError number
-        bool unexpectedFault = false;      // throws a plain std::runtime_error instead
+        std::optional<int> listingError; // ListingError number
+        bool unexpectedFault = false;    // throws a plain std::runtime_error instead
         int failFromListing = 1;
         int failAfterEntries = 0;
         bool attributesFail = false;

@@ -143,8 +143,8 @@ void TestFileSystemFacts::attributeValues_data()
     QTest::newRow("link to file: reparse point") << "link to file" << 1024 + 32;
     QTest::newRow("hidden link to file") << "hidden link to file" << 1024 + 32 + 2;
     QTest::newRow("link to folder") << "link to folder" << 1024 + 16;
-    QTest::newRow("link to folder, final separator: still the link") << "link to folder with final separator"
-                                                                     << 1024 + 16;
+    QTest::newRow("link to folder, final separator: still the link")
+        << "link to folder with final separator" << 1024 + 16;
     QTest::newRow("dangling link") << "dangling link" << 1024;
     QTest::newRow("fifo: no bit of its own") << "fifo" << 0;
     QTest::newRow("root folder") << "root" << 16;
@@ -294,28 +294,48 @@ void TestFileSystemFacts::wildcardMatching_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("*.* with extension") << "*.*" << "a.txt" << true;
-    QTest::newRow("*.* without a dot") << "*.*" << "README" << true;
-    QTest::newRow("*.* dot-file") << "*.*" << ".profile" << true;
-    QTest::newRow("* alone") << "*" << "anything.at.all" << true;
-    QTest::newRow("*.txt") << "*.txt" << "a.txt" << true;
-    QTest::newRow("*.txt upper-case name") << "*.txt" << "B.TXT" << true;
-    QTest::newRow("*.TXT lower-case name") << "*.TXT" << "a.txt" << true;
-    QTest::newRow("*.txt mixed case") << "*.txt" << "c.TxT" << true;
-    QTest::newRow("*.txt other extension") << "*.txt" << "a.text" << false;
-    QTest::newRow("*.txt longer extension") << "*.txt" << "a.txt.bak" << false;
-    QTest::newRow("*.txt without the dot") << "*.txt" << "txt" << false;
-    QTest::newRow("*.txt last of several dots") << "*.txt" << "a.b.txt" << true;
-    QTest::newRow("*..txt (typed .txt) takes two dots") << "*..txt" << "a..txt" << true;
-    QTest::newRow("*..txt (typed .txt) not one") << "*..txt" << "a.txt" << false;
-    QTest::newRow("? is one character") << "*.t?t" << "a.tXt" << true;
-    QTest::newRow("? is not zero characters") << "*.t?t" << "a.tt" << false;
+    QTest::newRow("*.* with extension") << "*.*"
+                                        << "a.txt" << true;
+    QTest::newRow("*.* without a dot") << "*.*"
+                                       << "README" << true;
+    QTest::newRow("*.* dot-file") << "*.*"
+                                  << ".profile" << true;
+    QTest::newRow("* alone") << "*"
+                             << "anything.at.all" << true;
+    QTest::newRow("*.txt") << "*.txt"
+                           << "a.txt" << true;
+    QTest::newRow("*.txt upper-case name") << "*.txt"
+                                           << "B.TXT" << true;
+    QTest::newRow("*.TXT lower-case name") << "*.TXT"
+                                           << "a.txt" << true;
+    QTest::newRow("*.txt mixed case") << "*.txt"
+                                      << "c.TxT" << true;
+    QTest::newRow("*.txt other extension") << "*.txt"
+                                           << "a.text" << false;
+    QTest::newRow("*.txt longer extension") << "*.txt"
+                                            << "a.txt.bak" << false;
+    QTest::newRow("*.txt without the dot") << "*.txt"
+                                           << "txt" << false;
+    QTest::newRow("*.txt last of several dots") << "*.txt"
+                                                << "a.b.txt" << true;
+    QTest::newRow("*..txt (typed .txt) takes two dots") << "*..txt"
+                                                        << "a..txt" << true;
+    QTest::newRow("*..txt (typed .txt) not one") << "*..txt"
+                                                 << "a.txt" << false;
+    QTest::newRow("? is one character") << "*.t?t"
+                                        << "a.tXt" << true;
+    QTest::newRow("? is not zero characters") << "*.t?t"
+                                              << "a.tt" << false;
     QTest::newRow("? takes a character beyond the BMP") << "*.?" << QString::fromUtf8("a.\xF0\x9F\x98\x80") << true;
     QTest::newRow("case folding beyond ASCII") << QString::fromUtf8("*.ÄÖ") << QString::fromUtf8("x.äö") << true;
-    QTest::newRow("*.tar.* with extension") << "*.tar.*" << "a.tar.gz" << true;
-    QTest::newRow("*.tar.* with the extension missing") << "*.tar.*" << "a.tar" << true;
-    QTest::newRow("*.tar.* other name") << "*.tar.*" << "a.tgz" << false;
-    QTest::newRow("backtracking") << "*a*b.c" << "xaxxbyab.c" << true;
+    QTest::newRow("*.tar.* with extension") << "*.tar.*"
+                                            << "a.tar.gz" << true;
+    QTest::newRow("*.tar.* with the extension missing") << "*.tar.*"
+                                                        << "a.tar" << true;
+    QTest::newRow("*.tar.* other name") << "*.tar.*"
+                                        << "a.tgz" << false;
+    QTest::newRow("backtracking") << "*a*b.c"
+                                  << "xaxxbyab.c" << true;
 }
 
 void TestFileSystemFacts::wildcardMatching()

@@ -192,7 +192,7 @@ void TestFolderWalk::duplicatesAreWalkedAsOftenAsTheyOccur()
     FakeFolderLister lister;
     addExampleTree(lister);
     RecordingReporter reporter;
-    const QStringList expected{"/W/",      "/W/",      "/W/A/",    "/W/B/",     "/W/A/",     "/W/B/",
+    const QStringList expected{"/W/",      "/W/",      "/W/A/",    "/W/B/",    "/W/A/",    "/W/B/",
                                "/W/A/A1/", "/W/A/A2/", "/W/B/B1/", "/W/A/A1/", "/W/A/A2/", "/W/B/B1/"};
     QCOMPARE(walk({"/W/", "/W/"}, lister, reporter), expected);
     QCOMPARE(lister.node("/W").listings, 2);
@@ -273,7 +273,8 @@ void TestFolderWalk::otherFailuresAreReportedWithTheWalkIdentifier()
     const QList<std::pair<int, QString>> expected{
         {116, "Permission denied"}, {118, "Automation error"}, {158, "Permission denied"}};
     for (size_t i = 0; i < reporter.reports.size(); ++i) {
-        QCOMPARE(reporter.reports[i].procedureId, QStringLiteral("in Dunholt2021/08/31.AddFolder.GetSubDirectories2016 "));
+        QCOMPARE(reporter.reports[i].procedureId,
+                 QStringLiteral("in Dunholt2021/08/31.AddFolder.GetSubDirectories2016 "));
         QCOMPARE(reporter.reports[i].line, expected[qsizetype(i)].first);
         QCOMPARE(reporter.reports[i].description, expected[qsizetype(i)].second);
     }
@@ -420,8 +421,8 @@ void TestFolderWalk::yieldsOncePerEnteredListedAndMergedFolder()
 {
     FakeFolderLister lister;
     addExampleTree(lister);
-    lister.addFile("/W/file.txt");     // files cost no yield
-    lister.addFolder("/W/bad?name");   // a listed subfolder costs one, even when refused
+    lister.addFile("/W/file.txt");   // files cost no yield
+    lister.addFolder("/W/bad?name"); // a listed subfolder costs one, even when refused
     QStringList folders{"/W/"};
     CountingYielder yielder;
     RecordingReporter reporter;
@@ -460,13 +461,15 @@ void TestFolderWalk::aFalseYieldStopsTheWalkAtOnce()
 
     CountingYielder collectYielder(stopAt);
     bool added = false;
-    QVERIFY(!CollectFolderFiles("/W", "*.*", [&](const QString&) { added = true; }, collectYielder, reporter, lister));
+    QVERIFY(!CollectFolderFiles(
+        "/W", "*.*", [&](const QString&) { added = true; }, collectYielder, reporter, lister));
     QVERIFY(!added);
     QCOMPARE(CollectFolderFiles("/W", "*.*", collectYielder, reporter, lister), QStringList{});
     QVERIFY(reporter.reports.empty());
 
     CountingYielder never(20);
-    QVERIFY(CollectFolderFiles("/W", "*.*", [](const QString&) {}, never, reporter, lister));
+    QVERIFY(CollectFolderFiles(
+        "/W", "*.*", [](const QString&) {}, never, reporter, lister));
 }
 
 void TestFolderWalk::fileListerPlaceholderAndGrowth()
@@ -552,11 +555,11 @@ void TestFolderWalk::fileListerThrowsListingFaultsExceptNotFound()
 void TestFolderWalk::collectionLeavesOutTildeNamesAndHiddenArchiveFiles()
 {
     const QString root = RealTree::folder(m_base + "/R");
-    RealTree::file(root + "/a.txt");          // 32
-    RealTree::file(root + "/ro.txt", 0444);   // 33
-    RealTree::file(root + "/.hidden");        // 34: left out
+    RealTree::file(root + "/a.txt");            // 32
+    RealTree::file(root + "/ro.txt", 0444);     // 33
+    RealTree::file(root + "/.hidden");          // 34: left out
     RealTree::file(root + "/.hidden-ro", 0444); // 35
-    RealTree::file(root + "/~draft.txt");     // "~": left out
+    RealTree::file(root + "/~draft.txt");       // "~": left out
     RealTree::file(root + "/~.txt", 0444);
     RealTree::file(root + "/.config/in.txt"); // a hidden folder is walked
 
@@ -606,8 +609,8 @@ void TestFolderWalk::collectionFailuresPropagateOrAreReportedByTheCaller()
     const QString callerId = QStringLiteral("in Fenloq2021/08/31.Form1.PushButton3_Click ");
     GuardedProcedure caller(reporter, callerId);
     QStringList added;
-    QVERIFY(CollectFolderFiles("/R", "*.*", [&](const QString& path) { added << path; }, yielder, reporter, lister,
-                               &caller));
+    QVERIFY(CollectFolderFiles(
+        "/R", "*.*", [&](const QString& path) { added << path; }, yielder, reporter, lister, &caller));
     QCOMPARE(added, (QStringList{"/R/r.txt", "/R/B/b.txt"}));
     QCOMPARE(reporter.reports.size(), size_t(1));
     QCOMPARE(reporter.reports[0].procedureId, callerId);

@@ -1,0 +1,182 @@
+// The skin, the pointer feedback and the reorder gesture on the real window.
+
+#include "appfixture.h"
+#include "clsbinaryencryptor.h"
+#include "filelistmodel.h"
+#include "filelistview.h"
+
+#include <QtTest>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+QPoint rowCentre(FileListView& view, int row)
+{
+    return view.visualRect(view.model()->index(row, 0)).center();
+}
+
+void moveWithButton(FileListView& view, QPoint to, Qt::MouseButton button)
+{
+    QMouseEvent move(QEvent::MouseMove, to, view.viewport()->mapToGlobal(to), Qt::NoButton, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+}
+
+} // namespace
+
+class TestAppearance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void skinPresentAndAbsent();
+    void pointerFeedbackNeverDisturbsTheHourglass();
+    void missingHandCursorShowsTheDefaultPointer();
+    void draggingARowCarriesItsPath_data();
+    void draggingARowCarriesItsPath();
+    void dragIconOnlyWhenItCanBeRead();
+};
+
+void TestAppearance::skinPresentAndAbsent()
+{
+    AppFixture plain;
+    Form1& white = plain.start();
+    QVERIFY(!white.skinApplied());
+    QVERIFY(white.styleSheet().isEmpty());
+    QCOMPARE(white.palette().color(QPalette::Window), QColor(Qt::white));
+
+    AppFixture skinned;
+    skinned.installResources(true);
+    Form1& form = skinned.start();
+    QVERIFY(form.skinApplied());
+    QVERIFY(!form.styleSheet().isEmpty());
+    const QColor face = form.palette().color(QPalette::Button);
+    QCOMPARE(form.palette().color(QPalette::Window), face);
+    for (const char* name : {"Frame1", "Frame2", "Option1", "Option4", "Label1"}) {
+        QCOMPARE(control<QWidget>(form, name)->palette().color(QPalette::Window), face);
+    }
+    QVERIFY(skinned.dialogs.messageBoxes.isEmpty());
+}
+
+void TestAppearance::pointerFeedbackNeverDisturbsTheHourglass()
+{
+    AppFixture fx;
+    fx.installResources(false);
+    Form1& form = fx.start();
+    QVERIFY(form.hasHandCursor());
+
+    hover(control<QPushButton>(form, "PushButton4"));
+    QCOMPARE(form.MousePointer(), Form1::PointerCustom);
+    QCOMPARE(form.cursor().shape(), Qt::BitmapCursor);
+    hover(control<QLabel>(form, "Label1"));
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
+    hover(control<QPushButton>(form, "PushButton2"));
+    QCOMPARE(form.MousePointer(), Form1::PointerCustom);
+    hover(form.listView().viewport());
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
+    // Option3, Option4 and the bar have no feedback of their own.
+    hover(control<QPushButton>(form, "PushButton2"));
+    hover(control<QRadioButton>(form, "Option4"));
+    QCOMPARE(form.MousePointer(), Form1::PointerCustom);
+
+    // During a run the hourglass stays whatever the pointer crosses; afterwards the hand comes back.
+    const QString file = fx.writeFile(QStringLiteral("f.bin"), QByteArray(4000, 'a'));
+    form.fileList().AddFileRow(file);
+    QList<int> seen;
+    connect(form.EN(), &clsBinaryEncryptor::EncryptProgress, &form, [&] {
+        hover(control<QPushButton>(form, "PushButton3"));
+        hover(control<QLabel>(form, "Label1"));
+        hover(form.listView().viewport());
+        seen << form.MousePointer();
+    });
+    click(form, "PushButton2");
+    QCOMPARE(seen, QList<int>(8, Form1::PointerHourglass));
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
+    hover(control<QPushButton>(form, "PushButton3"));
+    QCOMPARE(form.MousePointer(), Form1::PointerCustom);
+}
+
+void TestAppearance::missingHandCursorShowsTheDefaultPointer()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    QVERIFY(!form.hasHandCursor());
+    hover(control<QPushButton>(form, "PushButton5"));
+    QCOMPARE(form.MousePointer(), Form1::PointerCustom);
+    QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(fx.dialogs.messageBoxes.isEmpty());
+}
+
+void TestAppearance::draggingARowCarriesItsPath_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("left button") << int(Qt::LeftButton);
+    QTest::newRow("right button") << int(Qt::RightButton);
+}
+
+void TestAppearance::draggingARowCarriesItsPath()
+{
+    QFETCH(int, button);
+    const auto mouseButton = static_cast<Qt::MouseButton>(button);
+    AppFixture fx;
+    Form1& form = fx.start();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    FileListView& view = form.listView();
+    form.fileList().addFileRows({"/r1", "/r2", "/r3", "/r4", "/r5"});
+    for (int row = 0; row < 5; ++row) {
+        form.fileList().setProgress(row, QStringLiteral("status %1").arg(row + 1));
+    }
+
+    QTest::mousePress(view.viewport(), mouseButton, {}, rowCentre(view, 1));
+    moveWithButton(view, rowCentre(view, 2), mouseButton);
+    moveWithButton(view, rowCentre(view, 3), mouseButton);
+    moveWithButton(view, rowCentre(view, 3), mouseButton); // the row already holds the path
+    moveWithButton(view, QPoint(5, view.viewport()->height() - 2), mouseButton); // empty space
+    QTest::mouseRelease(view.viewport(), mouseButton, {}, rowCentre(view, 3));
+
+    QCOMPARE(listedPaths(form), QStringList({"/r1", "/r3", "/r4", "/r2", "/r5"}));
+    QCOMPARE(view.currentIndex().row(), 3);
+    for (int row = 0; row < 5; ++row) {
+        QCOMPARE(form.fileList().progress(row), QStringLiteral("status %1").arg(row + 1));
+    }
+    QCOMPARE(form.listMousePointer(), Form1::ListPointerArrow);
+
+    // After the release a move exchanges nothing.
+    moveWithButton(view, rowCentre(view, 0), Qt::NoButton);
+    QCOMPARE(listedPaths(form), QStringList({"/r1", "/r3", "/r4", "/r2", "/r5"}));
+}
+
+void TestAppearance::dragIconOnlyWhenItCanBeRead()
+{
+    AppFixture withIcon;
+    withIcon.installResources(false);
+    Form1& form = withIcon.start();
+    form.fileList().addFileRows({"/a", "/b"});
+    QTest::mousePress(form.listView().viewport(), Qt::LeftButton, {}, rowCentre(form.listView(), 0));
+    QCOMPARE(form.listMousePointer(), Form1::PointerCustom);
+    QTest::mouseRelease(form.listView().viewport(), Qt::LeftButton, {}, rowCentre(form.listView(), 0));
+    QCOMPARE(form.listMousePointer(), Form1::ListPointerArrow);
+
+    AppFixture broken;
+    QFile icon(broken.programFolder() + QStringLiteral("/drag.ico"));
+    QVERIFY(icon.open(QIODevice::WriteOnly));
+    icon.write("not an icon");
+    icon.close();
+    Form1& other = broken.start();
+    other.fileList().addFileRows({"/a", "/b"});
+    QTest::mousePress(other.listView().viewport(), Qt::LeftButton, {}, rowCentre(other.listView(), 0));
+    QCOMPARE(other.listMousePointer(), Form1::ListPointerArrow);
+    QVERIFY(broken.dialogs.messageBoxes.isEmpty());
+    QTest::mouseRelease(other.listView().viewport(), Qt::LeftButton, {}, rowCentre(other.listView(), 0));
+}
+
+int runAppearanceTests(int argc, char** argv)
+{
+    TestAppearance tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "tst_appearance.moc"

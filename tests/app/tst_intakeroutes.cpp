@@ -1,0 +1,260 @@
+// The ways files enter the window's list: the add-files dialog, a folder tree, drag and drop and
+// the sample files.
+
+#include "appfixture.h"
+#include "filelistmodel.h"
+#include "filelistview.h"
+
+#include <QtTest>
+
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+void makeFile(const QString& path, const QByteArray& contents = "x")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+QMimeData* fileList(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls << QUrl::fromLocalFile(path);
+    }
+    data->setUrls(urls);
+    return data;
+}
+
+// Sends the drag events a drop brings; answers whether the list accepted the drop.
+bool drop(FileListView& view, QMimeData* data)
+{
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent dropEvent(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &dropEvent);
+    return dropEvent.isAccepted();
+}
+
+const QString TooMany = QStringLiteral("You've selected too many files to add.\r\r"
+                                       "Please try adding via the \"Add All\" button.");
+
+} // namespace
+
+class TestIntakeRoutes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addFilesDialogResults_data();
+    void addFilesDialogResults();
+    void tooManyFilesAddsNothing();
+
+    void addAllFilesOfOneExtensionInATree();
+    void cancellingTheInputBoxOrTheFolderBrowser();
+
+    void dropOfFilesAndFolders();
+    void dragWithoutFilesIsRefused();
+
+    void sampleFilesLoadOnceAndOpenTheirFolder();
+};
+
+void TestIntakeRoutes::addFilesDialogResults_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("cancel") << QString() << QStringList();
+    QTest::newRow("one file exactly as returned") << QStringLiteral("/docs//my file.txt")
+                                                  << QStringList{QStringLiteral("/docs//my file.txt")};
+    QTest::newRow("three files in the dialog's order")
+        << QStringLiteral("/docs\u0000c.txt\u0000a.txt\u0000b.txt")
+        << QStringList{QStringLiteral("/docs/c.txt"), QStringLiteral("/docs/a.txt"), QStringLiteral("/docs/b.txt")};
+    QTest::newRow("two files in the root") << QStringLiteral("/\u0000a\u0000b")
+                                           << QStringList{QStringLiteral("/a"), QStringLiteral("/b")};
+}
+
+void TestIntakeRoutes::addFilesDialogResults()
+{
+    QFETCH(QString, result);
+    QFETCH(QStringList, rows);
+    AppFixture fx;
+    Form1& form = fx.start();
+    form.fileList().AddFileRow(QStringLiteral("/docs/a.txt"));
+    fx.dialogs.openResults.push_back({result, 0});
+    click(form, "PushButton4");
+
+    QCOMPARE(fx.dialogs.openRequests.size(), 1);
+    QCOMPARE(fx.dialogs.openRequests[0].title, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
+    QCOMPARE(fx.dialogs.openRequests[0].filter, QStringLiteral("All Files (*.*)|*.*|"));
+    QVERIFY(fx.dialogs.openRequests[0].multiSelect);
+    // Duplicates are allowed: what was listed stays and the new rows follow.
+    QCOMPARE(listedPaths(form), QStringList{QStringLiteral("/docs/a.txt")} + rows);
+    QVERIFY(fx.dialogs.messageBoxes.isEmpty());
+}
+
+void TestIntakeRoutes::tooManyFilesAddsNothing()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    fx.dialogs.openResults.push_back({QString(), DialogService::TooManyFilesError});
+    click(form, "PushButton4");
+    QCOMPARE(form.fileList().count(), 0);
+    QCOMPARE(fx.dialogs.messageBoxes.size(), 1);
+    const auto& box = fx.dialogs.messageBoxes.front();
+    QCOMPARE(box.text, TooMany);
+    QCOMPARE(box.shownCaption, QStringLiteral("Quorrix"));
+    QCOMPARE(box.icon, DialogService::Icon::None);
+    QCOMPARE(box.buttons, DialogService::Buttons::Ok);
+}
+
+void TestIntakeRoutes::addAllFilesOfOneExtensionInATree()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QString root = fx.workFolder() + QStringLiteral("/tree");
+    makeFile(root + QStringLiteral("/top.txt"));
+    makeFile(root + QStringLiteral("/skip.doc"));
+    makeFile(root + QStringLiteral("/UPPER.TXT"));
+    makeFile(root + QStringLiteral("/~lock.txt"));
+    makeFile(root + QStringLiteral("/.hidden.txt"));
+    makeFile(root + QStringLiteral("/A/a.txt"));
+    makeFile(root + QStringLiteral("/A/A1/deep.txt"));
+    makeFile(root + QStringLiteral("/B/b.txt"));
+
+    fx.dialogs.inputAnswers = {QStringLiteral("txt")};
+    fx.dialogs.folderAnswers = {root};
+    click(form, "PushButton3");
+
+    QCOMPARE(fx.dialogs.inputBoxes.size(), 1);
+    QCOMPARE(fx.dialogs.inputBoxes[0].prompt,
+             QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all "
+                            "doc files, etc.)"));
+    QCOMPARE(fx.dialogs.inputBoxes[0].title, QString());
+    QCOMPARE(fx.dialogs.inputBoxes[0].defaultText, QStringLiteral("*"));
+    QCOMPARE(fx.dialogs.folderPrompts, QStringList{QStringLiteral("Please select folder:")});
+    QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Extension"), QString()), QStringLiteral("txt"));
+    QCOMPARE(fx.settings.ReadSetting(QStringLiteral("LastFolder"), QString()), root);
+
+    // The chosen folder's files first, then each level below; "~" names and hidden files left out.
+    QStringList rows = listedPaths(form);
+    QCOMPARE(rows.size(), 5);
+    QStringList top = rows.mid(0, 2);
+    top.sort();
+    QCOMPARE(top, QStringList({root + QStringLiteral("/UPPER.TXT"), root + QStringLiteral("/top.txt")}));
+    QStringList level1 = rows.mid(2, 2);
+    level1.sort();
+    QCOMPARE(level1, QStringList({root + QStringLiteral("/A/a.txt"), root + QStringLiteral("/B/b.txt")}));
+    QCOMPARE(rows[4], root + QStringLiteral("/A/A1/deep.txt"));
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
+    QVERIFY(fx.dialogs.messageBoxes.isEmpty());
+
+    // The next time the box proposes the last answer; the same folder again lists everything twice.
+    fx.dialogs.inputAnswers = {QStringLiteral("*")};
+    fx.dialogs.folderAnswers = {root + QStringLiteral("/")};
+    click(form, "PushButton3");
+    QCOMPARE(fx.dialogs.inputBoxes[1].defaultText, QStringLiteral("txt"));
+    QCOMPARE(form.fileList().count(), 5 + 6); // top.txt, skip.doc, UPPER.TXT, a.txt, b.txt, deep.txt
+    QVERIFY(!listedPaths(form).join(u'\n').contains(QStringLiteral("//")));
+}
+
+void TestIntakeRoutes::cancellingTheInputBoxOrTheFolderBrowser()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    fx.settings.WriteSetting(QStringLiteral("Extension"), QStringLiteral("doc"));
+
+    click(form, "PushButton3"); // the input box is cancelled
+    QVERIFY(fx.dialogs.folderPrompts.isEmpty());
+    QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Extension"), QString()), QStringLiteral("doc"));
+
+    fx.dialogs.inputAnswers = {QStringLiteral("pdf")};
+    click(form, "PushButton3"); // the folder browser is cancelled
+    QCOMPARE(fx.dialogs.folderPrompts.size(), 1);
+    QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Extension"), QString()), QStringLiteral("pdf"));
+    QCOMPARE(fx.settings.values.count(QStringLiteral("LastFolder")), std::size_t(0));
+    QCOMPARE(form.fileList().count(), 0);
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
+}
+
+void TestIntakeRoutes::dropOfFilesAndFolders()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QString w = fx.workFolder();
+    makeFile(w + QStringLiteral("/one.txt"));
+    makeFile(w + QStringLiteral("/~two.txt"));
+    makeFile(w + QStringLiteral("/dir/inner.txt"));
+    makeFile(w + QStringLiteral("/dir/~skipped.txt"));
+    makeFile(w + QStringLiteral("/dir/.hidden"));
+    makeFile(w + QStringLiteral("/dir/sub/deeper.txt"));
+    QDir().mkpath(w + QStringLiteral("/empty"));
+
+    std::unique_ptr<QMimeData> data(fileList({w + QStringLiteral("/one.txt"), w + QStringLiteral("/dir"),
+                                              w + QStringLiteral("/vanished.txt"), w + QStringLiteral("/~two.txt"),
+                                              w + QStringLiteral("/empty"), w + QStringLiteral("/one.txt")}));
+    QVERIFY(drop(form.listView(), data.get()));
+
+    QCOMPARE(listedPaths(form), QStringList({w + QStringLiteral("/one.txt"), w + QStringLiteral("/dir/inner.txt"),
+                                             w + QStringLiteral("/dir/sub/deeper.txt"), w + QStringLiteral("/~two.txt"),
+                                             w + QStringLiteral("/one.txt")}));
+}
+
+void TestIntakeRoutes::dragWithoutFilesIsRefused()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    QMimeData text;
+    text.setText(QStringLiteral("some selected text"));
+    QVERIFY(!drop(form.listView(), &text));
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/file.txt"))});
+    QVERIFY(!drop(form.listView(), &web));
+    QCOMPARE(form.fileList().count(), 0);
+}
+
+void TestIntakeRoutes::sampleFilesLoadOnceAndOpenTheirFolder()
+{
+    AppFixture fx;
+    fx.installResources(false);
+    Form1& form = fx.start();
+    const QString samples = fx.programFolder() + QStringLiteral("/Samples/");
+
+    fx.dialogs.messageAnswers = {DialogService::Answer::No, DialogService::Answer::Yes, DialogService::Answer::No};
+    click(form, "PushButton6");
+    const QStringList first = listedPaths(form);
+    QVERIFY(first.contains(samples + QStringLiteral("Café menu.txt")));
+    QVERIFY(first.contains(samples + QStringLiteral("Meeting notes.rtf")));
+    QCOMPARE(first.size(), QDir(samples).entryList(QDir::Files).size());
+    QVERIFY(fx.dialogs.openedFolders.isEmpty());
+
+    // A renamed sample is not found under its recorded name; the rest are listed already.
+    QVERIFY(QFile::rename(samples + QStringLiteral("budget.csv"), samples + QStringLiteral("renamed.csv")));
+    form.fileList().clear();
+    click(form, "PushButton6");
+    QCOMPARE(form.fileList().count(), first.size() - 1);
+    click(form, "PushButton6");
+    QCOMPARE(form.fileList().count(), first.size() - 1);
+    QCOMPARE(fx.dialogs.openedFolders, QStringList{samples});
+    const auto& question = fx.dialogs.messageBoxes.front();
+    QCOMPARE(question.buttons, DialogService::Buttons::YesNo);
+    QCOMPARE(question.defaultButton, DialogService::Answer::Yes);
+    QCOMPARE(question.shownCaption, QStringLiteral("Quorrix"));
+    QVERIFY(question.text.startsWith(QStringLiteral("Would you like this software to open the folder")));
+}
+
+int runIntakeRouteTests(int argc, char** argv)
+{
+    TestIntakeRoutes tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "tst_intakeroutes.moc"
