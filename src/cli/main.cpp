@@ -1,8 +1,14 @@
 // quorrix-cli: encrypts or decrypts files in place under one password, from the command line.
 
+#include "addfolder.h"
+#include "batchrun.h"
 #include "clsbinaryencryptor.h"
-#include "modcrypt.h"
-#include "yielder.h"
+#include "consolebatch.h"
+#include "consoledialogservice.h"
+#include "consoleerrorreporter.h"
+#include "filesystemfacts.h"
+#include "pathtext.h"
+#include "stoprequestyielder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,11 +16,14 @@
 #include <QStringList>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 #include <termios.h>
@@ -25,28 +34,39 @@ constexpr int ExitSuccess = 0;
 constexpr int ExitSomeFailed = 1;
 constexpr int ExitUsage = 2;
 
-// The password used when the one given is empty, as in the window.
-const QString FallbackPassword = QStringLiteral("granite");
 const QString PasswordVariable = QStringLiteral("QUORRIX_PASSWORD");
 
-const char* const Usage = "Usage: quorrix-cli [--password-file PATH] encrypt|decrypt FILE...\n"
-                          "\n"
-                          "Encrypts or decrypts every FILE in place under one password.\n"
-                          "\n"
-                          "The password is the first line of PATH with --password-file, else the value of\n"
-                          "QUORRIX_PASSWORD, else it is asked for on the terminal without echo. It is never\n"
-                          "taken from the command line. An empty password means the fallback password.\n"
-                          "\n"
-                          "One line per file: \"FILE: status\".\n"
-                          "Exit status: 0 when every file succeeded, 1 when any failed, 2 on a usage error.\n";
+const char* const Usage =
+    "Usage: quorrix-cli [--names] [--password-file PATH] encrypt|decrypt PATH...\n"
+    "\n"
+    "Encrypts or decrypts files in place under one password, as the window's batch run does.\n"
+    "A PATH that is a folder stands for every file in it and in its subfolders (the folder's own\n"
+    "files first), as when the folder is dropped on the window: names beginning with \"~\" and\n"
+    "hidden dot-files are left out. Any other PATH is used as given.\n"
+    "\n"
+    "  --names               when encrypting, also hide each file's name (its hex form followed\n"
+    "                        by \"_enc\"); decrypting always restores names hidden this way\n"
+    "  --password-file PATH  read the password from the first line of PATH\n"
+    "\n"
+    "The password is the first line of PATH with --password-file, else the value of\n"
+    "QUORRIX_PASSWORD, else it is asked for on the terminal without echo. It is never\n"
+    "taken from the command line. An empty password means the fallback password.\n"
+    "\n"
+    "One line per file: \"FILE: status\", printed when the file is done.\n"
+    "Exit status: 0 when every file succeeded, 1 when any failed, a PATH could not be\n"
+    "read, an error was reported or no file was found, 2 on a usage error. SIGINT, SIGTERM\n"
+    "and SIGHUP stop the run before the next file and then end the program by that signal\n"
+    "(130, 143, 129 in a shell): the file in hand is left as it was, or given its new name\n"
+    "when only that was left to do.\n";
 
-enum class Mode { Encrypt, Decrypt };
+using Mode = ConsoleBatch::Mode;
 
 struct Options
 {
     Mode mode = Mode::Encrypt;
+    bool hideNames = false;
     std::optional<QString> passwordFile;
-    QStringList files;
+    QStringList paths;
 };
 
 // Set by SIGINT, SIGTERM or SIGHUP. The cipher's yield reads it and abandons the file in hand,
@@ -81,12 +101,6 @@ void installStopHandlers()
     }
 }
 
-class StopSignalYielder final : public Yielder
-{
-public:
-    bool yieldToEvents() override { return g_stopSignal == 0; }
-};
-
 void printLine(FILE* stream, const QString& text)
 {
     std::fputs((text + u'\n').toLocal8Bit().constData(), stream);
@@ -113,6 +127,8 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
             } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
                 std::fputs(Usage, stdout);
                 return ExitSuccess;
+            } else if (argument == QLatin1String("--names")) {
+                options.hideNames = true;
             } else if (argument == QLatin1String("--password-file")) {
                 if (i + 1 >= argc) {
                     return usageError(QStringLiteral("--password-file needs a PATH"));
@@ -130,7 +146,7 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
         } else if (!command) {
             command = argument;
         } else {
-            options.files.append(argument);
+            options.paths.append(argument);
         }
     }
     if (!command) {
@@ -143,8 +159,8 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
     } else {
         return usageError(QStringLiteral("unknown command %1: encrypt or decrypt").arg(*command));
     }
-    if (options.files.isEmpty()) {
-        return usageError(QStringLiteral("no FILE given"));
+    if (options.paths.isEmpty()) {
+        return usageError(QStringLiteral("no PATH given"));
     }
     return std::nullopt;
 }
@@ -239,43 +255,43 @@ std::optional<QString> obtainPassword(const Options& options, QString& problem)
     return typed;
 }
 
-// The status text of one finished file, as the window's list shows it.
-QString statusOf(Mode mode, bool done, const QString& message, const QString& failure)
+// Turns the paths named on the command line into rows, as a drop on the window does: a folder
+// expands into its files, each path through NormalizePath; anything else is used as given. A path
+// that can't be examined, or a folder that can't be listed, gets a line of its own and counts as a
+// failure. False when a signal stopped the expansion.
+bool expandPaths(const QStringList& paths, ConsoleBatch& batch, Yielder& yielder, ErrorReporter& reporter,
+                 int& failures)
 {
-    if (done) {
-        return mode == Mode::Encrypt ? QStringLiteral("Done Encrypting.") : QStringLiteral("Done Decrypting.");
-    }
-    if (!message.isEmpty()) {
-        return message;
-    }
-    QString status = mode == Mode::Encrypt ? QStringLiteral("Error occured while encrypting this file")
-                                           : QStringLiteral("Error occured while decrypting this file");
-    if (!failure.isEmpty()) {
-        status += QStringLiteral(" (%1)").arg(failure);
-    }
-    return status;
-}
-
-// Encrypts or decrypts each file in place and prints its status line. The number of failures.
-int processFiles(Mode mode, const QStringList& files, const QString& keyText)
-{
-    clsBinaryEncryptor cipher;
-    StopSignalYielder yielder;
-    cipher.setYielder(&yielder);
-    int failures = 0;
-    for (const QString& path : files) {
-        QString message;
-        const bool done = mode == Mode::Encrypt ? cipher.EncryptFile(path, path, keyText, message)
-                                                : cipher.DecryptFile(path, path, keyText, message);
-        printLine(stdout, QStringLiteral("%1: %2").arg(path, statusOf(mode, done, message, cipher.lastFailure())));
-        if (!done) {
+    for (const QString& path : paths) {
+        struct stat facts = {};
+        const QByteArray native = QFile::encodeName(path);
+        if (native.isEmpty() || ::stat(native.constData(), &facts) != 0) {
+            const int error = native.isEmpty() ? ENOENT : errno;
+            printLine(stdout, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+            ++failures;
+            continue;
+        }
+        if (!FileSystemFacts::IsFolder(path)) {
+            batch.addRow(path);
+            continue;
+        }
+        try {
+            const bool completed = AddFolder::CollectFolderFiles(
+                path, QStringLiteral("*.*"), [&](const QString& file) { batch.addRow(NormalizePath(file)); }, yielder,
+                reporter);
+            if (!completed) {
+                return false;
+            }
+        } catch (const std::exception& error) {
+            // The files found before the failure stay in the list.
+            printLine(stdout, QStringLiteral("%1: %2").arg(path, QString::fromUtf8(error.what())));
             ++failures;
         }
         if (g_stopSignal) {
-            break;
+            return false;
         }
     }
-    return failures;
+    return true;
 }
 
 } // namespace
@@ -293,14 +309,33 @@ int main(int argc, char** argv)
         printLine(stderr, QStringLiteral("quorrix-cli: %1").arg(problem));
         return ExitUsage;
     }
-    const QString keyText = modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey,
-                                            password->isEmpty() ? FallbackPassword : *password, modCrypt::CryptSeed);
-    const int failures = processFiles(options.mode, options.files, keyText);
+    clsBinaryEncryptor cipher;
+    ConsoleBatch batch(options.mode, options.hideNames, *password, cipher);
+    StopRequestYielder yielder([] { return g_stopSignal != 0; });
+    yielder.setBatch(&batch);
+    cipher.setYielder(&yielder);
+    ConsoleDialogService dialogs;
+    ConsoleErrorReporter reporter([&batch] { return batch.currentPath(); });
+
+    int failures = 0;
+    bool stopped = !expandPaths(options.paths, batch, yielder, reporter, failures);
+    BatchRun::Outcome outcome = BatchRun::Outcome::Closed;
+    if (!stopped) {
+        BatchRun run(batch, batch, batch, batch, yielder, dialogs, reporter, cipher);
+        QObject::connect(&cipher, &clsBinaryEncryptor::EncryptProgress, &run, &BatchRun::EN_EncryptProgress);
+        QObject::connect(&cipher, &clsBinaryEncryptor::DecryptProgress, &run, &BatchRun::EN_DecryptProgress);
+        outcome = run.start();
+        stopped = outcome == BatchRun::Outcome::Closed;
+    }
+    batch.finish(stopped);
+
     if (g_stopSignal) {
-        // The file in hand was left as it was; end the way the signal asked.
+        // No further file was touched; end the way the signal asked.
         const int signal = g_stopSignal;
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    return failures == 0 ? ExitSuccess : ExitSomeFailed;
+    const bool allDone = outcome == BatchRun::Outcome::Completed && failures == 0 && batch.failedRows() == 0 &&
+                         reporter.reportCount() == 0;
+    return allDone ? ExitSuccess : ExitSomeFailed;
 }

@@ -17,23 +17,35 @@ QString collapsePairs(QStringView text)
     return out;
 }
 
+constexpr char16_t SeparatorPair[] = {Separator.unicode(), Separator.unicode()};
+
+bool hasPair(QStringView text)
+{
+    return text.contains(QStringView(SeparatorPair, 2));
+}
+
 } // namespace
 
 QString NormalizePath(const QString& path)
 {
+    // Nearly every path has nothing to collapse: it comes back as it is, without a copy, which
+    // matters when a folder walk normalizes a hundred thousand of them.
     if (path.isEmpty() || path.front() != Separator) {
-        return collapsePairs(path);
+        return hasPair(path) ? collapsePairs(path) : path;
     }
     qsizetype k = 1;
     while (k < path.size() && path[k] == Separator) {
         ++k;
     }
 #ifdef Q_OS_WIN
-    const QString prefix(2, Separator);
+    const qsizetype prefixLength = 2;
 #else
-    const QString prefix(1, Separator);
+    const qsizetype prefixLength = 1;
 #endif
-    return prefix + collapsePairs(QStringView(path).mid(k));
+    if (k == prefixLength && !hasPair(QStringView(path).mid(k))) {
+        return path;
+    }
+    return QString(prefixLength, Separator) + collapsePairs(QStringView(path).mid(k));
 }
 
 QString GetFileName(const QString& path)

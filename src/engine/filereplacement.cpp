@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -32,9 +33,17 @@ QByteArray shortenName(const QByteArray& name, qsizetype limit)
     return name.left(end);
 }
 
+// The characters of the random part of a temporary name; isTemporaryName accepts exactly these.
+constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool isSuffixLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u != 0 && u < 0x80 && std::strchr(Letters, static_cast<char>(u)) != nullptr;
+}
+
 QByteArray randomSuffix()
 {
-    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray suffix;
     for (int i = 0; i < SuffixLength; ++i) {
         suffix.append(Letters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof(Letters) - 1))]);
@@ -53,6 +62,22 @@ void syncFolder(const QByteArray& folder)
 }
 
 } // namespace
+
+bool FileReplacement::isTemporaryName(const QString& fileName)
+{
+    // "." + name (one character at least) + marker + suffix.
+    const qsizetype markerAt = fileName.size() - SuffixLength - TemporaryMarker.size();
+    if (markerAt < 2 || !fileName.startsWith(u'.') ||
+        QStringView(fileName).mid(markerAt, TemporaryMarker.size()) != TemporaryMarker) {
+        return false;
+    }
+    for (qsizetype i = fileName.size() - SuffixLength; i < fileName.size(); ++i) {
+        if (!isSuffixLetter(fileName[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 FileReplacement::FileReplacement(Writer writer)
     : m_writer(std::move(writer))

@@ -35,6 +35,12 @@ public:
     // The marker in the names of temporary files.
     static inline const QString TemporaryMarker = QStringLiteral(".quorrix-tmp-");
 
+    // True when a file name (no folder part) has the exact form of the temporary files made here:
+    // ".", at least one character of the destination's name, the marker, and six letters or digits.
+    // A process killed mid-replacement leaves such a file behind; the program's folder listings
+    // skip these names so that a leftover is never taken for a user's file.
+    static bool isTemporaryName(const QString& fileName);
+
     // Finds the file to replace and creates the temporary file beside it.
     bool begin(const QString& destination);
     bool write(const char* data, std::size_t size);

@@ -1,5 +1,6 @@
 #include "addfolder.h"
 
+#include "filereplacement.h"
 #include "guardedprocedure.h"
 #include "listingerror.h"
 #include "pathtext.h"
@@ -214,7 +215,10 @@ NameList GetFilesInFolder(const QString& folder, const QString& pattern, const F
     NameList names;
     try {
         lister.listEntries(path, [&](const ListedEntry& entry) {
-            if (entry.kind() == EntryKind::File && match.matches(entry.name())) {
+            // A temporary file left by a replacement that was cut short (the program was killed)
+            // is never one of the user's files.
+            if (entry.kind() == EntryKind::File && match.matches(entry.name()) &&
+                !FileReplacement::isTemporaryName(entry.name())) {
                 if (const std::optional<int> attributes = entry.openedFileAttributes()) {
                     names.append(entry.name(), *attributes);
                 }

@@ -52,7 +52,8 @@ bool GetSubDirectories2016(QStringList& folders, bool recurse, Yielder& yielder,
                            const FolderLister& lister = FolderLister::system());
 
 // The names (no folder part) of the entries of `folder` that match `pattern`, are regular files
-// (not folders, not links) and pass the open test, in the platform's order. A folder that doesn't
+// (not folders, not links) and pass the open test, in the platform's order, leaving out the
+// temporary files an interrupted file replacement leaves behind. A folder that doesn't
 // exist gives the placeholder list; any other listing failure is thrown (ListingError).
 NameList GetFilesInFolder(const QString& folder, const QString& pattern,
                           const FolderLister& lister = FolderLister::system());

@@ -1,5 +1,7 @@
 // The batch run over real files: content and names, statuses, the bar, the busy state, yields that
-// change options or close the program, failures reported by line, and the guards on hidden names.
+// change options or close the program, failures reported by line, the guards on hidden names, and
+// faults (a full disk, read-only files and folders, files that change or vanish before or during
+// their turn) that must leave every file intact.
 
 #include "batchrun.h"
 #include "clsbinaryencryptor.h"
@@ -8,6 +10,7 @@
 #include "fakeoptions.h"
 #include "fakeprogressbar.h"
 #include "fakerows.h"
+#include "fulldiskencryptor.h"
 #include "hiddenname.h"
 #include "modcrypt.h"
 #include "pathtext.h"
@@ -16,11 +19,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
+#include <utility>
 
 using modCrypt::Crypt;
 using modCrypt::CryptKey;
@@ -73,15 +83,18 @@ QByteArray headerFor(const QString& password)
 
 QStringList entries(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
     names.sort();
     return names;
 }
 
-// The window's parts around one run, with the real file cipher wired as the window wires it.
+// The window's parts around one run, with the real file cipher wired as the window wires it (or
+// one whose disk fills up, for the tests that need it).
 struct Harness
 {
-    Harness()
+    explicit Harness(std::unique_ptr<clsBinaryEncryptor> cipher = std::make_unique<clsBinaryEncryptor>())
+        : cipher(std::move(cipher))
     {
         EN.setYielder(&yielder);
         QObject::connect(&EN, &clsBinaryEncryptor::EncryptProgress, &run, &BatchRun::EN_EncryptProgress);
@@ -101,11 +114,43 @@ struct Harness
     ScriptedYielder yielder;
     FakeDialogService dialogs;
     RecordingReporter reporter;
-    clsBinaryEncryptor EN;
+    std::unique_ptr<clsBinaryEncryptor> cipher;
+    clsBinaryEncryptor& EN = *cipher;
     BatchRun run{rows, options, bar, busy, yielder, dialogs, reporter, EN};
 
 private:
     QHash<QString, int> m_yieldsPerText;
+};
+
+// A small tmpfs mounted over a folder for the life of the object: the real way to fill a disk up or
+// to make a folder read-only even for root. Mounting needs root with the right to mount; without
+// it mounted() is false and the test skips or falls back.
+class ScratchMount
+{
+public:
+    ScratchMount(const QString& folder, const char* options)
+        : m_folder(QFile::encodeName(folder))
+    {
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, options) == 0;
+    }
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+    ~ScratchMount()
+    {
+        if (m_mounted) {
+            ::umount2(m_folder.constData(), MNT_DETACH);
+        }
+    }
+
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly()
+    {
+        return ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
 };
 
 // Encrypts a file directly with the cipher, as an earlier run would have.
@@ -144,6 +189,12 @@ private slots:
     void namesThatCannotRoundTripAreKept();
     void craftedHiddenNamesAreNotRestored_data();
     void craftedHiddenNamesAreNotRestored();
+    void restoringNeverWritesThroughALink_data();
+    void restoringNeverWritesThroughALink();
+    void fullDiskLeavesEveryFileIntact_data();
+    void fullDiskLeavesEveryFileIntact();
+    void unusableFilesBecomeFailureStatuses_data();
+    void unusableFilesBecomeFailureStatuses();
     void percentRoundsHalfToEven_data();
     void percentRoundsHalfToEven();
     void progressTextIsRewrittenOnlyWhenItChanges();
@@ -368,6 +419,21 @@ void TestBatch::failedRenameIsReportedAndTheRunGoesOn()
     QVERIFY(QFile::exists(dir.filePath(secondNow)));
     QVERIFY(!QFile::exists(dir.filePath(second)));
     QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+
+    if (hiding) {
+        // Decrypting gives the content back under the name the file kept; hiding that name fails
+        // again and is reported again, and nothing is lost.
+        Harness back;
+        back.rows.add(dir.filePath(first));
+        back.options.setMode(false);
+        back.options.nameOption = true;
+        QCOMPARE(back.run.start(), Outcome::Completed);
+        QCOMPARE(back.rows.statuses(), QStringList{BatchRun::DoneDecrypting});
+        QCOMPARE(readFile(dir.filePath(first)), plain);
+        QCOMPARE(back.reporter.reports.size(), std::size_t(1));
+        QCOMPARE(back.reporter.reports[0].line, 176);
+        QCOMPARE(back.reporter.reports[0].description, description);
+    }
 }
 
 void TestBatch::restoringReplacesAnExistingFile()
@@ -698,6 +764,239 @@ void TestBatch::craftedHiddenNamesAreNotRestored()
         QCOMPARE(readFile(path), plain);
     }
     QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatch::restoringNeverWritesThroughALink_data()
+{
+    QTest::addColumn<bool>("toFolder");
+    QTest::newRow("link to a file outside") << false;
+    QTest::newRow("link to a folder outside") << true;
+}
+
+void TestBatch::restoringNeverWritesThroughALink()
+{
+    // The restored name is taken by a symbolic link that leads out of the folder: the link is
+    // replaced, and what it leads to is left alone.
+    QFETCH(bool, toFolder);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("sub")));
+    const QString outside = root.filePath(toFolder ? QStringLiteral("outside") : QStringLiteral("outside.txt"));
+    if (toFolder) {
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("outside")));
+        writeFile(outside + QStringLiteral("/keep.txt"), "kept");
+    } else {
+        writeFile(outside, "kept");
+    }
+    const QString hiddenPath = root.filePath(QStringLiteral("sub/") + hiddenNameOf(QStringLiteral("report.txt")));
+    const QByteArray plain = sampleBytes(800, 8);
+    writeFile(hiddenPath, plain);
+    encryptWith(hiddenPath, QStringLiteral("s3cret"));
+    const QString restored = root.filePath(QStringLiteral("sub/report.txt"));
+    QVERIFY(QFile::link(toFolder ? QStringLiteral("../outside") : QStringLiteral("../outside.txt"), restored));
+
+    Harness h;
+    h.rows.add(hiddenPath);
+    h.options.setMode(false);
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(h.rows.statuses(), QStringList{BatchRun::DoneDecrypting});
+    QCOMPARE(entries(root.filePath(QStringLiteral("sub"))), QStringList{QStringLiteral("report.txt")});
+    QVERIFY(!QFileInfo(restored).isSymLink());
+    QCOMPARE(readFile(restored), plain);
+    QCOMPARE(readFile(toFolder ? outside + QStringLiteral("/keep.txt") : outside), QByteArray("kept"));
+    QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatch::fullDiskLeavesEveryFileIntact_data()
+{
+    QTest::addColumn<bool>("realDisk");
+    QTest::addColumn<bool>("encrypting");
+    QTest::newRow("64 KiB file system, encrypting") << true << true;
+    QTest::newRow("64 KiB file system, decrypting") << true << false;
+    QTest::newRow("injected writer, encrypting") << false << true;
+    QTest::newRow("injected writer, decrypting") << false << false;
+}
+
+void TestBatch::fullDiskLeavesEveryFileIntact()
+{
+    // A 40 KiB file does not fit twice into 64 KiB, so its new content runs out of room midway;
+    // the small file after it still fits. The injected writer gives each new file 20,000 bytes.
+    QFETCH(bool, realDisk);
+    QFETCH(bool, encrypting);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("disk")));
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    std::unique_ptr<ScratchMount> mount;
+    if (realDisk) {
+        mount = std::make_unique<ScratchMount>(disk, "size=64k");
+        if (!mount->mounted()) {
+            QSKIP("Mounting a small file system needs root with the right to mount.");
+        }
+    }
+    const QString bigName = encrypting ? QStringLiteral("big.bin") : hiddenNameOf(QStringLiteral("big.bin"));
+    const QString smallName = encrypting ? QStringLiteral("small.txt") : hiddenNameOf(QStringLiteral("small.txt"));
+    const QByteArray smallPlain = sampleBytes(1000, 2);
+    // Made beside the small disk: encrypting them there would already fill it.
+    for (const auto& [name, bytes] :
+         {std::pair{bigName, sampleBytes(40 * 1024, 1)}, std::pair{smallName, smallPlain}}) {
+        const QString staged = dir.filePath(name);
+        writeFile(staged, bytes);
+        if (!encrypting) {
+            encryptWith(staged, QStringLiteral("s3cret"));
+        }
+        writeFile(disk + u'/' + name, readFile(staged));
+    }
+    const QString big = disk + u'/' + bigName;
+    const QByteArray bigBefore = readFile(big);
+
+    Harness h(realDisk ? std::make_unique<clsBinaryEncryptor>() : std::make_unique<FullDiskEncryptor>(20000));
+    h.rows.add(big);
+    h.rows.add(disk + u'/' + smallName);
+    h.options.setMode(encrypting);
+    h.options.nameOption = true;
+    QString bigFailure;
+    h.yielder.onYield = [&] {
+        if (h.yieldsFor(smallName) == 1) {
+            bigFailure = h.EN.lastFailure();
+        }
+        return true;
+    };
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QCOMPARE(h.rows.statuses(), encrypting ? QStringList({BatchRun::EncryptFailed, BatchRun::DoneEncrypting})
+                                           : QStringList({BatchRun::DecryptFailed, BatchRun::DoneDecrypting}));
+    QCOMPARE(bigFailure, QStringLiteral("No space left on device"));
+    QVERIFY(readFile(big) == bigBefore);
+    // The big file kept its name, and no temporary file is left.
+    const QString smallNow = encrypting ? hiddenNameOf(QStringLiteral("small.txt")) : QStringLiteral("small.txt");
+    QStringList expected = {bigName, smallNow};
+    expected.sort();
+    QCOMPARE(entries(disk), expected);
+    const QByteArray smallContent = readFile(disk + u'/' + smallNow);
+    QVERIFY(encrypting ? smallContent.startsWith(headerFor(h.options.password)) : smallContent == smallPlain);
+    QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatch::unusableFilesBecomeFailureStatuses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("encrypting");
+    const QList<std::pair<const char*, const char*>> kinds = {
+        {"readonly", "read-only file"},
+        {"readonly-folder", "read-only folder"},
+        {"deleted", "deleted before its turn"},
+        {"folder", "replaced by a folder before its turn"},
+        {"fifo", "a FIFO"},
+        {"appended", "appended to during its turn"},
+    };
+    for (const auto& [kind, description] : kinds) {
+        QTest::addRow("%s, encrypting", description) << QString::fromLatin1(kind) << true;
+        QTest::addRow("%s, decrypting", description) << QString::fromLatin1(kind) << false;
+    }
+}
+
+void TestBatch::unusableFilesBecomeFailureStatuses()
+{
+    // The file in the first row can't be rewritten; it gets the failure status, stays exactly as it
+    // is (or as another program left it) under its own name, nothing is reported, and the run goes
+    // on with the next file.
+    QFETCH(QString, kind);
+    QFETCH(bool, encrypting);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("v")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("w")));
+    const QString folder = dir.filePath(QStringLiteral("v"));
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+
+    // Root writes into any folder whatever its mode bits, so the folder is made read-only as a
+    // read-only mount; where mounting is not allowed, the mode bits stop anybody but root.
+    std::unique_ptr<ScratchMount> mount;
+    if (kind == QLatin1String("readonly-folder")) {
+        mount = std::make_unique<ScratchMount>(folder, "size=1m");
+        if (!mount->mounted() && ::geteuid() == 0) {
+            QSKIP("A read-only folder stops root only as a read-only mount, which needs the right to mount.");
+        }
+    }
+
+    const QString name = encrypting ? QStringLiteral("victim.txt") : hiddenNameOf(QStringLiteral("victim.txt"));
+    const QString path = folder + u'/' + name;
+    const QByteArray encodedPath = QFile::encodeName(path);
+    // Over 500 bytes, so the cipher yields inside it.
+    writeFile(path, sampleBytes(1200, 6));
+    const QString nextName = encrypting ? QStringLiteral("next.txt") : hiddenNameOf(QStringLiteral("next.txt"));
+    const QString next = dir.filePath(QStringLiteral("w/") + nextName);
+    writeFile(next, "next");
+    if (!encrypting) {
+        encryptWith(path, QStringLiteral("s3cret"));
+        encryptWith(next, QStringLiteral("s3cret"));
+    }
+    const QByteArray before = readFile(path);
+
+    bool folderModeChanged = false;
+    const auto restoreFolderMode = qScopeGuard([&] {
+        if (folderModeChanged) {
+            ::chmod(encodedFolder.constData(), 0755);
+        }
+    });
+    if (kind == QLatin1String("readonly")) {
+        QCOMPARE(::chmod(encodedPath.constData(), 0444), 0);
+    } else if (kind == QLatin1String("readonly-folder")) {
+        if (mount->mounted()) {
+            QVERIFY(mount->makeReadOnly());
+        } else {
+            QCOMPARE(::chmod(encodedFolder.constData(), 0555), 0);
+            folderModeChanged = true;
+        }
+    } else if (kind == QLatin1String("fifo")) {
+        // Nobody ever writes to it: reading it would block for good.
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(encodedPath.constData(), 0600), 0);
+    }
+
+    Harness h;
+    h.rows.add(path);
+    h.rows.add(next);
+    h.options.setMode(encrypting);
+    h.options.nameOption = true;
+    // The first yield of a row comes before its file is touched, the second inside the cipher.
+    h.yielder.onYield = [&] {
+        const int yield = h.yieldsFor(name);
+        if (yield == 1 && kind == QLatin1String("deleted")) {
+            QFile::remove(path);
+        } else if (yield == 1 && kind == QLatin1String("folder")) {
+            QFile::remove(path);
+            QDir().mkpath(path + QStringLiteral("/inside"));
+        } else if (yield == 2 && kind == QLatin1String("appended")) {
+            QFile other(path);
+            if (other.open(QIODevice::Append)) {
+                other.write("appended");
+            }
+        }
+        return true;
+    };
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QCOMPARE(h.rows.statuses(), encrypting ? QStringList({BatchRun::EncryptFailed, BatchRun::DoneEncrypting})
+                                           : QStringList({BatchRun::DecryptFailed, BatchRun::DoneDecrypting}));
+    QCOMPARE(entries(folder), kind == QLatin1String("deleted") ? QStringList() : QStringList{name});
+    struct stat st = {};
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::lstat(encodedPath.constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+    } else if (kind == QLatin1String("appended")) {
+        QVERIFY(readFile(path) == before + "appended");
+    } else if (kind != QLatin1String("deleted")) {
+        QVERIFY(readFile(path) == before);
+        if (kind == QLatin1String("readonly")) {
+            QCOMPARE(::stat(encodedPath.constData(), &st), 0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0444));
+        }
+    }
+    QCOMPARE(entries(dir.filePath(QStringLiteral("w"))),
+             QStringList{encrypting ? hiddenNameOf(QStringLiteral("next.txt")) : QStringLiteral("next.txt")});
+    QVERIFY(h.reporter.reports.empty());
+    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
 }
 
 void TestBatch::percentRoundsHalfToEven_data()

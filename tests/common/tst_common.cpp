@@ -4,10 +4,12 @@
 #include "fakedialogservice.h"
 #include "recordingreporter.h"
 #include "guardedprocedure.h"
+#include "pathtext.h"
 
 #include <QtTest>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +30,8 @@ private slots:
     void loopReportsOnePerFailingPassInOrder();
     void unknownExceptionsAreStillReported();
     void reportIsAWarningBoxWithOneButton();
+    void normalizePathCollapsesPairs_data();
+    void normalizePathCollapsesPairs();
 };
 
 void TestCommon::composesTheMessageExactly()
@@ -129,6 +133,38 @@ void TestCommon::reportIsAWarningBoxWithOneButton()
     QCOMPARE(box.icon, DialogService::Icon::Warning);
     QCOMPARE(box.buttons, DialogService::Buttons::Ok);
     QCOMPARE(box.text, ErrorReport::composeMessage(Proc, 176, QStringLiteral("File name too long")));
+}
+
+void TestCommon::normalizePathCollapsesPairs_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+#ifndef Q_OS_WIN
+    // Pairs collapse left to right without overlap; a leading run keeps one separator.
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"", ""},
+        {"/home/user/f.txt", "/home/user/f.txt"},
+        {"docs/f.txt", "docs/f.txt"},
+        {"/", "/"},
+        {"/home//f.txt", "/home/f.txt"},
+        {"a//b", "a/b"},
+        {"/a///b", "/a//b"},
+        {"a////b", "a//b"},
+        {"///x//y", "/x/y"},
+        {"//", "/"},
+        {"/a//", "/a/"},
+    };
+    for (const auto& [path, expected] : cases) {
+        QTest::addRow("%s", path) << QString::fromLatin1(path) << QString::fromLatin1(expected);
+    }
+#endif
+}
+
+void TestCommon::normalizePathCollapsesPairs()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(NormalizePath(path), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCommon)

@@ -1,4 +1,19 @@
-// quorrix-cli run as a program: exit codes, status lines and round trips.
+// quorrix-cli run as a program: exit codes, status lines, round trips with and without hidden
+// names, folder arguments, a stop by signal, and the leftovers of a killed replacement, which no
+// folder listing may take for a user's file.
+
+#include "addfolder.h"
+#include "batchrun.h"
+#include "clsbinaryencryptor.h"
+#include "consolebatch.h"
+#include "consoledialogservice.h"
+#include "consoleerrorreporter.h"
+#include "filereplacement.h"
+#include "hiddenname.h"
+#include "pathtext.h"
+#include "recordingreporter.h"
+#include "stoprequestyielder.h"
+#include "yielder.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +21,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -23,11 +45,78 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-void writeAll(const QString& path, const QByteArray& bytes)
+void writeAll(const QString& path, const QByteArray& bytes, QFile::Permissions permissions = {})
 {
+    QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    if (permissions) {
+        QVERIFY(file.setPermissions(permissions));
+    }
+}
+
+QString hiddenName(const QString& name)
+{
+    const std::optional<QString> hex = HiddenName::hide(name);
+    return hex ? *hex + QStringLiteral("_enc") : QString();
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Bytes that can't be mistaken for an encrypted file.
+QByteArray someBytes(int size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(seed + i * 7);
+    }
+    return bytes;
+}
+
+struct InProcessRun
+{
+    BatchRun::Outcome outcome = BatchRun::Outcome::Completed;
+    QString output;
+};
+
+// The command line's batch, driven in this process: a stop is requested from the `stopFrom`th yield
+// on (never when 0). `letRenameThrough` gives the yield the batch, as the program does.
+InProcessRun runInProcess(ConsoleBatch::Mode mode, const QStringList& paths, int stopFrom, bool letRenameThrough)
+{
+    FILE* out = std::tmpfile();
+    InProcessRun result;
+    {
+        clsBinaryEncryptor cipher;
+        ConsoleBatch batch(mode, true, QStringLiteral("secret"), cipher, out);
+        for (const QString& path : paths) {
+            batch.addRow(path);
+        }
+        int yields = 0;
+        StopRequestYielder yielder([&] { return ++yields >= stopFrom && stopFrom > 0; });
+        if (letRenameThrough) {
+            yielder.setBatch(&batch);
+        }
+        cipher.setYielder(&yielder);
+        ConsoleDialogService dialogs(out);
+        ConsoleErrorReporter reporter({}, out);
+        BatchRun run(batch, batch, batch, batch, yielder, dialogs, reporter, cipher);
+        result.outcome = run.start();
+        batch.finish(result.outcome == BatchRun::Outcome::Closed);
+    }
+    std::rewind(out);
+    QByteArray text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), out)) > 0;) {
+        text.append(buffer, qsizetype(got));
+    }
+    std::fclose(out);
+    result.output = QString::fromUtf8(text);
+    return result;
 }
 
 } // namespace
@@ -45,8 +134,21 @@ private slots:
     void statusLineForEveryFile();
     void emptyPasswordMeansFallback();
     void noPasswordSource();
+    void namesAreHiddenAndRestored();
+    void wrongPasswordChangesNothing();
+    void folderArgumentsExpandAsADrop();
+    void emptyFolderAddsNoFiles();
+    void exitCodes_data();
+    void exitCodes();
+    void aSignalLeavesTheFileInHandAsItWas();
+    void aStopLetsTheFileInHandTakeItsNewName_data();
+    void aStopLetsTheFileInHandTakeItsNewName();
+    void temporaryNames_data();
+    void temporaryNames();
+    void leftoverTemporaryFilesAreNeverListed();
 
 private:
+    QProcess* start(const QStringList& arguments, const std::optional<QString>& password = std::nullopt);
     // Runs the program in its own session, so that it has no terminal to ask on.
     Run run(const QStringList& arguments, const std::optional<QString>& password = std::nullopt);
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
@@ -60,29 +162,35 @@ void TestCli::init()
     QVERIFY(m_dir->isValid());
 }
 
-Run TestCli::run(const QStringList& arguments, const std::optional<QString>& password)
+QProcess* TestCli::start(const QStringList& arguments, const std::optional<QString>& password)
 {
     QString folder = qEnvironmentVariable("QUORRIX_BIN_DIR");
     if (folder.isEmpty()) {
         folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
     }
-    QProcess process;
+    auto* process = new QProcess(this);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QUORRIX_PASSWORD"));
     if (password) {
         environment.insert(QStringLiteral("QUORRIX_PASSWORD"), *password);
     }
-    process.setProcessEnvironment(environment);
-    process.setChildProcessModifier([] { ::setsid(); });
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(folder + QStringLiteral("/quorrix-cli"), arguments);
+    process->setProcessEnvironment(environment);
+    process->setChildProcessModifier([] { ::setsid(); });
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start(folder + QStringLiteral("/quorrix-cli"), arguments);
+    return process;
+}
+
+Run TestCli::run(const QStringList& arguments, const std::optional<QString>& password)
+{
+    std::unique_ptr<QProcess> process(start(arguments, password));
     Run result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process->waitForFinished(60000) || process->exitStatus() != QProcess::NormalExit) {
         return result;
     }
-    result.exitCode = process.exitCode();
-    result.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    result.errors = QString::fromUtf8(process.readAllStandardError());
+    result.exitCode = process->exitCode();
+    result.lines = QString::fromUtf8(process->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    result.errors = QString::fromUtf8(process->readAllStandardError());
     return result;
 }
 
@@ -90,7 +198,8 @@ void TestCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("nothing") << QStringList();
-    QTest::newRow("no file") << QStringList{"encrypt"};
+    QTest::newRow("no path") << QStringList{"encrypt"};
+    QTest::newRow("names but no path") << QStringList{"--names", "encrypt"};
     QTest::newRow("unknown command") << QStringList{"scramble", "f"};
     QTest::newRow("unknown option") << QStringList{"--fast", "encrypt", "f"};
     QTest::newRow("password on the command line") << QStringList{"--password", "x", "encrypt", "f"};
@@ -112,7 +221,7 @@ void TestCli::help()
     const Run result = run({QStringLiteral("--help")});
     QCOMPARE(result.exitCode, 0);
     QVERIFY(!result.lines.isEmpty());
-    QVERIFY(result.lines.first().startsWith(QStringLiteral("Usage: quorrix-cli")));
+    QVERIFY(result.lines.first().startsWith(QStringLiteral("Usage: quorrix-cli [--names]")));
 }
 
 void TestCli::roundTripThroughEnvironmentAndPasswordFile()
@@ -127,6 +236,7 @@ void TestCli::roundTripThroughEnvironmentAndPasswordFile()
     QCOMPARE(result.lines, QStringList({first + ": Done Encrypting.", second + ": Done Encrypting."}));
     QVERIFY(readAll(first).startsWith("ENC14_83879D7093898C"));
     QVERIFY(readAll(second).startsWith("ENC14_83879D7093898C"));
+    QVERIFY(result.errors.isEmpty()); // "Done." is not printed
 
     // The password file wins over the environment; a Windows line end is not part of it.
     const QString passwordFile = pathOf(QStringLiteral("pw"));
@@ -145,23 +255,21 @@ void TestCli::statusLineForEveryFile()
     const QString encrypted = pathOf(QStringLiteral("already.txt"));
     const QString empty = pathOf(QStringLiteral("empty.txt"));
     const QString missing = pathOf(QStringLiteral("missing.txt"));
-    const QString folder = m_dir->path();
     writeAll(plain, "plain");
     writeAll(encrypted, "ENC14_83879D7093898Cxyz");
     writeAll(empty, QByteArray());
 
-    Run result = run({QStringLiteral("encrypt"), missing, folder, encrypted, empty, plain}, QStringLiteral("secret"));
+    // A missing path is named when the arguments are read; the others as the run finishes each.
+    Run result = run({QStringLiteral("encrypt"), encrypted, missing, empty, plain}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.lines,
-             QStringList({missing + ": Error occured while encrypting this file (No such file or directory)",
-                          folder + ": Error occured while encrypting this file (Is a directory)",
-                          encrypted + ": This file is already encrypted.",
+             QStringList({missing + ": No such file or directory", encrypted + ": This file is already encrypted.",
                           empty + ": Error occured while encrypting this file (The file is empty.)",
                           plain + ": Done Encrypting."}));
     QCOMPARE(readAll(encrypted), QByteArray("ENC14_83879D7093898Cxyz"));
 
     const QByteArray encryptedPlain = readAll(plain);
-    result = run({QStringLiteral("decrypt"), plain, pathOf(QStringLiteral("empty.txt"))}, QStringLiteral("other"));
+    result = run({QStringLiteral("decrypt"), plain, empty}, QStringLiteral("other"));
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.lines, QStringList({plain + ": Invalid Decrypt Password.",
                                         empty + ": Error occured while decrypting this file (The file is empty.)"}));
@@ -194,6 +302,311 @@ void TestCli::noPasswordSource()
     QCOMPARE(result.exitCode, 2);
     QVERIFY(result.errors.contains(QStringLiteral("no password")));
     QCOMPARE(readAll(file), QByteArray("content"));
+}
+
+void TestCli::namesAreHiddenAndRestored()
+{
+    // A name of the code page is hidden; one outside it can't come back from its hex form and is
+    // kept; a name ending in "_enc" that this program did not make is not "restored".
+    const QString report = QStringLiteral("report café.txt");
+    const QString cyrillic = QStringLiteral("отчёт.txt");
+    const QString notes = QStringLiteral("notes_enc");
+    const QByteArray reportBytes = someBytes(1200, 'a');
+    const QByteArray cyrillicBytes = someBytes(10, 'b');
+    const QByteArray notesBytes = someBytes(700, 'c');
+    writeAll(pathOf(report), reportBytes);
+    writeAll(pathOf(cyrillic), cyrillicBytes);
+    writeAll(pathOf(notes), notesBytes);
+    const QString hidden = hiddenName(report);
+    QVERIFY(!hidden.isEmpty());
+
+    Run result =
+        run({QStringLiteral("encrypt"), QStringLiteral("--names"), pathOf(report), pathOf(cyrillic), pathOf(notes)},
+            QStringLiteral("secret"));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines, QStringList({pathOf(report) + ": Done Encrypting.",
+                                        pathOf(cyrillic) + ": Done Encrypting. Name kept: it cannot be hidden.",
+                                        pathOf(notes) + ": Done Encrypting. Name kept: not a name this program hid."}));
+    QCOMPARE(filesIn(m_dir->path()), QStringList({hidden, notes, cyrillic}));
+    QVERIFY(readAll(pathOf(hidden)).startsWith("ENC"));
+
+    // Decrypting restores the hidden name without being asked to.
+    result =
+        run({QStringLiteral("decrypt"), pathOf(hidden), pathOf(cyrillic), pathOf(notes)}, QStringLiteral("secret"));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines, QStringList({pathOf(hidden) + ": Done Decrypting.", pathOf(cyrillic) + ": Done Decrypting.",
+                                        pathOf(notes) + ": Done Decrypting. Name kept: not a name this program hid."}));
+    QCOMPARE(filesIn(m_dir->path()), QStringList({notes, report, cyrillic}));
+    QCOMPARE(readAll(pathOf(report)), reportBytes);
+    QCOMPARE(readAll(pathOf(cyrillic)), cyrillicBytes);
+    QCOMPARE(readAll(pathOf(notes)), notesBytes);
+
+    // --names with decrypt does not hide the names of files that were never hidden.
+    result = run({QStringLiteral("encrypt"), pathOf(report)}, QStringLiteral("secret"));
+    QCOMPARE(result.exitCode, 0);
+    result = run({QStringLiteral("--names"), QStringLiteral("decrypt"), pathOf(report)}, QStringLiteral("secret"));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(readAll(pathOf(report)), reportBytes);
+}
+
+void TestCli::wrongPasswordChangesNothing()
+{
+    const QString name = QStringLiteral("letter.txt");
+    writeAll(pathOf(name), "dear reader");
+    QCOMPARE(
+        run({QStringLiteral("--names"), QStringLiteral("encrypt"), pathOf(name)}, QStringLiteral("right")).exitCode, 0);
+    const QString hidden = pathOf(hiddenName(name));
+    const QByteArray encrypted = readAll(hidden);
+
+    const Run result = run({QStringLiteral("decrypt"), hidden}, QStringLiteral("wrong"));
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.lines, QStringList({hidden + ": Invalid Decrypt Password."}));
+    QCOMPARE(filesIn(m_dir->path()), QStringList({hiddenName(name)}));
+    QCOMPARE(readAll(hidden), encrypted);
+}
+
+void TestCli::folderArgumentsExpandAsADrop()
+{
+    const QString root = pathOf(QStringLiteral("tree"));
+    writeAll(root + "/b.txt", "b");
+    writeAll(root + "/a.txt", "a");
+    writeAll(root + "/.profile", "hidden");            // hidden + archive: left out
+    writeAll(root + "/~draft.txt", "draft");           // "~": left out
+    writeAll(root + "/.a.txt.quorrix-tmp-Ab3xZ9", "x", // a leftover, even read-only: left out
+             QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    writeAll(root + "/.keep", "kept", QFile::ReadOwner); // hidden + read-only: collected
+    writeAll(root + "/sub/c.txt", "c");
+    writeAll(root + "/sub/deeper/d.txt", "d");
+    const QString single = pathOf(QStringLiteral("~single.txt")); // a named file is used as given
+    writeAll(single, "single");
+
+    // The folder's own files come first (in the file system's order), then each level below.
+    const Run result = run({QStringLiteral("encrypt"), root + u'/', single}, QStringLiteral("secret"));
+    QCOMPARE(result.exitCode, 1); // the read-only file is refused
+    QCOMPARE(result.lines.size(), 6);
+    const QStringList own = result.lines.mid(0, 3);
+    QCOMPARE(QSet<QString>(own.begin(), own.end()),
+             (QSet<QString>{root + "/a.txt: Done Encrypting.", root + "/b.txt: Done Encrypting.",
+                            root + "/.keep: Error occured while encrypting this file (The file is read-only.)"}));
+    QCOMPARE(result.lines.mid(3),
+             QStringList({root + "/sub/c.txt: Done Encrypting.", root + "/sub/deeper/d.txt: Done Encrypting.",
+                          single + ": Done Encrypting."}));
+    QCOMPARE(readAll(root + "/.profile"), QByteArray("hidden"));
+    QCOMPARE(readAll(root + "/~draft.txt"), QByteArray("draft"));
+    QCOMPARE(readAll(root + "/.a.txt.quorrix-tmp-Ab3xZ9"), QByteArray("x"));
+}
+
+void TestCli::emptyFolderAddsNoFiles()
+{
+    const QString folder = pathOf(QStringLiteral("empty"));
+    QVERIFY(QDir().mkpath(folder + "/nothing/here"));
+    writeAll(folder + "/.hidden", "h");
+    const Run result = run({QStringLiteral("encrypt"), folder}, QStringLiteral("secret"));
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.lines.isEmpty());
+    QCOMPARE(result.errors, QStringLiteral("quorrix-cli: No files added.\n"));
+    QCOMPARE(readAll(folder + "/.hidden"), QByteArray("h"));
+}
+
+void TestCli::exitCodes_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("all done") << QStringList{"ok1", "ok2"} << 0;
+    QTest::newRow("one refused") << QStringList{"ok1", "encrypted"} << 1;
+    QTest::newRow("one missing") << QStringList{"ok1", "missing"} << 1;
+    QTest::newRow("name kept still counts as done") << QStringList{"ok1", "名前.txt"} << 0;
+}
+
+void TestCli::exitCodes()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, exitCode);
+    writeAll(pathOf("ok1"), "one");
+    writeAll(pathOf("ok2"), "two");
+    writeAll(pathOf("encrypted"), "ENC1_00");
+    writeAll(pathOf(QStringLiteral("名前.txt")), "name");
+    QStringList arguments{QStringLiteral("--names"), QStringLiteral("encrypt")};
+    for (const QString& name : names) {
+        arguments << pathOf(name);
+    }
+    const Run result = run(arguments, QStringLiteral("secret"));
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.lines.size(), names.size());
+}
+
+void TestCli::aSignalLeavesTheFileInHandAsItWas()
+{
+    // A large sparse file takes long enough that the signal comes while its temporary file is
+    // being written; the stop is asked for as soon as that file appears.
+    const QString big = pathOf(QStringLiteral("big.bin"));
+    const QString small = pathOf(QStringLiteral("small.txt"));
+    {
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(2) << 30));
+    }
+    writeAll(small, "small");
+    std::unique_ptr<QProcess> process(start({QStringLiteral("encrypt"), big, small}, QStringLiteral("secret")));
+    QVERIFY(process->waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (filesIn(m_dir->path()).size() < 3 && waited.elapsed() < 20000) {
+        QThread::msleep(2);
+    }
+    QVERIFY2(filesIn(m_dir->path()).size() == 3, "the temporary file never appeared");
+    ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+    QVERIFY(process->waitForFinished(60000));
+
+    // Ended by the signal (143 in a shell), after saying what became of the file in hand.
+    QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process->exitCode(), SIGTERM);
+    QCOMPARE(QString::fromUtf8(process->readAllStandardOutput()),
+             big + QStringLiteral(": Stopped; the file was left as it was.\n"));
+    QCOMPARE(filesIn(m_dir->path()), QStringList({QStringLiteral("big.bin"), QStringLiteral("small.txt")}));
+    QCOMPARE(QFileInfo(big).size(), qint64(2) << 30);
+    QFile file(big);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(4096), QByteArray(4096, '\0'));
+    QCOMPARE(readAll(small), QByteArray("small"));
+}
+
+void TestCli::aStopLetsTheFileInHandTakeItsNewName_data()
+{
+    QTest::addColumn<bool>("decrypting");
+    QTest::addColumn<bool>("letRenameThrough");
+    QTest::newRow("encrypt") << false << true;
+    QTest::newRow("decrypt") << true << true;
+    QTest::newRow("encrypt, a yield that always stops") << false << false;
+    QTest::newRow("decrypt, a yield that always stops") << true << false;
+}
+
+void TestCli::aStopLetsTheFileInHandTakeItsNewName()
+{
+    // Files under 500 bytes: the run yields once before each row and once before each rename, so
+    // a stop asked for from the second yield on comes when the first file's content is rewritten
+    // and only its rename is left.
+    QFETCH(bool, decrypting);
+    QFETCH(bool, letRenameThrough);
+    const QString first = QStringLiteral("first.txt");
+    const QString second = QStringLiteral("second.txt");
+    writeAll(pathOf(first), "first");
+    writeAll(pathOf(second), "second");
+    QStringList paths{pathOf(first), pathOf(second)};
+    if (decrypting) {
+        QCOMPARE(runInProcess(ConsoleBatch::Mode::Encrypt, paths, 0, true).outcome, BatchRun::Outcome::Completed);
+        paths = QStringList{pathOf(hiddenName(first)), pathOf(hiddenName(second))};
+    }
+    const QStringList before = filesIn(m_dir->path());
+    const QByteArray secondBefore = readAll(paths.at(1));
+
+    const InProcessRun result = runInProcess(decrypting ? ConsoleBatch::Mode::Decrypt : ConsoleBatch::Mode::Encrypt,
+                                             paths, 2, letRenameThrough);
+    QCOMPARE(result.outcome, BatchRun::Outcome::Closed);
+    QCOMPARE(result.output, paths.at(0) + (decrypting ? ": Done Decrypting.\n" : ": Done Encrypting.\n"));
+    // The second file was not touched either way.
+    QCOMPARE(readAll(paths.at(1)), secondBefore);
+
+    const QString firstNow = decrypting ? first : hiddenName(first);
+    QStringList expected = before;
+    if (letRenameThrough) {
+        expected.replace(expected.indexOf(GetFileName(paths.at(0))), firstNow);
+    }
+    expected.sort();
+    QCOMPARE(filesIn(m_dir->path()), expected);
+    const QByteArray firstBytes = readAll(pathOf(letRenameThrough ? firstNow : GetFileName(paths.at(0))));
+    QCOMPARE(firstBytes.startsWith("ENC"), !decrypting);
+}
+
+void TestCli::temporaryNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("temporary");
+    QTest::newRow("made for a.txt") << ".a.txt.quorrix-tmp-Ab3xZ9" << true;
+    QTest::newRow("made for a hidden name") << ".8395B256BF45_enc.quorrix-tmp-000000" << true;
+    QTest::newRow("other script") << QStringLiteral(".отчёт.txt.quorrix-tmp-zzzzzz") << true;
+    QTest::newRow("no leading dot") << "a.txt.quorrix-tmp-Ab3xZ9" << false;
+    QTest::newRow("no name") << "..quorrix-tmp-Ab3xZ9" << false;
+    QTest::newRow("suffix too short") << ".a.txt.quorrix-tmp-Ab3xZ" << false;
+    QTest::newRow("suffix too long") << ".a.txt.quorrix-tmp-Ab3xZ90" << false;
+    QTest::newRow("suffix with a dash") << ".a.txt.quorrix-tmp-Ab3-Z9" << false;
+    QTest::newRow("suffix not ASCII") << QStringLiteral(".a.txt.quorrix-tmp-Ab3xZé") << false;
+    QTest::newRow("user's own name") << ".a.txt.quorrix-tmp-Ab3xZ9.txt" << false;
+    QTest::newRow("plain dot-file") << ".profile" << false;
+}
+
+void TestCli::temporaryNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, temporary);
+    QCOMPARE(FileReplacement::isTemporaryName(name), temporary);
+}
+
+void TestCli::leftoverTemporaryFilesAreNeverListed()
+{
+    // A child that is killed in the middle of a replacement, the way a crash leaves one behind: its
+    // temporary file is complete on disk and nobody removes it.
+    const QString folder = pathOf(QStringLiteral("samples"));
+    QVERIFY(QDir().mkpath(folder));
+    // Names close to the 255-byte limit get a shortened stem in their temporary name, cut between
+    // whole characters.
+    const QString names[] = {QStringLiteral("a.txt"), QStringLiteral("long name ") + QString(240, u'x'),
+                             QStringLiteral("ЖЖЖ日本語") + QString(78, u'語')};
+    for (const QString& name : names) {
+        QVERIFY(QFile::encodeName(name).size() <= 255);
+        const QString destination = folder + u'/' + name;
+        writeAll(destination, "original");
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            FileReplacement replacement([](int fd, const char* data, std::size_t size) {
+                return ::write(fd, data, size) == static_cast<ssize_t>(size)
+                           ? std::error_code()
+                           : std::error_code(errno, std::generic_category());
+            });
+            const bool written = replacement.begin(destination) && replacement.write(QByteArray("partial"));
+            ::kill(::getpid(), SIGKILL);
+            ::_exit(written ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+    }
+    writeAll(folder + "/.hidden", "h");
+
+    const QStringList onDisk = filesIn(folder);
+    QStringList leftovers;
+    for (const QString& name : onDisk) {
+        if (name.contains(FileReplacement::TemporaryMarker)) {
+            leftovers << name;
+            QVERIFY2(FileReplacement::isTemporaryName(name), qPrintable(name));
+        }
+    }
+    QCOMPARE(leftovers.size(), 3);
+
+    // The sample record's listing (hidden files included) and the folder expansion both skip them.
+    const NameList listed = AddFolder::GetFilesInFolder(folder, QStringLiteral("*.*"));
+    QStringList listedNames;
+    for (int i = 1; i <= listed.upperIndex(); ++i) {
+        listedNames << listed.at(i);
+    }
+    listedNames.sort();
+    QStringList expected = onDisk;
+    for (const QString& leftover : leftovers) {
+        expected.removeOne(leftover);
+    }
+    expected.sort();
+    QCOMPARE(listedNames, expected);
+    QVERIFY(listedNames.contains(QStringLiteral(".hidden")));
+    QCOMPARE(listedNames.size(), 4);
+
+    NoOpYielder yielder;
+    RecordingReporter reporter;
+    const QStringList collected = AddFolder::CollectFolderFiles(folder, QStringLiteral("*.*"), yielder, reporter);
+    QCOMPARE(collected.size(), 3);
+    for (const QString& path : collected) {
+        QVERIFY2(!path.contains(FileReplacement::TemporaryMarker), qPrintable(path));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

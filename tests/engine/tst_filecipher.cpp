@@ -748,6 +748,10 @@ void TestFileCipher::ownerKept()
     QCOMPARE(::stat(encoded.constData(), &st), 0);
     QCOMPARE(st.st_uid, uid_t(4321));
     QCOMPARE(st.st_gid, gid_t(4322));
+    QVERIFY(cipher.DecryptFile(file, file, SecretKey, message));
+    QCOMPARE(::stat(encoded.constData(), &st), 0);
+    QCOMPARE(st.st_uid, uid_t(4321));
+    QCOMPARE(st.st_gid, gid_t(4322));
 }
 
 void TestFileCipher::wholeBufferOperations()

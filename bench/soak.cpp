@@ -1,0 +1,529 @@
+// Crash trials: quorrix-cli killed with SIGKILL at a random moment, over and over, and after every
+// kill each file checked for loss.
+//
+//     soak [--trials N] [--seed S] [--dir FOLDER]
+//
+// Each trial builds a fresh tree of mixed files (empty to a few MiB; names with spaces, accents,
+// Cyrillic and CJK letters, "~" names and dot-files; nested subfolders) in a new folder under
+// FOLDER (the system's temporary folder by default), runs "quorrix-cli encrypt --names" over the
+// tree's folder and kills it after a random delay between 0 and the time a full run takes
+// (measured once first). Every other trial first encrypts the tree fully and then kills
+// "quorrix-cli decrypt" instead.
+//
+// After the kill every original file must be there exactly once: its plain bytes under its own
+// name, or a complete encrypted file, under its own name or its hidden name, that the engine
+// decrypts (into a copy) to the original bytes. One more state is counted apart and not as a loss:
+// a decryption killed after the file's content was rewritten in place and before its hidden name
+// was restored leaves the plain bytes under the hidden name, which still says what the original
+// name was. Dot-files and "~" files are never collected from
+// a folder and must be untouched. Temporary files of an interrupted replacement may be left
+// behind but must carry the temporary name pattern; they are counted. Any other file in the tree
+// counts as a loss too.
+//
+// Prints detail lines for each loss, then "N trials, M files checked, K lost"; exits 1 on any loss.
+// QUORRIX_BIN_DIR names the folder of quorrix-cli (default: the folder of this program).
+
+#include "clsbinaryencryptor.h"
+#include "filereplacement.h"
+#include "hiddenname.h"
+#include "modcrypt.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const Password = "soak password";
+constexpr int DefaultTrials = 200;
+
+enum class SizeClass { Empty, Small, Medium, Large };
+
+// One original file of the tree; `collected` when a folder expansion hands it to the run.
+struct Original
+{
+    std::string folder; // relative to the tree's root, "" for the root itself
+    std::string name;
+    SizeClass size;
+    bool collected;
+};
+
+// The tree every trial builds, with fresh sizes and bytes.
+const std::vector<Original>& treeShape()
+{
+    static const std::vector<Original> shape = {
+        {"", "report one.txt", SizeClass::Small, true},
+        {"", "café crème.doc", SizeClass::Medium, true},
+        {"", "naïve résumé.pdf", SizeClass::Small, true},
+        {"", "Привет мир.txt", SizeClass::Small, true},
+        {"", "日本語のファイル.bin", SizeClass::Medium, true},
+        {"", "plain", SizeClass::Small, true},
+        {"", "a_b.dat", SizeClass::Small, true},
+        {"", "big file.iso", SizeClass::Large, true},
+        {"", "empty.txt", SizeClass::Empty, true},
+        {"", "~lock.tmp", SizeClass::Small, false},
+        {"", ".hidden rc", SizeClass::Small, false},
+        {"sub one", "notes.md", SizeClass::Small, true},
+        {"sub one", "данные.csv", SizeClass::Medium, true},
+        {"sub one", "image 01.raw", SizeClass::Large, true},
+        {"sub one", "~$draft.docx", SizeClass::Small, false},
+        {"sub one", ".DS_Store", SizeClass::Small, false},
+        {"sub one/deeper sub", "deep é.txt", SizeClass::Small, true},
+        {"sub one/deeper sub", "深い.dat", SizeClass::Medium, true},
+        {"sub one/deeper sub", "tiny", SizeClass::Small, true},
+        {"Ünïcode sub", "x.txt", SizeClass::Small, true},
+        {"Ünïcode sub", "große Datei.bin", SizeClass::Large, true},
+        {"Ünïcode sub", ".config", SizeClass::Small, false},
+    };
+    return shape;
+}
+
+struct Settings
+{
+    int trials = DefaultTrials;
+    std::uint64_t seed = 0;
+    std::string dir;
+};
+
+struct Totals
+{
+    long long checked = 0;
+    long long lost = 0;
+    long long leftovers = 0;
+    long long nameStillHidden = 0;
+    int killedMidway = 0;
+};
+
+std::string binFolder()
+{
+    if (const char* folder = std::getenv("QUORRIX_BIN_DIR"); folder && *folder) {
+        return folder;
+    }
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    return length > 0 ? fs::path(std::string(self, std::size_t(length))).parent_path().string() : ".";
+}
+
+QString toQString(const std::string& utf8)
+{
+    return QFile::decodeName(QByteArray::fromStdString(utf8));
+}
+
+std::string toNative(const QString& text)
+{
+    return QFile::encodeName(text).toStdString();
+}
+
+std::optional<std::string> hiddenNameOf(const std::string& name)
+{
+    const std::optional<QString> hex = HiddenName::hide(toQString(name));
+    if (!hex) {
+        return std::nullopt;
+    }
+    return toNative(*hex + HiddenName::AppendedSuffix);
+}
+
+bool writeFile(const fs::path& path, const QByteArray& bytes)
+{
+    QFile file(toQString(path.string()));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+std::optional<QByteArray> readFile(const fs::path& path)
+{
+    QFile file(toQString(path.string()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+bool isRegularFile(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+QByteArray randomBytes(std::mt19937_64& random, SizeClass size)
+{
+    qsizetype count = 0;
+    switch (size) {
+    case SizeClass::Empty:
+        return QByteArray();
+    case SizeClass::Small:
+        count = qsizetype(random() % (64 * 1024)) + 1;
+        break;
+    case SizeClass::Medium:
+        count = qsizetype(64 * 1024 + random() % (960 * 1024));
+        break;
+    case SizeClass::Large:
+        count = qsizetype(1024 * 1024 + random() % (3 * 1024 * 1024));
+        break;
+    }
+    QByteArray bytes(count, Qt::Uninitialized);
+    qsizetype i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const std::uint64_t word = random();
+        std::memcpy(bytes.data() + i, &word, 8);
+    }
+    for (; i < count; ++i) {
+        bytes[i] = static_cast<char>(random());
+    }
+    if (bytes.startsWith("ENC")) {
+        // Such a file would be refused as already encrypted; the trials want plain files.
+        bytes[0] = 'e';
+    }
+    return bytes;
+}
+
+// The tree's files with their bytes; false when the tree could not be made.
+bool buildTree(const fs::path& root, std::mt19937_64& random, std::vector<QByteArray>& contents)
+{
+    contents.clear();
+    for (const Original& original : treeShape()) {
+        std::error_code ec;
+        fs::create_directories(root / original.folder, ec);
+        contents.push_back(randomBytes(random, original.size));
+        if (!writeFile(root / original.folder / original.name, contents.back())) {
+            std::fprintf(stderr, "soak: cannot write %s\n", (root / original.folder / original.name).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Starts quorrix-cli with its output thrown away.
+pid_t startCli(const std::string& command, const fs::path& tree)
+{
+    const std::string program = binFolder() + "/quorrix-cli";
+    std::vector<std::string> arguments = {program};
+    if (command == "encrypt") {
+        arguments.push_back("--names");
+    }
+    arguments.push_back(command);
+    arguments.push_back(tree.string());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, STDIN_FILENO);
+            ::dup2(devnull, STDOUT_FILENO);
+            ::dup2(devnull, STDERR_FILENO);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits for the child; true when it ended by itself (not by a signal).
+bool reap(pid_t pid, int* exitCode = nullptr)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    if (exitCode) {
+        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return WIFEXITED(status);
+}
+
+// Runs quorrix-cli to its end; the wall time in microseconds, or -1 when it could not run.
+long long runToEnd(const std::string& command, const fs::path& tree)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = startCli(command, tree);
+    int exitCode = -1;
+    if (pid < 0 || !reap(pid, &exitCode) || exitCode > 1) {
+        std::fprintf(stderr, "soak: quorrix-cli %s did not run (exit %d)\n", command.c_str(), exitCode);
+        return -1;
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Checks every original of the tree after a kill. Losses are printed with `label` and counted.
+class TreeCheck
+{
+public:
+    TreeCheck(const fs::path& root, const fs::path& scratch, const std::vector<QByteArray>& contents, std::string label)
+        : m_root(root)
+        , m_scratch(scratch)
+        , m_contents(contents)
+        , m_label(std::move(label))
+    {
+    }
+
+    void run(Totals& totals)
+    {
+        m_nameStillHidden = 0;
+        const std::vector<Original>& shape = treeShape();
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            ++totals.checked;
+            if (!checkOriginal(shape[i], m_contents[i])) {
+                ++totals.lost;
+            }
+        }
+        totals.nameStillHidden += m_nameStillHidden;
+        // Everything else in the tree must be a leftover temporary file.
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(m_root, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (it->is_directory() || m_accounted.count(it->path().string())) {
+                continue;
+            }
+            if (FileReplacement::isTemporaryName(toQString(it->path().filename().string()))) {
+                ++totals.leftovers;
+            } else {
+                loss(it->path(), "unexpected file");
+                ++totals.lost;
+            }
+        }
+    }
+
+    // The state expected after a complete run, for the calibration: every collected file
+    // encrypted (under its hidden name when it has one) or, after decrypting, plain again.
+    bool checkComplete(bool encrypted)
+    {
+        bool ok = true;
+        const std::vector<Original>& shape = treeShape();
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            const Original& original = shape[i];
+            const fs::path folder = m_root / original.folder;
+            const std::optional<std::string> hidden = hiddenNameOf(original.name);
+            const bool changes = original.collected && !m_contents[i].isEmpty() && encrypted;
+            const fs::path expected = changes && hidden ? folder / *hidden : folder / original.name;
+            const std::optional<QByteArray> bytes = readFile(expected);
+            if (!bytes || (changes ? !bytes->startsWith("ENC") : *bytes != m_contents[i])) {
+                loss(expected, encrypted ? "not encrypted by a full run" : "not restored by a full run");
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+private:
+    bool checkOriginal(const Original& original, const QByteArray& bytes)
+    {
+        const fs::path folder = m_root / original.folder;
+        const fs::path plain = folder / original.name;
+        const std::optional<std::string> hiddenName = hiddenNameOf(original.name);
+        const std::optional<fs::path> hidden =
+            hiddenName ? std::optional<fs::path>(folder / *hiddenName) : std::optional<fs::path>();
+        m_accounted.insert(plain.string());
+        if (hidden) {
+            m_accounted.insert(hidden->string());
+        }
+
+        const bool plainThere = isRegularFile(plain);
+        const bool hiddenThere = hidden && isRegularFile(*hidden);
+        if (!original.collected) {
+            // Never handed to the run: it must be exactly as it was.
+            const std::optional<QByteArray> now = plainThere ? readFile(plain) : std::nullopt;
+            if (!now || *now != bytes || hiddenThere) {
+                return loss(plain, "a file the run never collects was changed");
+            }
+            return true;
+        }
+        if (!plainThere && !hiddenThere) {
+            return loss(plain, "missing");
+        }
+        if (plainThere && hiddenThere) {
+            return loss(plain, "duplicated: present under its own name and its hidden name");
+        }
+        const fs::path& where = plainThere ? plain : *hidden;
+        const std::optional<QByteArray> now = readFile(where);
+        if (!now) {
+            return loss(where, "unreadable");
+        }
+        if (*now == bytes) {
+            if (!plainThere) {
+                // Killed between rewriting the content in place and restoring the name: nothing is
+                // lost (the name is the hex form of the original), but the name is not back yet.
+                ++m_nameStillHidden;
+            }
+            return true;
+        }
+        if (!now->startsWith("ENC")) {
+            return loss(where, "neither the original bytes nor an encrypted file");
+        }
+        // A complete encrypted file: the engine must turn it back into the original bytes.
+        const fs::path copy = m_scratch / "decrypted";
+        std::error_code ec;
+        fs::remove(copy, ec);
+        clsBinaryEncryptor cipher;
+        QString message;
+        const QString keyText =
+            modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey, QString::fromUtf8(Password), modCrypt::CryptSeed);
+        if (!cipher.DecryptFile(toQString(where.string()), toQString(copy.string()), keyText, message)) {
+            const QString why = message.isEmpty() ? cipher.lastFailure() : message;
+            return loss(where, "encrypted file does not decrypt: " + why.toStdString());
+        }
+        const std::optional<QByteArray> decrypted = readFile(copy);
+        fs::remove(copy, ec);
+        if (!decrypted || *decrypted != bytes) {
+            return loss(where, "encrypted file decrypts to other bytes (truncated or corrupted)");
+        }
+        return true;
+    }
+
+    bool loss(const fs::path& path, const std::string& what)
+    {
+        std::printf("%s: %s: %s\n", m_label.c_str(), fs::relative(path, m_root).c_str(), what.c_str());
+        return false;
+    }
+
+    fs::path m_root;
+    fs::path m_scratch;
+    const std::vector<QByteArray>& m_contents;
+    std::string m_label;
+    std::set<std::string> m_accounted;
+    int m_nameStillHidden = 0;
+};
+
+std::optional<Settings> parseArguments(int argc, char** argv)
+{
+    Settings settings;
+    settings.seed = std::random_device()();
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--trials" && hasValue) {
+            settings.trials = std::atoi(argv[++i]);
+        } else if (argument == "--seed" && hasValue) {
+            settings.seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (argument == "--dir" && hasValue) {
+            settings.dir = argv[++i];
+        } else {
+            std::fprintf(stderr, "Usage: soak [--trials N] [--seed S] [--dir FOLDER]\n");
+            return std::nullopt;
+        }
+    }
+    if (settings.trials < 1) {
+        std::fprintf(stderr, "soak: --trials needs a positive number\n");
+        return std::nullopt;
+    }
+    if (settings.dir.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        settings.dir = tmp && *tmp ? tmp : "/tmp";
+    }
+    return settings;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::optional<Settings> settings = parseArguments(argc, argv);
+    if (!settings) {
+        return 2;
+    }
+    ::setenv("QUORRIX_PASSWORD", Password, 1);
+    std::string work = (fs::path(settings->dir) / "quorrix-soak-XXXXXX").string();
+    if (!::mkdtemp(work.data())) {
+        std::perror("soak: mkdtemp");
+        return 2;
+    }
+    const fs::path workRoot(work);
+    const fs::path scratch = workRoot / "scratch";
+    fs::create_directories(scratch);
+    std::mt19937_64 random(settings->seed);
+    Totals totals;
+    std::vector<QByteArray> contents;
+    int status = 0;
+
+    // The calibration: one full encryption and one full decryption of a tree, each checked.
+    const fs::path calibration = workRoot / "calibration";
+    long long fullEncrypt = -1;
+    long long fullDecrypt = -1;
+    if (buildTree(calibration, random, contents)) {
+        fullEncrypt = runToEnd("encrypt", calibration);
+        TreeCheck check(calibration, scratch, contents, "calibration");
+        if (fullEncrypt >= 0 && check.checkComplete(true)) {
+            fullDecrypt = runToEnd("decrypt", calibration);
+            if (fullDecrypt >= 0 && !check.checkComplete(false)) {
+                fullDecrypt = -1;
+            }
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(calibration, ec);
+    if (fullEncrypt < 0 || fullDecrypt < 0) {
+        std::fprintf(stderr, "soak: the full runs of the calibration did not succeed\n");
+        fs::remove_all(workRoot, ec);
+        return 2;
+    }
+    std::printf("seed %llu; full run: encrypt %.0f ms, decrypt %.0f ms\n",
+                static_cast<unsigned long long>(settings->seed), fullEncrypt / 1000.0, fullDecrypt / 1000.0);
+    std::fflush(stdout);
+
+    int trials = 0;
+    for (int trial = 1; trial <= settings->trials; ++trial) {
+        const bool decrypting = trial % 2 == 0;
+        const fs::path tree = workRoot / ("trial " + std::to_string(trial));
+        if (!buildTree(tree, random, contents)) {
+            status = 2;
+            break;
+        }
+        if (decrypting && runToEnd("encrypt", tree) < 0) {
+            status = 2;
+            break;
+        }
+        const long long full = decrypting ? fullDecrypt : fullEncrypt;
+        const long long delay = static_cast<long long>(random() % static_cast<std::uint64_t>(full + 1));
+        const pid_t pid = startCli(decrypting ? "decrypt" : "encrypt", tree);
+        if (pid < 0) {
+            std::perror("soak: fork");
+            status = 2;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        ::kill(pid, SIGKILL);
+        if (!reap(pid)) {
+            ++totals.killedMidway;
+        }
+
+        const std::string label = "trial " + std::to_string(trial) + (decrypting ? " (decrypt" : " (encrypt") +
+                                  " killed at " + std::to_string(delay / 1000) + " ms)";
+        TreeCheck(tree, scratch, contents, label).run(totals);
+        fs::remove_all(tree, ec);
+        ++trials;
+    }
+    fs::remove_all(workRoot, ec);
+
+    std::printf("killed before the end: %d of %d runs; leftover temporary files: %lld, all named "
+                ".<name>.quorrix-tmp-XXXXXX\n",
+                totals.killedMidway, trials, totals.leftovers);
+    std::printf("decrypted in place with the hidden name not yet restored (not lost): %lld\n", totals.nameStillHidden);
+    std::printf("%d trials, %lld files checked, %lld lost\n", trials, totals.checked, totals.lost);
+    if (status != 0) {
+        return status;
+    }
+    return totals.lost == 0 ? 0 : 1;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "dialogservice.h"
+
+#include <cstdio>
+
+// The batch run's message boxes on the command line. "Done." says nothing a status line has not
+// said already, so it is not printed; every other box (in practice "No files added.") goes to
+// the error stream as one line, and the box's default answer is taken. Nothing else a window
+// would ask for (choosers, input, opening folders or addresses) is available here.
+class ConsoleDialogService final : public DialogService
+{
+public:
+    explicit ConsoleDialogService(FILE* err = stderr);
+
+    Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                      Answer defaultButton = Answer::Ok) override;
+    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
+    OpenFileResult showOpen(const OpenFileRequest& request) override;
+    QString browseForFolder(const QString& prompt, const QString& startFolder) override;
+    void openFolder(const QString& path) override;
+    bool openUrl(const QString& url) override;
+    QPoint cursorPos() override;
+    double randomDraw() override;
+
+    // How many boxes were printed.
+    int shownCount() const { return m_shown; }
+
+private:
+    FILE* m_err;
+    int m_shown = 0;
+};

@@ -1,0 +1,29 @@
+#include "consoleerrorreporter.h"
+
+#include <utility>
+
+ConsoleErrorReporter::ConsoleErrorReporter(std::function<QString()> currentPath, FILE* err)
+    : m_currentPath(std::move(currentPath))
+    , m_err(err)
+{
+}
+
+QString ConsoleErrorReporter::composeLine(const QString& path, const QString& procedureId, int line,
+                                          const QString& description)
+{
+    QString text = QStringLiteral("quorrix-cli: ");
+    if (!path.isEmpty()) {
+        text += path + QStringLiteral(": ");
+    }
+    // The identifier ends with a blank, as the window's report writes it before "at line".
+    return text + description + QStringLiteral(" (") + procedureId.trimmed() + QStringLiteral(" at line ") +
+           QString::number(line) + u')';
+}
+
+void ConsoleErrorReporter::ReportError(const QString& procedureId, int line, const QString& description)
+{
+    ++m_reports;
+    const QString path = m_currentPath ? m_currentPath() : QString();
+    std::fputs((composeLine(path, procedureId, line, description) + u'\n').toLocal8Bit().constData(), m_err);
+    std::fflush(m_err);
+}

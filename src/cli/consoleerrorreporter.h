@@ -1,0 +1,28 @@
+#pragma once
+
+#include "errorreporter.h"
+
+#include <cstdio>
+#include <functional>
+
+// The error report on the command line: one line on the error stream with what failed, the
+// procedure and the numbered line, and the file in hand when there is one:
+//
+//     quorrix-cli: PATH: File name too long (in Fenloq2021/08/31.Form1.PushButton2_Click at line 176)
+class ConsoleErrorReporter final : public ErrorReporter
+{
+public:
+    // `currentPath` names the file in hand, or gives an empty text when there is none.
+    explicit ConsoleErrorReporter(std::function<QString()> currentPath = {}, FILE* err = stderr);
+
+    void ReportError(const QString& procedureId, int line, const QString& description) override;
+
+    static QString composeLine(const QString& path, const QString& procedureId, int line, const QString& description);
+
+    int reportCount() const { return m_reports; }
+
+private:
+    std::function<QString()> m_currentPath;
+    FILE* m_err;
+    int m_reports = 0;
+};

@@ -1,0 +1,15 @@
+#include "stoprequestyielder.h"
+
+#include "consolebatch.h"
+
+#include <utility>
+
+StopRequestYielder::StopRequestYielder(std::function<bool()> stopRequested)
+    : m_stopRequested(std::move(stopRequested))
+{
+}
+
+bool StopRequestYielder::yieldToEvents()
+{
+    return !m_stopRequested() || (m_batch && m_batch->renamePending());
+}
