@@ -49,6 +49,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -168,7 +169,15 @@ public:
         }
     }
 
-    double maxMs() const { return m_maxNs / 1e6; }
+    double maxMs() const { return m_longestNs[0] / 1e6; }
+    // The three longest gaps, longest first.
+    QString longestMs() const
+    {
+        return QStringLiteral("%1, %2, %3 ms")
+            .arg(m_longestNs[0] / 1e6, 0, 'f', 1)
+            .arg(m_longestNs[1] / 1e6, 0, 'f', 1)
+            .arg(m_longestNs[2] / 1e6, 0, 'f', 1);
+    }
     qint64 ticks() const { return m_ticks; }
     qint64 over() const { return m_over; }
 
@@ -180,7 +189,10 @@ private:
         }
         const qint64 now = m_clock.nsecsElapsed();
         const qint64 gap = now - m_last;
-        m_maxNs = std::max(m_maxNs, gap);
+        if (gap > m_longestNs[2]) {
+            m_longestNs[2] = gap;
+            std::sort(m_longestNs.begin(), m_longestNs.end(), std::greater<>());
+        }
         if (gap > PauseTargetMs * 1000000) {
             ++m_over;
         }
@@ -192,7 +204,7 @@ private:
     QElapsedTimer m_clock;
     bool m_running = false;
     qint64 m_last = 0;
-    qint64 m_maxNs = 0;
+    std::array<qint64, 3> m_longestNs{};
     qint64 m_ticks = 0;
     qint64 m_over = 0;
 };
@@ -591,10 +603,11 @@ void benchBigFile(const Settings& s, const QString& work)
 
     std::printf("    run        %8.2f s  %8.1f MB/s   (status \"%s\", %d error reports)\n", seconds,
                 s.bigSize / 1e6 / seconds, qPrintable(window.form.fileList().progress(0)), window.dialogs.errorReports);
-    std::printf("    longest pause %.1f ms (target < %lld ms: %s); %lld passes, %lld gaps over %lld ms\n",
+    std::printf("    longest pause %.1f ms (target < %lld ms: %s); %lld passes, %lld gaps over %lld ms; "
+                "longest three %s\n",
                 meter.maxMs(), static_cast<long long>(PauseTargetMs), verdict(meter.maxMs() < PauseTargetMs),
                 static_cast<long long>(meter.ticks()), static_cast<long long>(meter.over()),
-                static_cast<long long>(PauseTargetMs));
+                static_cast<long long>(PauseTargetMs), qPrintable(meter.longestMs()));
     QFile::remove(path);
 }
 

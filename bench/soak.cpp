@@ -12,13 +12,11 @@
 //
 // After the kill every original file must be there exactly once: its plain bytes under its own
 // name, or a complete encrypted file, under its own name or its hidden name, that the engine
-// decrypts (into a copy) to the original bytes. One more state is counted apart and not as a loss:
-// a decryption killed after the file's content was rewritten in place and before its hidden name
-// was restored leaves the plain bytes under the hidden name, which still says what the original
-// name was. Dot-files and "~" files are never collected from
-// a folder and must be untouched. Temporary files of an interrupted replacement may be left
-// behind but must carry the temporary name pattern; they are counted. Any other file in the tree
-// counts as a loss too.
+// decrypts (into a copy) to the original bytes. The plain bytes under the hidden name count as a
+// loss: a later decryption refuses such a file ("This file is not encrypted.") and so never gives
+// it its name back. Dot-files and "~" files are never collected from a folder and must be
+// untouched. Temporary files of an interrupted replacement may be left behind but must carry the
+// temporary name pattern; they are counted. Any other file in the tree counts as a loss too.
 //
 // Prints detail lines for each loss, then "N trials, M files checked, K lost"; exits 1 on any loss.
 // QUORRIX_BIN_DIR names the folder of quorrix-cli (default: the folder of this program).
@@ -109,7 +107,6 @@ struct Totals
     long long checked = 0;
     long long lost = 0;
     long long leftovers = 0;
-    long long nameStillHidden = 0;
     int killedMidway = 0;
 };
 
@@ -282,7 +279,6 @@ public:
 
     void run(Totals& totals)
     {
-        m_nameStillHidden = 0;
         const std::vector<Original>& shape = treeShape();
         for (std::size_t i = 0; i < shape.size(); ++i) {
             ++totals.checked;
@@ -290,7 +286,6 @@ public:
                 ++totals.lost;
             }
         }
-        totals.nameStillHidden += m_nameStillHidden;
         // Everything else in the tree must be a leftover temporary file.
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(m_root, ec); !ec && it != fs::recursive_directory_iterator();
@@ -364,9 +359,8 @@ private:
         }
         if (*now == bytes) {
             if (!plainThere) {
-                // Killed between rewriting the content in place and restoring the name: nothing is
-                // lost (the name is the hex form of the original), but the name is not back yet.
-                ++m_nameStillHidden;
+                // Decrypted but left under its hidden name, which no later run restores.
+                return loss(where, "plain bytes under the hidden name");
             }
             return true;
         }
@@ -404,7 +398,6 @@ private:
     const std::vector<QByteArray>& m_contents;
     std::string m_label;
     std::set<std::string> m_accounted;
-    int m_nameStillHidden = 0;
 };
 
 std::optional<Settings> parseArguments(int argc, char** argv)
@@ -520,7 +513,6 @@ int main(int argc, char** argv)
     std::printf("killed before the end: %d of %d runs; leftover temporary files: %lld, all named "
                 ".<name>.quorrix-tmp-XXXXXX\n",
                 totals.killedMidway, trials, totals.leftovers);
-    std::printf("decrypted in place with the hidden name not yet restored (not lost): %lld\n", totals.nameStillHidden);
     std::printf("%d trials, %lld files checked, %lld lost\n", trials, totals.checked, totals.lost);
     if (status != 0) {
         return status;

@@ -320,7 +320,20 @@ QString Form1::progressText() const
 void Form1::setProgressValue(double value)
 {
     m_progressValue = value;
-    m_progressBar1->setValue(qRound(value * 100));
+    // A batch run sets a new value for every file, and the bar measures its text on each new
+    // value to decide whether to repaint at once. The bar can only be seen to change when events
+    // are processed, so it takes the latest value once per pass of the event loop.
+    m_barValue = qRound(value * 100);
+    if (!m_barValuePending) {
+        m_barValuePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_barValuePending = false;
+                m_progressBar1->setValue(m_barValue);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void Form1::setProgressText(const QString& text)

@@ -146,6 +146,9 @@ private:
     bool m_hasHandCursor = false;
     bool m_skinApplied = false;
     double m_progressValue = 0;
+    // The value the bar takes at the next pass of the event loop.
+    int m_barValue = 0;
+    bool m_barValuePending = false;
 
     int m_listPointer = ListPointerArrow;
     QCursor m_dragCursor;

@@ -5,6 +5,11 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -55,6 +60,37 @@ void renameFile(const QString& from, const QString& to)
     if (ec) {
         failStatement(QString::fromStdString(ec.message()));
     }
+}
+
+bool renameIfFree(const QString& from, const QString& to)
+{
+#ifdef Q_OS_LINUX
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return false;
+    }
+    // A file system that can't rename without replacing: a hard link can't be made over a name
+    // that is taken either.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP) {
+        return false;
+    }
+#endif
+    // No atomic way left: look first, and accept the short window.
+    std::error_code ec;
+    const std::filesystem::path targetPath = fsPath(to);
+    if (std::filesystem::exists(std::filesystem::symlink_status(targetPath, ec)) || ec) {
+        return false;
+    }
+    std::filesystem::rename(fsPath(from), targetPath, ec);
+    return !ec;
 }
 
 } // namespace BatchFiles

@@ -16,6 +16,10 @@ bool DeleteFileQuiet(const QString& path, Yielder& yielder);
 // description ("File name too long", "Permission denied", ...) when that fails.
 void renameFile(const QString& from, const QString& to);
 
+// Renames a file within its folder only while nothing has the new name, so nothing is ever
+// replaced. Never throws; false when the file was not renamed.
+bool renameIfFree(const QString& from, const QString& to);
+
 } // namespace BatchFiles
 
 using BatchFiles::DeleteFileQuiet;

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <optional>
 
@@ -172,6 +173,15 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
             proc.step(142, [&] { writeStatus(message); });
         }
     } else if (proc.test(146, [&] { return m_options.decryptSelected(); })) {
+        // A hidden name that will be restored is restored before the content is decrypted: a
+        // process killed between the two then leaves a complete encrypted file under the real
+        // name, which decrypts later, instead of plain bytes under the hidden name, which a later
+        // decryption refuses as not encrypted and so never renames.
+        if (suffix.toLower() == HiddenName::Suffix && !parts.isEmpty()) {
+            if (const std::optional<QString> name = HiddenName::restore(parts.first())) {
+                return decryptRestoringName(proc, path, *name, keyText);
+            }
+        }
         bool ok = false;
         proc.step(148, [&] {
             ok = m_encryptor.DecryptFile(path, path, keyText, message);
@@ -180,16 +190,10 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
         if (cancelled) {
             return RowResult::Stop;
         }
-        if (proc.test(150, [&] { return ok; })) {
-            succeeded = true;
+        succeeded = writeDecryptStatus(proc, ok, message);
+        failed = !succeeded;
+        if (succeeded) {
             doneText = DoneDecrypting;
-            proc.step(162, [&] { writeStatus(DoneDecrypting); });
-        } else if (proc.test(152, [&] { return message.isEmpty(); })) {
-            failed = true;
-            proc.step(154, [&] { writeStatus(DecryptFailed); });
-        } else {
-            failed = true;
-            proc.step(158, [&] { writeStatus(message); });
         }
     }
 
@@ -234,6 +238,77 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
         }
     }
     return RowResult::Next;
+}
+
+BatchRun::RowResult BatchRun::decryptRestoringName(GuardedProcedure& proc, const QString& path, const QString& name,
+                                                   const QString& keyText)
+{
+    // First, without writing anything, whether the file would decrypt: a refusal or a failure
+    // leaves both names alone, and the file that has the restored name is not deleted.
+    QString message;
+    bool accepted = false;
+    proc.step(148, [&] { accepted = m_encryptor.CheckDecrypt(path, keyText, message); });
+    if (!accepted) {
+        writeDecryptStatus(proc, false, message);
+        return RowResult::Next;
+    }
+
+    std::optional<QString> target;
+    bool deleteGoesOn = true;
+    proc.step(168, [&] {
+        target = GetFilePath(path) + name;
+        deleteGoesOn = DeleteFileQuiet(*target, m_yielder);
+    });
+    if (!deleteGoesOn) {
+        return RowResult::Stop;
+    }
+    // A rename that fails leaves the file under its hidden name, where it is decrypted in place.
+    // The failure is reported after the done status, and only when the decryption succeeded: a
+    // file that fails to decrypt has no rename to report, as when the content came first.
+    std::exception_ptr renameFailure;
+    bool renamed = false;
+    if (target) {
+        try {
+            BatchFiles::renameFile(path, *target);
+            renamed = true;
+        } catch (...) {
+            renameFailure = std::current_exception();
+        }
+    }
+    const QString& current = renamed ? *target : path;
+
+    bool ok = false;
+    bool cancelled = false;
+    proc.step(148, [&] {
+        ok = m_encryptor.DecryptFile(current, current, keyText, message);
+        cancelled = m_encryptor.lastCallCancelled();
+    });
+    if (!ok && renamed) {
+        // The file is still the complete encrypted one: it goes back to the name it came with,
+        // unless something took that name meanwhile.
+        BatchFiles::renameIfFree(current, path);
+    }
+    if (cancelled) {
+        return RowResult::Stop;
+    }
+    if (writeDecryptStatus(proc, ok, message) && renameFailure) {
+        proc.step(170, [&] { std::rethrow_exception(renameFailure); });
+    }
+    return RowResult::Next;
+}
+
+bool BatchRun::writeDecryptStatus(GuardedProcedure& proc, bool ok, const QString& message)
+{
+    if (proc.test(150, [&] { return ok; })) {
+        proc.step(162, [&] { writeStatus(DoneDecrypting); });
+        return true;
+    }
+    if (proc.test(152, [&] { return message.isEmpty(); })) {
+        proc.step(154, [&] { writeStatus(DecryptFailed); });
+    } else {
+        proc.step(158, [&] { writeStatus(message); });
+    }
+    return false;
 }
 
 void BatchRun::writeStatus(const QString& status)

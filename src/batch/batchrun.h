@@ -23,6 +23,12 @@ class Yielder;
 // and before each delete; when a yield says that the program is closing, the run stops at once,
 // touches no further file, releases the busy state and shows nothing more.
 //
+// Encrypting rewrites the file in place and then hides its name. Decrypting a file whose hidden
+// name is restored goes the other way round: it checks the header and password without writing,
+// restores the name, and then decrypts under the real name (putting the hidden name back if that
+// fails), so a process killed at any moment leaves every file either plain under its real name or
+// complete and encrypted under one of its names.
+//
 // The file cipher's progress signals are shown by EN_EncryptProgress and EN_DecryptProgress; the
 // owner connects them (and gives the cipher the same yielder):
 //
@@ -82,6 +88,12 @@ private:
     enum class ProgressKind { None, Encrypting, Decrypting };
 
     RowResult processRow(GuardedProcedure& proc, int row, const QString& keyText);
+    // Decrypts a file whose hidden name is restored, name first and then content, so that a kill
+    // at any point leaves a complete encrypted file or the plain bytes under the real name.
+    RowResult decryptRestoringName(GuardedProcedure& proc, const QString& path, const QString& name,
+                                   const QString& keyText);
+    // Writes the status of a decryption (steps 150 to 162); true when it succeeded.
+    bool writeDecryptStatus(GuardedProcedure& proc, bool ok, const QString& message);
     void showProgress(ProgressKind kind, qint64 progress, qint64 progressMax);
     void writeStatus(const QString& status);
 

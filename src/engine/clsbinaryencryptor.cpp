@@ -121,6 +121,18 @@ bool clsBinaryEncryptor::DecryptFile(const QString& Source, const QString& Desti
     return done;
 }
 
+bool clsBinaryEncryptor::CheckDecrypt(const QString& Source, const QString& Password, QString& pErrorMessage)
+{
+    CallState state;
+    const bool accepted = runGuarded(state.failure, [&] {
+        SourceFile file;
+        return openEncrypted(file, Source, Password, pErrorMessage, state).has_value();
+    });
+    m_lastFailure = accepted ? QString() : state.failure;
+    m_cancelled = false;
+    return accepted;
+}
+
 std::optional<QByteArray> clsBinaryEncryptor::read(const QString& source, CallState& state)
 {
     SourceFile file;
@@ -218,29 +230,44 @@ bool clsBinaryEncryptor::decrypt(const QString& source, const QString& destinati
                                  QString& message, CallState& state)
 {
     SourceFile file;
+    const std::optional<Body> body = openEncrypted(file, source, password, message, state);
+    if (!body) {
+        return false;
+    }
+    FileReplacement out([this](int fd, const char* bytes, std::size_t count) { return writeBytes(fd, bytes, count); });
+    if (!out.begin(destination)) {
+        state.failure = out.failure();
+        return false;
+    }
+    return streamBody(file, out, body->offset, body->length, password, false, state) && complete(file, out, state);
+}
+
+std::optional<clsBinaryEncryptor::Body> clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& source,
+                                                                          const QString& password, QString& message,
+                                                                          CallState& state)
+{
     if (!file.open(source)) {
         state.failure = file.failure();
-        return false;
+        return std::nullopt;
     }
     const qint64 size = file.size();
     if (size == 0) {
         state.failure = FileFailure::Empty;
-        return false;
+        return std::nullopt;
     }
-
     std::vector<char> scan(static_cast<std::size_t>(std::min(size, HeaderScanBlock)));
     qint64 got = file.readAt(0, scan.data(), static_cast<qint64>(scan.size()));
     if (got < 0) {
         state.failure = file.failure();
-        return false;
+        return std::nullopt;
     }
     if (got != static_cast<qint64>(scan.size())) {
         state.failure = FileFailure::Changed;
-        return false;
+        return std::nullopt;
     }
     if (size < 3 || !startsWithSignature(scan.data())) {
         message = NotEncryptedMessage;
-        return false;
+        return std::nullopt;
     }
 
     // The first "_" from the fourth byte on, however far into the file it lies. The bytes before
@@ -269,27 +296,27 @@ bool clsBinaryEncryptor::decrypt(const QString& source, const QString& destinati
             got = file.readAt(blockStart, scan.data(), std::min(size - blockStart, HeaderScanBlock));
             if (got <= 0) {
                 state.failure = got < 0 ? file.failure() : FileFailure::Changed;
-                return false;
+                return std::nullopt;
             }
         }
     }
     if (separator < 0) {
         state.failure = NoSeparator;
-        return false;
+        return std::nullopt;
     }
     if (keyLength > ByteCipher::MaxKeyLength) {
         state.failure = KeyLengthTooLarge;
-        return false;
+        return std::nullopt;
     }
     if (separator + 1 + keyLength > size) {
         state.failure = KeyCutShort;
-        return false;
+        return std::nullopt;
     }
     QByteArray storedKey(keyLength, Qt::Uninitialized);
     got = file.readAt(separator + 1, storedKey.data(), keyLength);
     if (got != keyLength) {
         state.failure = got < 0 ? file.failure() : FileFailure::Changed;
-        return false;
+        return std::nullopt;
     }
 
     // The password check compares what the stored key text and the given one decode to.
@@ -298,35 +325,29 @@ bool clsBinaryEncryptor::decrypt(const QString& source, const QString& destinati
     const QString givenPlain = modCrypt::Crypt(QStringLiteral("D"), modCrypt::CryptKey, password, modCrypt::CryptSeed);
     if (storedPlain != givenPlain) {
         message = InvalidPasswordMessage;
-        return false;
+        return std::nullopt;
     }
 
     const qint64 headerLength = separator + 1 + keyLength;
     if (headerLength > MaxHeaderLength) {
         state.failure = HeaderTooLong;
-        return false;
+        return std::nullopt;
     }
     const qint64 bodyLength = size - headerLength;
     if (bodyLength < 1) {
         state.failure = NoBody;
-        return false;
+        return std::nullopt;
     }
     // The body is deciphered with the given key text, not the stored one.
     if (password.isEmpty()) {
         state.failure = KeyMissing;
-        return false;
+        return std::nullopt;
     }
     if (password.size() > ByteCipher::MaxKeyLength) {
         state.failure = KeyTooLong;
-        return false;
+        return std::nullopt;
     }
-
-    FileReplacement out([this](int fd, const char* bytes, std::size_t count) { return writeBytes(fd, bytes, count); });
-    if (!out.begin(destination)) {
-        state.failure = out.failure();
-        return false;
-    }
-    return streamBody(file, out, headerLength, bodyLength, password, false, state) && complete(file, out, state);
+    return Body{headerLength, bodyLength};
 }
 
 bool clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement& out, qint64 offset, qint64 count,

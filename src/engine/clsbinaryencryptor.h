@@ -56,6 +56,12 @@ public:
                      QString& pErrorMessage);
     bool DecryptFile(const QString& Source, const QString& Destination, const QString& Password,
                      QString& pErrorMessage);
+    // Whether DecryptFile would take Source with Password, found out without writing anything: the
+    // same header and password checks, with the same answer, the same message ("This file is not
+    // encrypted.", "Invalid Decrypt Password.") and the same silent failures. It neither yields
+    // nor raises progress events. True says only that the header and the password are right:
+    // the decryption itself can still fail (a full disk, a file changed in between).
+    bool CheckDecrypt(const QString& Source, const QString& Password, QString& pErrorMessage);
 
     // Why the last call answered false when it set no message (for diagnostics and the command
     // line): the operating system's description or a short text of the program's own.
@@ -85,11 +91,23 @@ private:
         bool cancelled = false;
     };
 
+    // Where the enciphered body of a checked encrypted file lies.
+    struct Body
+    {
+        qint64 offset = 0;
+        qint64 length = 0;
+    };
+
     // The work of the public operations; they may throw, the public operations never do.
     bool encrypt(const QString& source, const QString& destination, const QString& password, QString& message,
                  CallState& state);
     bool decrypt(const QString& source, const QString& destination, const QString& password, QString& message,
                  CallState& state);
+    // Opens the source and checks its header and the password, reading only: the one parser of
+    // the header, shared by DecryptFile and CheckDecrypt. Nothing when the file is refused (with
+    // the message) or fails (with the state's failure).
+    std::optional<Body> openEncrypted(SourceFile& file, const QString& source, const QString& password,
+                                      QString& message, CallState& state);
     bool save(const QString& filename, const QByteArray& data, bool isEncryption, const QString& password,
               CallState& state);
     std::optional<QByteArray> read(const QString& source, CallState& state);

@@ -77,7 +77,11 @@ void FileListModel::addFileRows(const QStringList& paths)
     }
     const int first = count();
     beginInsertRows({}, first, first + static_cast<int>(paths.size()) - 1);
-    m_rows.reserve(m_rows.size() + static_cast<std::size_t>(paths.size()));
+    // Grow geometrically: an exact reserve would reallocate on every chunk a folder walk appends.
+    const std::size_t needed = m_rows.size() + static_cast<std::size_t>(paths.size());
+    if (needed > m_rows.capacity()) {
+        m_rows.reserve(std::max(needed, m_rows.capacity() * 2));
+    }
     for (const QString& path : paths) {
         m_rows.push_back({path, {}});
     }

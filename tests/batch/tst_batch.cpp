@@ -172,7 +172,10 @@ private slots:
     void emptyListShowsOnlyNoFilesAdded();
     void emptyPasswordUsesTheFallback_data();
     void emptyPasswordUsesTheFallback();
-    void wrongPasswordChangesNothing();
+    void refusedDecryptionRenamesAndDeletesNothing_data();
+    void refusedDecryptionRenamesAndDeletesNothing();
+    void restoredNameComesBeforeTheContent_data();
+    void restoredNameComesBeforeTheContent();
     void refusalsAndFailuresBecomeStatusesAndKeepNames();
     void failedRenameIsReportedAndTheRunGoesOn_data();
     void failedRenameIsReportedAndTheRunGoesOn();
@@ -305,13 +308,39 @@ void TestBatch::emptyPasswordUsesTheFallback()
     QCOMPARE(readFile(path), plain);
 }
 
-void TestBatch::wrongPasswordChangesNothing()
+void TestBatch::refusedDecryptionRenamesAndDeletesNothing_data()
 {
+    QTest::addColumn<QByteArray>("content"); // what the file under the hidden name holds
+    QTest::addColumn<QString>("status");
+    const QString invalid = QStringLiteral("Invalid Decrypt Password.");
+    // Encrypted under "right"; the run decrypts with "wrong".
+    QTest::newRow("wrong password") << QByteArray() << invalid;
+    QTest::newRow("not encrypted") << QByteArray("plain bytes under a hidden name")
+                                   << QStringLiteral("This file is not encrypted.");
+    QTest::newRow("key cut short") << QByteArray("ENC14_8387") << BatchRun::DecryptFailed;
+    QTest::newRow("header and no body") << headerFor(QStringLiteral("wrong")) << BatchRun::DecryptFailed;
+    QTest::newRow("missing") << QByteArray("<missing>") << BatchRun::DecryptFailed;
+}
+
+void TestBatch::refusedDecryptionRenamesAndDeletesNothing()
+{
+    // A hidden file that would not decrypt keeps its name, and the file that already has the name
+    // it would be restored to is not deleted.
+    QFETCH(QByteArray, content);
+    QFETCH(QString, status);
     QTemporaryDir dir;
     const QString hiddenPath = dir.filePath(hiddenNameOf(QStringLiteral("letter.txt")));
-    writeFile(hiddenPath, sampleBytes(900, 1));
-    encryptWith(hiddenPath, QStringLiteral("right"));
-    const QByteArray encrypted = readFile(hiddenPath);
+    const QString occupant = dir.filePath(QStringLiteral("letter.txt"));
+    writeFile(occupant, "an older letter");
+    const bool present = content != "<missing>";
+    if (content.isEmpty()) {
+        writeFile(hiddenPath, sampleBytes(900, 1));
+        encryptWith(hiddenPath, QStringLiteral("right"));
+    } else if (present) {
+        writeFile(hiddenPath, content);
+    }
+    const QByteArray before = readFile(hiddenPath);
+    const QStringList entriesBefore = entries(dir.path());
 
     Harness h;
     h.rows.add(hiddenPath);
@@ -319,10 +348,97 @@ void TestBatch::wrongPasswordChangesNothing()
     h.options.nameOption = true;
     h.options.password = QStringLiteral("wrong");
     QCOMPARE(h.run.start(), Outcome::Completed);
-    QCOMPARE(h.rows.statuses(), QStringList{QStringLiteral("Invalid Decrypt Password.")});
-    QCOMPARE(entries(dir.path()), QStringList{GetFileName(hiddenPath)});
-    QCOMPARE(readFile(hiddenPath), encrypted);
+    QCOMPARE(h.rows.statuses(), QStringList{status});
+    QCOMPARE(entries(dir.path()), entriesBefore);
+    QCOMPARE(readFile(hiddenPath), before);
+    QCOMPARE(readFile(occupant), QByteArray("an older letter"));
+    // Only the row's own yield: the delete before a rename, which yields first, never came.
+    QCOMPARE(h.yielder.calls, 1);
     QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatch::restoredNameComesBeforeTheContent_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("none") << QStringLiteral("none");
+    QTest::newRow("closing in the cipher") << QStringLiteral("close");
+    QTest::newRow("closing, hidden name taken meanwhile") << QStringLiteral("close, taken");
+    QTest::newRow("disk full") << QStringLiteral("full");
+}
+
+void TestBatch::restoredNameComesBeforeTheContent()
+{
+    // A hidden file gets its real name back before its content is decrypted, so a process killed
+    // while the content is rewritten leaves a complete encrypted file under the real name, never
+    // plain bytes under the hidden name. A decryption that fails after the rename puts the hidden
+    // name back, unless something took that name meanwhile.
+    QFETCH(QString, fault);
+    QTemporaryDir dir;
+    const QString hiddenName = hiddenNameOf(QStringLiteral("report.txt"));
+    const QString hiddenPath = dir.filePath(hiddenName);
+    const QString realPath = dir.filePath(QStringLiteral("report.txt"));
+    const QByteArray plain = sampleBytes(1200, 4);
+    writeFile(hiddenPath, plain);
+    encryptWith(hiddenPath, QStringLiteral("s3cret"));
+    const QByteArray encrypted = readFile(hiddenPath);
+
+    const bool closing = fault.startsWith(QLatin1String("close"));
+    const bool taken = fault == QLatin1String("close, taken");
+    // Room for the first 100 bytes only: the first write of the content fails.
+    Harness h(fault == QLatin1String("full") ? std::make_unique<FullDiskEncryptor>(100)
+                                             : std::make_unique<clsBinaryEncryptor>());
+    h.rows.add(hiddenPath);
+    h.options.setMode(false);
+    bool hiddenAtCipher = true;
+    QByteArray realAtCipher;
+    // The row's yield, the one before the restored name is cleared, then the cipher's first.
+    h.yielder.onYield = [&] {
+        if (h.yieldsFor(hiddenName) != 3) {
+            return true;
+        }
+        hiddenAtCipher = QFile::exists(hiddenPath);
+        realAtCipher = readFile(realPath);
+        if (taken) {
+            QFile newcomer(hiddenPath);
+            if (newcomer.open(QIODevice::WriteOnly)) {
+                newcomer.write("a newcomer");
+            }
+        }
+        return !closing;
+    };
+    QCOMPARE(h.run.start(), closing ? Outcome::Closed : Outcome::Completed);
+
+    QVERIFY(!hiddenAtCipher);
+    QVERIFY(realAtCipher == encrypted);
+    QVERIFY(h.reporter.reports.empty());
+    if (fault == QLatin1String("none")) {
+        QCOMPARE(h.rows.statuses(), QStringList{BatchRun::DoneDecrypting});
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.txt")});
+        QVERIFY(readFile(realPath) == plain);
+        return;
+    }
+    QCOMPARE(h.rows.statuses(), QStringList{closing ? QString() : BatchRun::DecryptFailed});
+    if (!taken) {
+        // Back where it was, byte for byte, and no temporary file left.
+        QCOMPARE(entries(dir.path()), QStringList{hiddenName});
+        QVERIFY(readFile(hiddenPath) == encrypted);
+        if (!closing) {
+            QCOMPARE(h.EN.lastFailure(), QStringLiteral("No space left on device"));
+        }
+        return;
+    }
+    // The newcomer is not replaced; the file stays encrypted under its real name and decrypts later.
+    QStringList expected = {hiddenName, QStringLiteral("report.txt")};
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected);
+    QCOMPARE(readFile(hiddenPath), QByteArray("a newcomer"));
+    QVERIFY(readFile(realPath) == encrypted);
+    Harness back;
+    back.rows.add(realPath);
+    back.options.setMode(false);
+    QCOMPARE(back.run.start(), Outcome::Completed);
+    QCOMPARE(back.rows.statuses(), QStringList{BatchRun::DoneDecrypting});
+    QVERIFY(readFile(realPath) == plain);
 }
 
 void TestBatch::refusalsAndFailuresBecomeStatusesAndKeepNames()
@@ -957,7 +1073,11 @@ void TestBatch::unusableFilesBecomeFailureStatuses()
     h.rows.add(next);
     h.options.setMode(encrypting);
     h.options.nameOption = true;
-    // The first yield of a row comes before its file is touched, the second inside the cipher.
+    // The first yield of a row comes before its file is touched. Encrypting, the second is inside
+    // the cipher; decrypting a hidden name, the second comes before the restored name is cleared,
+    // and the cipher's first comes third, with the file already under its restored name.
+    const int cipherYield = encrypting ? 2 : 3;
+    const QString inCipher = encrypting ? path : folder + QStringLiteral("/victim.txt");
     h.yielder.onYield = [&] {
         const int yield = h.yieldsFor(name);
         if (yield == 1 && kind == QLatin1String("deleted")) {
@@ -965,8 +1085,8 @@ void TestBatch::unusableFilesBecomeFailureStatuses()
         } else if (yield == 1 && kind == QLatin1String("folder")) {
             QFile::remove(path);
             QDir().mkpath(path + QStringLiteral("/inside"));
-        } else if (yield == 2 && kind == QLatin1String("appended")) {
-            QFile other(path);
+        } else if (yield == cipherYield && kind == QLatin1String("appended")) {
+            QFile other(inCipher);
             if (other.open(QIODevice::Append)) {
                 other.write("appended");
             }

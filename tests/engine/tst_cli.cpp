@@ -484,8 +484,10 @@ void TestCli::aStopLetsTheFileInHandTakeItsNewName_data()
 void TestCli::aStopLetsTheFileInHandTakeItsNewName()
 {
     // Files under 500 bytes: the run yields once before each row and once before each rename, so
-    // a stop asked for from the second yield on comes when the first file's content is rewritten
-    // and only its rename is left.
+    // a stop asked for from the second yield on comes, when encrypting, once the first file's
+    // content is rewritten and only its rename is left. Decrypting restores the hidden name before
+    // the content, so there the second yield comes before anything is written, and the first file
+    // is left as it was.
     QFETCH(bool, decrypting);
     QFETCH(bool, letRenameThrough);
     const QString first = QStringLiteral("first.txt");
@@ -503,19 +505,24 @@ void TestCli::aStopLetsTheFileInHandTakeItsNewName()
     const InProcessRun result = runInProcess(decrypting ? ConsoleBatch::Mode::Decrypt : ConsoleBatch::Mode::Encrypt,
                                              paths, 2, letRenameThrough);
     QCOMPARE(result.outcome, BatchRun::Outcome::Closed);
-    QCOMPARE(result.output, paths.at(0) + (decrypting ? ": Done Decrypting.\n" : ": Done Encrypting.\n"));
+    QCOMPARE(result.output,
+             paths.at(0) + (decrypting ? ": Stopped; the file was left as it was.\n" : ": Done Encrypting.\n"));
     // The second file was not touched either way.
     QCOMPARE(readAll(paths.at(1)), secondBefore);
+    if (decrypting) {
+        QCOMPARE(filesIn(m_dir->path()), before);
+        QVERIFY(readAll(paths.at(0)).startsWith("ENC"));
+        return;
+    }
 
-    const QString firstNow = decrypting ? first : hiddenName(first);
+    const QString firstNow = hiddenName(first);
     QStringList expected = before;
     if (letRenameThrough) {
         expected.replace(expected.indexOf(GetFileName(paths.at(0))), firstNow);
     }
     expected.sort();
     QCOMPARE(filesIn(m_dir->path()), expected);
-    const QByteArray firstBytes = readAll(pathOf(letRenameThrough ? firstNow : GetFileName(paths.at(0))));
-    QCOMPARE(firstBytes.startsWith("ENC"), !decrypting);
+    QVERIFY(readAll(pathOf(letRenameThrough ? firstNow : GetFileName(paths.at(0)))).startsWith("ENC"));
 }
 
 void TestCli::temporaryNames_data()

@@ -6,6 +6,7 @@
 #include "modcrypt.h"
 #include "yielder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,6 +122,20 @@ private:
     qint64 m_room;
 };
 
+// Counts every write the cipher makes, and makes none.
+class WriteCountingEncryptor final : public clsBinaryEncryptor
+{
+public:
+    int writes = 0;
+
+protected:
+    std::error_code writeBytes(int, const char*, std::size_t) override
+    {
+        ++writes;
+        return std::error_code(EROFS, std::system_category());
+    }
+};
+
 } // namespace
 
 class TestFileCipher : public QObject
@@ -141,6 +156,8 @@ private slots:
     void encryptRefusals();
     void decryptRefusals_data();
     void decryptRefusals();
+    void checkDecryptAgreesAndWritesNothing_data();
+    void checkDecryptAgreesAndWritesNothing();
     void unusableSources_data();
     void unusableSources();
     void unusableDestinations_data();
@@ -415,6 +432,52 @@ void TestFileCipher::decryptRefusals()
     QVERIFY(leftovers(m_dir->path()).isEmpty());
 }
 
+void TestFileCipher::checkDecryptAgreesAndWritesNothing_data()
+{
+    decryptRefusals_data();
+    // Long enough for progress events, had the check deciphered anything.
+    QTest::newRow("3000-byte body") << referenceEncrypt(SecretKey, plainBytes(3000)) << SecretKey << QString()
+                                    << plainBytes(3000);
+}
+
+void TestFileCipher::checkDecryptAgreesAndWritesNothing()
+{
+    // The check gives DecryptFile's answer, message and failure for every header, and leaves the
+    // folder exactly as it was: no write, no temporary file, no yield, no progress event.
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, plain);
+    const QString file = pathOf(QStringLiteral("f"));
+    writeAll(file, content);
+    const QFileInfo before(file);
+    const QDateTime modified = before.lastModified();
+
+    WriteCountingEncryptor checker;
+    ScriptedYielder yielder;
+    checker.setYielder(&yielder);
+    QSignalSpy events(&checker, &clsBinaryEncryptor::DecryptProgress);
+    QString checked = Untouched;
+    const bool accepted = checker.CheckDecrypt(file, key, checked);
+    QCOMPARE(accepted, !plain.isEmpty());
+    QCOMPARE(checked, message.isEmpty() ? Untouched : message);
+    QCOMPARE(checker.writes, 0);
+    QCOMPARE(yielder.calls, 0);
+    QCOMPARE(events.count(), 0);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("f")});
+    QVERIFY(readAll(file) == content);
+    QCOMPARE(QFileInfo(file).lastModified(), modified);
+
+    // DecryptFile on the same file says the same.
+    clsBinaryEncryptor cipher;
+    QString decrypted = Untouched;
+    QCOMPARE(cipher.DecryptFile(file, file, key, decrypted), accepted);
+    QCOMPARE(decrypted, checked);
+    QCOMPARE(cipher.lastFailure(), checker.lastFailure());
+    QCOMPARE(checker.lastCallCancelled(), false);
+}
+
 void TestFileCipher::unusableSources_data()
 {
     QTest::addColumn<QString>("kind");
@@ -447,6 +510,8 @@ void TestFileCipher::unusableSources()
     QVERIFY(!cipher.DecryptFile(path, path, SecretKey, message));
     QVERIFY(!cipher.lastFailure().isEmpty());
     QVERIFY(!cipher.ReadBinaryArray(path).has_value());
+    QVERIFY(!cipher.CheckDecrypt(path, SecretKey, message));
+    QVERIFY(!cipher.lastFailure().isEmpty());
     QCOMPARE(message, Untouched);
     QVERIFY(leftovers(m_dir->path()).isEmpty());
 }
