@@ -421,5 +421,8 @@ bool clsBinaryEncryptor::complete(SourceFile& source, FileReplacement& out, Call
         state.failure = out.failure();
         return false;
     }
+    // The new content is in place, so a yield that answers false here changes nothing: the call
+    // has succeeded, and only the freeing of the old content is cut short.
+    out.releaseReplaced([this] { return !m_yielder || m_yielder->yieldToEvents(); });
     return true;
 }

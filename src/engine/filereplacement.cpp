@@ -87,6 +87,7 @@ FileReplacement::FileReplacement(Writer writer)
 FileReplacement::~FileReplacement()
 {
     abandon();
+    closeReplaced();
 }
 
 bool FileReplacement::fail(int error)
@@ -168,6 +169,9 @@ bool FileReplacement::createTemporary()
 bool FileReplacement::begin(const QString& destination)
 {
     abandon();
+    closeReplaced();
+    m_written = 0;
+    m_settled = 0;
     m_replaced = false;
     m_failure.clear();
     return resolveTarget(destination) && createTemporary();
@@ -181,7 +185,31 @@ bool FileReplacement::write(const char* data, std::size_t size)
     if (const std::error_code error = m_writer(m_fd, data, size)) {
         return fail(FileFailure::describe(error));
     }
+    const qint64 from = m_written;
+    m_written += static_cast<qint64>(size);
+    writeBehind(from, m_written);
     return true;
+}
+
+void FileReplacement::writeBehind(qint64 from, qint64 to)
+{
+#ifdef __linux__
+    // Without this the whole file would sit dirty in the page cache until the final fsync, which
+    // then blocks for as long as the disk needs to take it all. Only a hint: errors are ignored
+    // here, and fsync reports any real one.
+    if (to > from) {
+        ::sync_file_range(m_fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+    }
+    if (to - m_settled > WriteBehindLimit) {
+        const qint64 settle = to - WriteBehindLimit;
+        ::sync_file_range(m_fd, m_settled, settle - m_settled,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        m_settled = settle;
+    }
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
 }
 
 bool FileReplacement::finish()
@@ -229,13 +257,67 @@ bool FileReplacement::replace()
         // Something appeared at the destination meanwhile; don't overwrite it.
         return fail(FileFailure::Changed);
     }
+    holdReplaced();
     if (::rename(m_temporary.constData(), m_target.constData()) != 0) {
-        return fail(errno);
+        const int error = errno;
+        closeReplaced();
+        return fail(error);
     }
     m_replaced = true;
     syncFolder(m_target.left(m_target.lastIndexOf('/') + 1));
     m_temporary.clear();
     return true;
+}
+
+void FileReplacement::holdReplaced()
+{
+    if (!m_targetExists) {
+        return;
+    }
+    // Opened for writing, so that it can be shrunk later; a file that can't be opened so is left
+    // to be freed when the rename drops it. Checked to be the file looked at, so that only that
+    // one can ever be shrunk.
+    m_replacedFd = ::open(m_target.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    struct stat held = {};
+    if (m_replacedFd >= 0 && (::fstat(m_replacedFd, &held) != 0 || held.st_dev != m_targetStat.st_dev ||
+                              held.st_ino != m_targetStat.st_ino || !S_ISREG(held.st_mode))) {
+        closeReplaced();
+    }
+}
+
+void FileReplacement::releaseReplaced(const std::function<bool()>& yield)
+{
+    if (m_replacedFd < 0 || !m_replaced) {
+        closeReplaced();
+        return;
+    }
+    // Never shrink a file that a name still refers to: another hard link to the old file, or the
+    // source when it is not the destination, keeps its content. A file with no name can't get one
+    // back, so one look is enough.
+    struct stat held = {};
+    if (::fstat(m_replacedFd, &held) != 0 || held.st_nlink != 0) {
+        closeReplaced();
+        return;
+    }
+    // The last close of a big nameless file frees all its blocks at once, which takes a long
+    // moment; freeing them a step at a time keeps every pause short.
+    for (qint64 size = held.st_size; size > 0;) {
+        size = (size - 1) / ReleaseStep * ReleaseStep;
+        if (::ftruncate(m_replacedFd, size) != 0) {
+            break;
+        }
+        if (size > 0 && yield && !yield()) {
+            break;
+        }
+    }
+    closeReplaced();
+}
+
+void FileReplacement::closeReplaced()
+{
+    if (m_replacedFd >= 0) {
+        ::close(std::exchange(m_replacedFd, -1));
+    }
 }
 
 void FileReplacement::abandon()

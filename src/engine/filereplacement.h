@@ -19,6 +19,11 @@
 // exactly as it was. An existing destination that is read-only (owner write bit clear) or not a
 // regular file is refused, and so is one that changed between begin() and replace().
 //
+// Nothing blocks for long on a big file. Each write starts its write-out at once and waits for
+// what was written well before, so little is left for the final sync (which still gives the
+// guarantee). The replaced old file is held open through the rename, so that its blocks are not
+// freed in one long go; once no name refers to it any more, releaseReplaced() frees them in steps.
+//
 // The bytes themselves go through the writer the owner gives, which is where fault tests cut in.
 class FileReplacement
 {
@@ -49,8 +54,18 @@ public:
     bool finish();
     // Renames the temporary file over the destination, unless the destination changed.
     bool replace();
+    // After replace(): when no name refers to the old file any more, frees its blocks in steps
+    // from the end, calling yield between steps, then lets it go. A yield that answers false
+    // leaves the rest to the close. A file still reachable by a name (another hard link, such as
+    // a source given under another name) is never touched.
+    void releaseReplaced(const std::function<bool()>& yield);
     // Removes the temporary file; the destination stays as it was.
     void abandon();
+
+    // Written bytes not yet known to be on disk, at the most, before the final sync.
+    static constexpr qint64 WriteBehindLimit = qint64(16) << 20;
+    // Bytes of the replaced file freed at a time.
+    static constexpr qint64 ReleaseStep = qint64(32) << 20;
 
     QString failure() const { return m_failure; }
 
@@ -59,11 +74,19 @@ private:
     bool fail(const QString& description);
     bool resolveTarget(const QString& destination);
     bool createTemporary();
+    void writeBehind(qint64 from, qint64 to);
+    void holdReplaced();
+    void closeReplaced();
 
     Writer m_writer;
     QByteArray m_target;
     QByteArray m_temporary;
     int m_fd = -1;
+    // Bytes written to the temporary file, and how many of them are known to be on disk.
+    qint64 m_written = 0;
+    qint64 m_settled = 0;
+    // The old file at the destination, held open for writing through the rename; -1 when none.
+    int m_replacedFd = -1;
     bool m_targetExists = false;
     struct stat m_targetStat = {};
     bool m_replaced = false;

@@ -3,6 +3,7 @@
 
 #include "clsbinaryencryptor.h"
 #include "filefailure.h"
+#include "filereplacement.h"
 #include "modcrypt.h"
 #include "yielder.h"
 
@@ -168,11 +169,14 @@ private slots:
     void yieldComesBeforeEachEvent();
     void cancellationLeavesFileIntact_data();
     void cancellationLeavesFileIntact();
+    void stopWhileFreeingOldContentStillSucceeds();
     void fullDiskLeavesFileIntact_data();
     void fullDiskLeavesFileIntact();
     void fileChangedDuringWorkIsLeftAlone();
 
     void symbolicLinkKeptAndTargetReplaced();
+    void hardLinkKeepsOldContent_data();
+    void hardLinkKeepsOldContent();
     void permissionBitsKept_data();
     void permissionBitsKept();
     void ownerKept();
@@ -674,6 +678,42 @@ void TestFileCipher::cancellationLeavesFileIntact()
     QVERIFY(!cipher.lastCallCancelled());
 }
 
+void TestFileCipher::stopWhileFreeingOldContentStillSucceeds()
+{
+    // A file just over one freeing step, so that the old content is freed in two steps with one
+    // yield between them. That yield answers false: the new content is already in place, so the
+    // call must still succeed and not count as cancelled.
+    const QString file = pathOf(QStringLiteral("f"));
+    const qint64 size = FileReplacement::ReleaseStep + 1000;
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.write("p") == 1);
+        QVERIFY(out.resize(size));
+    }
+    const qint64 bodyYields = size / clsBinaryEncryptor::ProgressInterval;
+
+    ScriptedYielder yielder;
+    yielder.stopAtCall = static_cast<int>(bodyYields) + 1;
+    clsBinaryEncryptor cipher;
+    cipher.setYielder(&yielder);
+    QString message = Untouched;
+    QVERIFY2(cipher.EncryptFile(file, file, SecretKey, message), qPrintable(cipher.lastFailure()));
+    QVERIFY(!cipher.lastCallCancelled());
+    QCOMPARE(yielder.calls, bodyYields + 1);
+    QCOMPARE(message, Untouched);
+    QVERIFY(leftovers(m_dir->path()).isEmpty());
+
+    yielder.stopAtCall = 0;
+    QVERIFY(cipher.DecryptFile(file, file, SecretKey, message));
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.size(), size);
+    const QByteArray back = in.readAll();
+    QCOMPARE(back.at(0), 'p');
+    QCOMPARE(back.count('\0'), size - 1);
+}
+
 void TestFileCipher::fullDiskLeavesFileIntact_data()
 {
     QTest::addColumn<bool>("encrypting");
@@ -761,6 +801,44 @@ void TestFileCipher::symbolicLinkKeptAndTargetReplaced()
     QVERIFY(readAll(target) == plain);
     QVERIFY(leftovers(pathOf(QStringLiteral("real"))).isEmpty());
     QVERIFY(leftovers(pathOf(QStringLiteral("links"))).isEmpty());
+}
+
+void TestFileCipher::hardLinkKeepsOldContent_data()
+{
+    QTest::addColumn<bool>("encrypting");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("encrypt in place") << true << true;
+    QTest::newRow("encrypt to another file") << true << false;
+    QTest::newRow("decrypt in place") << false << true;
+}
+
+void TestFileCipher::hardLinkKeepsOldContent()
+{
+    // The replaced file's old content is freed only when no name refers to it any more: another
+    // hard link to it keeps every byte.
+    QFETCH(bool, encrypting);
+    QFETCH(bool, inPlace);
+    const QByteArray plain = plainBytes(3 * Block + 17);
+    const QByteArray encrypted = referenceEncrypt(SecretKey, plain);
+    const QString source = pathOf(QStringLiteral("source"));
+    const QString destination = inPlace ? source : pathOf(QStringLiteral("destination"));
+    const QString link = pathOf(QStringLiteral("link"));
+    const QByteArray old = inPlace ? (encrypting ? plain : encrypted) : plainBytes(2 * Block, 99);
+    writeAll(source, encrypting ? plain : encrypted);
+    if (!inPlace) {
+        writeAll(destination, old);
+    }
+    QCOMPARE(::link(QFile::encodeName(destination).constData(), QFile::encodeName(link).constData()), 0);
+
+    clsBinaryEncryptor cipher;
+    QString message;
+    QVERIFY(encrypting ? cipher.EncryptFile(source, destination, SecretKey, message)
+                       : cipher.DecryptFile(source, destination, SecretKey, message));
+    QVERIFY(readAll(destination) == (encrypting ? encrypted : plain));
+    QVERIFY(readAll(link) == old);
+    if (!inPlace) {
+        QVERIFY(readAll(source) == plain);
+    }
 }
 
 void TestFileCipher::permissionBitsKept_data()
