@@ -83,7 +83,7 @@ void FileListView::keyPressEvent(QKeyEvent* event)
     QTreeView::keyPressEvent(event);
 }
 
-void FileListView::dragEnterEvent(QDragEnterEvent* event)
+bool FileListView::offerDrag(QDropEvent* event)
 {
     bool accepted = true;
     emit dragOver(event->mimeData(), accepted);
@@ -92,27 +92,22 @@ void FileListView::dragEnterEvent(QDragEnterEvent* event)
     } else {
         event->ignore();
     }
+    return accepted;
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    offerDrag(event);
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    bool accepted = true;
-    emit dragOver(event->mimeData(), accepted);
-    if (accepted) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    offerDrag(event);
 }
 
 void FileListView::dropEvent(QDropEvent* event)
 {
-    bool accepted = true;
-    emit dragOver(event->mimeData(), accepted);
-    if (!accepted) {
-        event->ignore();
-        return;
+    if (offerDrag(event)) {
+        emit dragDrop(event->mimeData());
     }
-    event->acceptProposedAction();
-    emit dragDrop(event->mimeData());
 }

@@ -38,4 +38,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    // Asks the window whether it takes the drag, and accepts or refuses it accordingly.
+    bool offerDrag(QDropEvent* event);
 };
