@@ -118,9 +118,11 @@ void Form1::buildControls()
         return button;
     };
     m_pushButton4 = makeButton("PushButton4", QStringLiteral("Add File(s)"), twips(120, 2750, 3840, 405));
-    m_pushButton3 = makeButton("PushButton3", QStringLiteral("Add All File(s) In Folder"), twips(4080, 2750, 3840, 405));
+    m_pushButton3 =
+        makeButton("PushButton3", QStringLiteral("Add All File(s) In Folder"), twips(4080, 2750, 3840, 405));
     m_pushButton5 = makeButton("PushButton5", QStringLiteral("Clear List"), twips(120, 3260, 3840, 405));
-    m_pushButton6 = makeButton("PushButton6", QStringLiteral("Load Sample/Example Files"), twips(4080, 3260, 3840, 405));
+    m_pushButton6 =
+        makeButton("PushButton6", QStringLiteral("Load Sample/Example Files"), twips(4080, 3260, 3840, 405));
 
     m_frame2 = new QGroupBox(QStringLiteral("Options"), this);
     m_frame2->setObjectName(QStringLiteral("Frame2"));
@@ -151,7 +153,8 @@ void Form1::buildControls()
     m_option4->setObjectName(QStringLiteral("Option4"));
     m_option4->setGeometry(twips(2655, 315, 3525, 255));
 
-    m_pushButton2 = makeButton("PushButton2", QStringLiteral("Start Encrypting / Decrypting"), twips(120, 5460, 7800, 405));
+    m_pushButton2 =
+        makeButton("PushButton2", QStringLiteral("Start Encrypting / Decrypting"), twips(120, 5460, 7800, 405));
 
     auto* bar = new TextProgressBar(this);
     bar->setObjectName(QStringLiteral("ProgressBar1"));
@@ -177,9 +180,9 @@ void Form1::buildControls()
     });
 
     // The arrow group of the pointer feedback.
-    for (QWidget* w : {static_cast<QWidget*>(m_frame1), static_cast<QWidget*>(m_frame2),
-                       static_cast<QWidget*>(m_option1), static_cast<QWidget*>(m_option2),
-                       static_cast<QWidget*>(m_label1), static_cast<QWidget*>(m_text1)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_frame1), static_cast<QWidget*>(m_frame2), static_cast<QWidget*>(m_option1),
+          static_cast<QWidget*>(m_option2), static_cast<QWidget*>(m_label1), static_cast<QWidget*>(m_text1)}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
@@ -432,10 +435,10 @@ void Form1::ApplySkin()
         w->setAutoFillBackground(true);
     };
     takeButtonFace(this);
-    for (QWidget* w : {static_cast<QWidget*>(m_frame1), static_cast<QWidget*>(m_frame2),
-                       static_cast<QWidget*>(m_option1), static_cast<QWidget*>(m_option2),
-                       static_cast<QWidget*>(m_option3), static_cast<QWidget*>(m_option4),
-                       static_cast<QWidget*>(m_label1)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_frame1), static_cast<QWidget*>(m_frame2), static_cast<QWidget*>(m_option1),
+          static_cast<QWidget*>(m_option2), static_cast<QWidget*>(m_option3), static_cast<QWidget*>(m_option4),
+          static_cast<QWidget*>(m_label1)}) {
         takeButtonFace(w);
     }
 
@@ -586,8 +589,8 @@ void Form1::ListView1_OLEDragDrop(const QMimeData* data)
         if (FileSystemFacts::IsFolder(name)) {
             try {
                 AddFolder::CollectFolderFiles(
-                    name, QStringLiteral("*.*"), [&](const QString& path) { rows.add(NormalizePath(path)); },
-                    m_yielder, *m_errorReport);
+                    name, QStringLiteral("*.*"), [&](const QString& path) { rows.add(NormalizePath(path)); }, m_yielder,
+                    *m_errorReport);
             } catch (const std::exception&) {
                 // A folder that cannot be listed adds nothing more; the drop goes on.
             }

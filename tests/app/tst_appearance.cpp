@@ -5,11 +5,10 @@
 #include "filelistmodel.h"
 #include "filelistview.h"
 
-#include <QtTest>
-
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QtTest>
 
 namespace {
 
@@ -133,7 +132,7 @@ void TestAppearance::draggingARowCarriesItsPath()
     QTest::mousePress(view.viewport(), mouseButton, {}, rowCentre(view, 1));
     moveWithButton(view, rowCentre(view, 2), mouseButton);
     moveWithButton(view, rowCentre(view, 3), mouseButton);
-    moveWithButton(view, rowCentre(view, 3), mouseButton); // the row already holds the path
+    moveWithButton(view, rowCentre(view, 3), mouseButton);                       // the row already holds the path
     moveWithButton(view, QPoint(5, view.viewport()->height() - 2), mouseButton); // empty space
     QTest::mouseRelease(view.viewport(), mouseButton, {}, rowCentre(view, 3));
 

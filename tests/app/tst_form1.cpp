@@ -7,8 +7,6 @@
 #include "filelistmodel.h"
 #include "filelistview.h"
 
-#include <QtTest>
-
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QtTest>
 
 namespace {
 
@@ -69,7 +68,8 @@ void TestForm1::controlsCarryTheirDesignNamesAndCaptions()
     QCOMPARE(control<QRadioButton>(form, "Option4")->text(), QStringLiteral("Encrypt contents of files and filename"));
     QCOMPARE(control<QLabel>(form, "Label1")->text(), QStringLiteral("Password:"));
     QCOMPARE(control<QLineEdit>(form, "Text1")->echoMode(), QLineEdit::Password);
-    QVERIFY(control<FileListView>(form, "ListView1")->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
+    QVERIFY(
+        control<FileListView>(form, "ListView1")->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
     QCOMPARE(form.progressText(), QStringLiteral("Progress Bar"));
 
     // Twips at 15 to the pixel: the list stands at 120, 120 and is 7800 x 2535 twips.

@@ -5,10 +5,9 @@
 #include "filelistmodel.h"
 #include "filelistview.h"
 
-#include <QtTest>
-
 #include <QMimeData>
 #include <QUrl>
+#include <QtTest>
 
 namespace {
 
@@ -73,13 +72,13 @@ void TestIntakeRoutes::addFilesDialogResults_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("cancel") << QString() << QStringList();
-    QTest::newRow("one file exactly as returned") << QStringLiteral("/docs//my file.txt")
-                                                  << QStringList{QStringLiteral("/docs//my file.txt")};
+    QTest::newRow("one file exactly as returned")
+        << QStringLiteral("/docs//my file.txt") << QStringList{QStringLiteral("/docs//my file.txt")};
     QTest::newRow("three files in the dialog's order")
         << QStringLiteral("/docs\u0000c.txt\u0000a.txt\u0000b.txt")
         << QStringList{QStringLiteral("/docs/c.txt"), QStringLiteral("/docs/a.txt"), QStringLiteral("/docs/b.txt")};
-    QTest::newRow("two files in the root") << QStringLiteral("/\u0000a\u0000b")
-                                           << QStringList{QStringLiteral("/a"), QStringLiteral("/b")};
+    QTest::newRow("two files in the root")
+        << QStringLiteral("/\u0000a\u0000b") << QStringList{QStringLiteral("/a"), QStringLiteral("/b")};
 }
 
 void TestIntakeRoutes::addFilesDialogResults()
@@ -198,9 +197,9 @@ void TestIntakeRoutes::dropOfFilesAndFolders()
     makeFile(w + QStringLiteral("/dir/sub/deeper.txt"));
     QDir().mkpath(w + QStringLiteral("/empty"));
 
-    std::unique_ptr<QMimeData> data(fileList({w + QStringLiteral("/one.txt"), w + QStringLiteral("/dir"),
-                                              w + QStringLiteral("/vanished.txt"), w + QStringLiteral("/~two.txt"),
-                                              w + QStringLiteral("/empty"), w + QStringLiteral("/one.txt")}));
+    std::unique_ptr<QMimeData> data(
+        fileList({w + QStringLiteral("/one.txt"), w + QStringLiteral("/dir"), w + QStringLiteral("/vanished.txt"),
+                  w + QStringLiteral("/~two.txt"), w + QStringLiteral("/empty"), w + QStringLiteral("/one.txt")}));
     QVERIFY(drop(form.listView(), data.get()));
 
     QCOMPARE(listedPaths(form), QStringList({w + QStringLiteral("/one.txt"), w + QStringLiteral("/dir/inner.txt"),

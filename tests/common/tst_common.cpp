@@ -2,9 +2,9 @@
 
 #include "errorreport.h"
 #include "fakedialogservice.h"
-#include "recordingreporter.h"
 #include "guardedprocedure.h"
 #include "pathtext.h"
+#include "recordingreporter.h"
 
 #include <QtTest>
 
@@ -36,8 +36,8 @@ private slots:
 
 void TestCommon::composesTheMessageExactly()
 {
-    const QString text = ErrorReport::composeMessage(
-        QStringLiteral("in Fenloq2021/08/31.Form1.Form_Load "), 104, QStringLiteral("Permission denied"));
+    const QString text = ErrorReport::composeMessage(QStringLiteral("in Fenloq2021/08/31.Form1.Form_Load "), 104,
+                                                     QStringLiteral("Permission denied"));
     QCOMPARE(text, QStringLiteral("Permission denied\r\nin Fenloq2021/08/31.Form1.Form_Load at line 104\r\r"
                                   "Please email screenshot of this message to support@example.com"));
 }

@@ -101,8 +101,8 @@ void TestTextCipher::decodesEveryCodeFrom1To254()
 void TestTextCipher::zeroAnd255ComeBackAsTheDesignSays()
 {
     const QString withZero = QStringLiteral("ab") + QChar(0) + QStringLiteral("c");
-    const QString back = Crypt(QStringLiteral("D"), CryptKey, Crypt(QStringLiteral("E"), CryptKey, withZero, CryptSeed),
-                               CryptSeed);
+    const QString back =
+        Crypt(QStringLiteral("D"), CryptKey, Crypt(QStringLiteral("E"), CryptKey, withZero, CryptSeed), CryptSeed);
     QCOMPARE(back, QStringLiteral("ab\u00FFc"));
 }
 
@@ -148,7 +148,8 @@ void TestTextCipher::keyFailures()
     // An empty key fails only once a character needs it.
     QCOMPARE(Crypt(QStringLiteral("E"), QString(), QString(), CryptSeed), QStringLiteral("83"));
     QVERIFY_THROWS_EXCEPTION(StatementFailure, Crypt(QStringLiteral("E"), QString(), QStringLiteral("a"), CryptSeed));
-    QVERIFY_THROWS_EXCEPTION(StatementFailure, Crypt(QStringLiteral("D"), QString(), QStringLiteral("8395"), CryptSeed));
+    QVERIFY_THROWS_EXCEPTION(StatementFailure,
+                             Crypt(QStringLiteral("D"), QString(), QStringLiteral("8395"), CryptSeed));
     const QString longKey(32768, u'k');
     QVERIFY_THROWS_EXCEPTION(StatementFailure, Crypt(QStringLiteral("E"), longKey, QString(), CryptSeed));
     QCOMPARE(Crypt(QStringLiteral("E"), QString(32767, u'k'), QString(), CryptSeed), QStringLiteral("83"));
