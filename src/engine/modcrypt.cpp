@@ -100,19 +100,26 @@ QString decrypt(const QString& cipherKey, const QString& text)
 
 } // namespace
 
+int hexDigitValue(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
+
 int readHexLenient(QStringView piece)
 {
     int value = 0;
     for (QChar ch : piece) {
-        const char16_t c = ch.unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9') {
-            digit = c - u'0';
-        } else if (c >= u'a' && c <= u'f') {
-            digit = c - u'a' + 10;
-        } else if (c >= u'A' && c <= u'F') {
-            digit = c - u'A' + 10;
-        }
+        const int digit = hexDigitValue(ch);
         if (digit < 0) {
             break;
         }

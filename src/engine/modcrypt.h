@@ -26,4 +26,7 @@ QString Crypt(const QString& Action, const QString& CipherKey, const QString& Te
 // piece, stopping at the first other character; no leading digit reads as 0.
 int readHexLenient(QStringView piece);
 
+// The value of one hexadecimal digit in either case, or -1 for any other character.
+int hexDigitValue(QChar ch);
+
 } // namespace modCrypt

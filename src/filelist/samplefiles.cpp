@@ -3,6 +3,7 @@
 #include "codepage.h"
 #include "dialogservice.h"
 #include "filelistmodel.h"
+#include "modcrypt.h"
 #include "pathtext.h"
 #include "scramblesetting.h"
 #include "settingsstore.h"
@@ -31,15 +32,8 @@ std::optional<char32_t> readEscapedValue(QStringView digits)
 {
     char32_t value = 0;
     for (const QChar digit : digits) {
-        const char16_t c = digit.unicode();
-        int nibble = 0;
-        if (c >= u'0' && c <= u'9') {
-            nibble = c - u'0';
-        } else if (c >= u'A' && c <= u'F') {
-            nibble = c - u'A' + 10;
-        } else if (c >= u'a' && c <= u'f') {
-            nibble = c - u'a' + 10;
-        } else {
+        const int nibble = modCrypt::hexDigitValue(digit);
+        if (nibble < 0) {
             return std::nullopt;
         }
         value = value * 16 + static_cast<char32_t>(nibble);
