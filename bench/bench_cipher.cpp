@@ -14,7 +14,7 @@
 // speed; the CPU-time column (user + system) shows the work apart from waiting for the disk, and
 // a run with --dir on a tmpfs (/dev/shm) shows the wall-clock difference without the disk.
 
-#include "modcrypt.h"
+#include "engine/modcrypt.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

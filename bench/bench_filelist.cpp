@@ -2,7 +2,7 @@
 // top, against the same paths appended to a plain QStringList; then lookups, exchanges and clearing.
 // Run with QT_QPA_PLATFORM=offscreen.
 
-#include "filelistmodel.h"
+#include "filelist/filelistmodel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

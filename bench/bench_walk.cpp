@@ -5,9 +5,9 @@
 //
 //     bench_walk [--files N] [--folders M] [--runs R] [--keep DIR]
 
-#include "addfolder.h"
-#include "errorreporter.h"
-#include "yielder.h"
+#include "common/errorreporter.h"
+#include "common/yielder.h"
+#include "intake/addfolder.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -22,14 +22,14 @@
 // last one to the end of the work (the "Done." box, which runs an event loop of its own), is the
 // longest time the window could not answer.
 
-#include "addfolder.h"
-#include "dialogservice.h"
-#include "errorreport.h"
-#include "errorreporter.h"
-#include "filelistmodel.h"
-#include "form1.h"
-#include "settingsstore.h"
-#include "yielder.h"
+#include "app/form1.h"
+#include "common/dialogservice.h"
+#include "common/errorreport.h"
+#include "common/errorreporter.h"
+#include "common/settingsstore.h"
+#include "common/yielder.h"
+#include "filelist/filelistmodel.h"
+#include "intake/addfolder.h"
 
 #include <QApplication>
 #include <QDir>

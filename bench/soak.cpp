@@ -21,10 +21,10 @@
 // Prints detail lines for each loss, then "N trials, M files checked, K lost"; exits 1 on any loss.
 // QUORRIX_BIN_DIR names the folder of quorrix-cli (default: the folder of this program).
 
-#include "clsbinaryencryptor.h"
-#include "filereplacement.h"
-#include "hiddenname.h"
-#include "modcrypt.h"
+#include "batch/hiddenname.h"
+#include "engine/clsbinaryencryptor.h"
+#include "engine/filereplacement.h"
+#include "engine/modcrypt.h"
 
 #include <QByteArray>
 #include <QFile>

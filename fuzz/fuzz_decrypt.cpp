@@ -8,9 +8,9 @@
 // failure with the file byte for byte as it was, or success with exactly the body deciphered. In
 // every case the folder holds nothing but the file.
 
-#include "clsbinaryencryptor.h"
-#include "codepage.h"
-#include "modcrypt.h"
+#include "engine/clsbinaryencryptor.h"
+#include "engine/codepage.h"
+#include "engine/modcrypt.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -11,7 +11,7 @@
 //   second pass (the rule is not idempotent in general: "a///b" becomes "a//b", then "a/b").
 // And a path is always its folder part followed by its file name, which holds no separator.
 
-#include "pathtext.h"
+#include "common/pathtext.h"
 
 #include <QList>
 #include <QString>

@@ -4,8 +4,8 @@
 // or NUL), and it must come from a well-formed hex form. Names are also tried the way the batch
 // run splits them, and every name that hide() accepts must be restored to itself.
 
-#include "codepage.h"
-#include "hiddenname.h"
+#include "batch/hiddenname.h"
+#include "engine/codepage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,8 +4,8 @@
 // code page's characters 1 to 254: decoding the encoded text gives it back, and the hex form has
 // 2 + 2n characters of "0"-"9", "A"-"F" and the space.
 
-#include "codepage.h"
-#include "modcrypt.h"
+#include "engine/codepage.h"
+#include "engine/modcrypt.h"
 
 #include <QByteArray>
 #include <QList>

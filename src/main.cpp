@@ -1,6 +1,6 @@
-#include "form1.h"
-#include "qtdialogservice.h"
-#include "settingsstore.h"
+#include "app/form1.h"
+#include "app/qtdialogservice.h"
+#include "common/settingsstore.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "filelistview.h"
+#include "app/filelistview.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

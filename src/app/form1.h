@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windowyielder.h"
+#include "app/windowyielder.h"
 
 #include <QCursor>
 #include <QPersistentModelIndex>

@@ -1,6 +1,6 @@
-#include "qtdialogservice.h"
+#include "app/qtdialogservice.h"
 
-#include "pathtext.h"
+#include "common/pathtext.h"
 
 #include <QCursor>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
-#include "rowappender.h"
+#include "app/rowappender.h"
 
-#include "filelistmodel.h"
-#include "yielder.h"
+#include "common/yielder.h"
+#include "filelist/filelistmodel.h"
 
 RowAppender::RowAppender(FileListModel& list, Yielder& yielder)
     : m_list(list)

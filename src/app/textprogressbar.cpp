@@ -1,4 +1,4 @@
-#include "textprogressbar.h"
+#include "app/textprogressbar.h"
 
 TextProgressBar::TextProgressBar(QWidget* parent)
     : QProgressBar(parent)

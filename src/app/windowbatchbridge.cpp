@@ -1,8 +1,8 @@
-#include "windowbatchbridge.h"
+#include "app/windowbatchbridge.h"
 
-#include "filelistmodel.h"
-#include "form1.h"
-#include "guardedprocedure.h"
+#include "app/form1.h"
+#include "common/guardedprocedure.h"
+#include "filelist/filelistmodel.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

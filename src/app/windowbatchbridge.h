@@ -1,9 +1,9 @@
 #pragma once
 
-#include "batchbusystate.h"
-#include "batchoptions.h"
-#include "batchprogressbar.h"
-#include "batchrows.h"
+#include "batch/batchbusystate.h"
+#include "batch/batchoptions.h"
+#include "batch/batchprogressbar.h"
+#include "batch/batchrows.h"
 
 #include <QPersistentModelIndex>
 

@@ -1,4 +1,4 @@
-#include "windowyielder.h"
+#include "app/windowyielder.h"
 
 #include <QCoreApplication>
 

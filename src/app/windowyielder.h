@@ -1,6 +1,6 @@
 #pragma once
 
-#include "yielder.h"
+#include "common/yielder.h"
 
 #include <QElapsedTimer>
 

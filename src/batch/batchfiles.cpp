@@ -1,7 +1,7 @@
-#include "batchfiles.h"
+#include "batch/batchfiles.h"
 
-#include "guardedprocedure.h"
-#include "yielder.h"
+#include "common/guardedprocedure.h"
+#include "common/yielder.h"
 
 #include <QFile>
 

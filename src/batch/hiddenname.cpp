@@ -1,7 +1,7 @@
-#include "hiddenname.h"
+#include "batch/hiddenname.h"
 
-#include "modcrypt.h"
-#include "pathtext.h"
+#include "common/pathtext.h"
+#include "engine/modcrypt.h"
 
 using modCrypt::Crypt;
 using modCrypt::CryptKey;

@@ -1,8 +1,8 @@
-#include "consolebatch.h"
+#include "cli/consolebatch.h"
 
-#include "batchrun.h"
-#include "clsbinaryencryptor.h"
-#include "guardedprocedure.h"
+#include "batch/batchrun.h"
+#include "common/guardedprocedure.h"
+#include "engine/clsbinaryencryptor.h"
 
 #include <unistd.h>
 

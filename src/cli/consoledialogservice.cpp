@@ -1,6 +1,6 @@
-#include "consoledialogservice.h"
+#include "cli/consoledialogservice.h"
 
-#include "batchrun.h"
+#include "batch/batchrun.h"
 
 ConsoleDialogService::ConsoleDialogService(FILE* err)
     : m_err(err)

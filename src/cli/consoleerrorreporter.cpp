@@ -1,4 +1,4 @@
-#include "consoleerrorreporter.h"
+#include "cli/consoleerrorreporter.h"
 
 #include <utility>
 

@@ -1,14 +1,14 @@
 // quorrix-cli: encrypts or decrypts files in place under one password, from the command line.
 
-#include "addfolder.h"
-#include "batchrun.h"
-#include "clsbinaryencryptor.h"
-#include "consolebatch.h"
-#include "consoledialogservice.h"
-#include "consoleerrorreporter.h"
-#include "filesystemfacts.h"
-#include "pathtext.h"
-#include "stoprequestyielder.h"
+#include "batch/batchrun.h"
+#include "cli/consolebatch.h"
+#include "cli/consoledialogservice.h"
+#include "cli/consoleerrorreporter.h"
+#include "cli/stoprequestyielder.h"
+#include "common/pathtext.h"
+#include "engine/clsbinaryencryptor.h"
+#include "intake/addfolder.h"
+#include "intake/filesystemfacts.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "stoprequestyielder.h"
+#include "cli/stoprequestyielder.h"
 
-#include "consolebatch.h"
+#include "cli/consolebatch.h"
 
 #include <utility>
 

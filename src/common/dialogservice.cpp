@@ -1,3 +1,3 @@
-#include "dialogservice.h"
+#include "common/dialogservice.h"
 
 DialogService::~DialogService() = default;

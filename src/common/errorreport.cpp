@@ -1,7 +1,7 @@
-#include "errorreport.h"
+#include "common/errorreport.h"
 
-#include "dialogservice.h"
-#include "endpoints.h"
+#include "common/dialogservice.h"
+#include "common/endpoints.h"
 
 ErrorReport::ErrorReport(DialogService& dialogs)
     : m_dialogs(dialogs)

@@ -1,4 +1,4 @@
-#include "guardedprocedure.h"
+#include "common/guardedprocedure.h"
 
 StatementFailure::StatementFailure(const QString& description)
     : std::runtime_error(description.toStdString())

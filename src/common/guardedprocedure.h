@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errorreporter.h"
+#include "common/errorreporter.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "pathtext.h"
+#include "common/pathtext.h"
 
 namespace PathText {
 

@@ -1,3 +1,3 @@
-#include "yielder.h"
+#include "common/yielder.h"
 
 Yielder::~Yielder() = default;

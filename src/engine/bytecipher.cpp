@@ -1,6 +1,6 @@
-#include "bytecipher.h"
+#include "engine/bytecipher.h"
 
-#include "codepage.h"
+#include "engine/codepage.h"
 
 namespace ByteCipher {
 

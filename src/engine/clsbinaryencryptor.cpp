@@ -1,13 +1,13 @@
-#include "clsbinaryencryptor.h"
+#include "engine/clsbinaryencryptor.h"
 
-#include "bytecipher.h"
-#include "codepage.h"
-#include "filefailure.h"
-#include "filereplacement.h"
-#include "guardedprocedure.h"
-#include "modcrypt.h"
-#include "sourcefile.h"
-#include "yielder.h"
+#include "common/guardedprocedure.h"
+#include "common/yielder.h"
+#include "engine/bytecipher.h"
+#include "engine/codepage.h"
+#include "engine/filefailure.h"
+#include "engine/filereplacement.h"
+#include "engine/modcrypt.h"
+#include "engine/sourcefile.h"
 
 #include <QMetaMethod>
 

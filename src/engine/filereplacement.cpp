@@ -1,6 +1,6 @@
-#include "filereplacement.h"
+#include "engine/filereplacement.h"
 
-#include "filefailure.h"
+#include "engine/filefailure.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
-#include "modcrypt.h"
+#include "engine/modcrypt.h"
 
-#include "codepage.h"
-#include "guardedprocedure.h"
+#include "common/guardedprocedure.h"
+#include "engine/codepage.h"
 
 #include <QList>
 

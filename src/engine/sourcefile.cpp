@@ -1,6 +1,6 @@
-#include "sourcefile.h"
+#include "engine/sourcefile.h"
 
-#include "filefailure.h"
+#include "engine/filefailure.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "rowreorder.h"
+#include "filelist/rowreorder.h"
 
-#include "filelistmodel.h"
+#include "filelist/filelistmodel.h"
 
 RowReorder::RowReorder(FileListModel& model, QObject* parent)
     : QObject(parent)

@@ -1,12 +1,12 @@
-#include "samplefiles.h"
+#include "filelist/samplefiles.h"
 
-#include "codepage.h"
-#include "dialogservice.h"
-#include "filelistmodel.h"
-#include "modcrypt.h"
-#include "pathtext.h"
-#include "scramblesetting.h"
-#include "settingsstore.h"
+#include "common/dialogservice.h"
+#include "common/pathtext.h"
+#include "common/settingsstore.h"
+#include "engine/codepage.h"
+#include "engine/modcrypt.h"
+#include "filelist/filelistmodel.h"
+#include "filelist/scramblesetting.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
-#include "scramblesetting.h"
+#include "filelist/scramblesetting.h"
 
-#include "codepage.h"
-#include "guardedprocedure.h"
-#include "yielder.h"
+#include "common/guardedprocedure.h"
+#include "common/yielder.h"
+#include "engine/codepage.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "addfilesdialogresult.h"
+#include "intake/addfilesdialogresult.h"
 
-#include "pathtext.h"
+#include "common/pathtext.h"
 
 namespace AddFilesDialogResult {
 

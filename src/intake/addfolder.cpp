@@ -1,11 +1,11 @@
-#include "addfolder.h"
+#include "intake/addfolder.h"
 
-#include "filereplacement.h"
-#include "guardedprocedure.h"
-#include "listingerror.h"
-#include "pathtext.h"
-#include "wildcardpattern.h"
-#include "yielder.h"
+#include "common/guardedprocedure.h"
+#include "common/pathtext.h"
+#include "common/yielder.h"
+#include "engine/filereplacement.h"
+#include "intake/listingerror.h"
+#include "intake/wildcardpattern.h"
 
 #include <QHash>
 #include <QScopeGuard>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "filesystemfacts.h"
-#include "folderlister.h"
-#include "namelist.h"
+#include "intake/filesystemfacts.h"
+#include "intake/folderlister.h"
+#include "intake/namelist.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "filesystemfacts.h"
+#include "intake/filesystemfacts.h"
 
-#include "pathtext.h"
+#include "common/pathtext.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "folderlister.h"
+#include "intake/folderlister.h"
 
-#include "posixfolderlister.h"
+#include "intake/posixfolderlister.h"
 
 FolderLister::~FolderLister() = default;
 

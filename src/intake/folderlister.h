@@ -1,6 +1,6 @@
 #pragma once
 
-#include "listedentry.h"
+#include "intake/listedentry.h"
 
 #include <QString>
 

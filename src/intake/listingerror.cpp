@@ -1,4 +1,4 @@
-#include "listingerror.h"
+#include "intake/listingerror.h"
 
 #include <cerrno>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "namelist.h"
+#include "intake/namelist.h"
 
 #include <stdexcept>
 

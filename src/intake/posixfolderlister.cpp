@@ -1,7 +1,7 @@
-#include "posixfolderlister.h"
+#include "intake/posixfolderlister.h"
 
-#include "filesystemfacts.h"
-#include "listingerror.h"
+#include "intake/filesystemfacts.h"
+#include "intake/listingerror.h"
 
 #include <QByteArray>
 #include <QFile>

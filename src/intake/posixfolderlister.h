@@ -1,6 +1,6 @@
 #pragma once
 
-#include "folderlister.h"
+#include "intake/folderlister.h"
 
 // Lists folders with opendir/readdir in the order the file system keeps them. Entry kinds come
 // from the directory entry's type where the file system fills it in, and from one lstat

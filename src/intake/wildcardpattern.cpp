@@ -1,4 +1,4 @@
-#include "wildcardpattern.h"
+#include "intake/wildcardpattern.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "appfixture.h"
 
-#include "errorreport.h"
-#include "filelistmodel.h"
+#include "common/errorreport.h"
+#include "filelist/filelistmodel.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/form1.h"
+#include "common/settingsstore.h"
 #include "fakedialogservice.h"
-#include "form1.h"
-#include "settingsstore.h"
 
 #include <QByteArray>
 #include <QString>

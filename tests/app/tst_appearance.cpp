@@ -1,9 +1,9 @@
 // The skin, the pointer feedback and the reorder gesture on the real window.
 
+#include "app/filelistview.h"
 #include "appfixture.h"
-#include "clsbinaryencryptor.h"
-#include "filelistmodel.h"
-#include "filelistview.h"
+#include "engine/clsbinaryencryptor.h"
+#include "filelist/filelistmodel.h"
 
 #include <QLabel>
 #include <QPushButton>

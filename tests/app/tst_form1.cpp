@@ -1,11 +1,11 @@
 // The real window, driven offscreen through its controls' names and scripted dialogs.
 
+#include "app/filelistview.h"
 #include "appfixture.h"
-#include "clsbinaryencryptor.h"
-#include "endpoints.h"
-#include "errorreport.h"
-#include "filelistmodel.h"
-#include "filelistview.h"
+#include "common/endpoints.h"
+#include "common/errorreport.h"
+#include "engine/clsbinaryencryptor.h"
+#include "filelist/filelistmodel.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
 // The ways files enter the window's list: the add-files dialog, a folder tree, drag and drop and
 // the sample files.
 
+#include "app/filelistview.h"
 #include "appfixture.h"
-#include "filelistmodel.h"
-#include "filelistview.h"
+#include "filelist/filelistmodel.h"
 
 #include <QMimeData>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batchbusystate.h"
+#include "batch/batchbusystate.h"
 
 // Counts how the run takes and releases the busy state.
 class FakeBusyState final : public BatchBusyState

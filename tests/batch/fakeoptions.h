@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batchoptions.h"
+#include "batch/batchoptions.h"
 
 // The window's choices as plain fields that a test (or a yield inside the run) can change.
 class FakeOptions final : public BatchOptions

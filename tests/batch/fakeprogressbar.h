@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batchprogressbar.h"
+#include "batch/batchprogressbar.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "batchrows.h"
-#include "guardedprocedure.h"
+#include "batch/batchrows.h"
+#include "common/guardedprocedure.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clsbinaryencryptor.h"
+#include "engine/clsbinaryencryptor.h"
 
 #include <unistd.h>
 

@@ -3,17 +3,17 @@
 // faults (a full disk, read-only files and folders, files that change or vanish before or during
 // their turn) that must leave every file intact.
 
-#include "batchrun.h"
-#include "clsbinaryencryptor.h"
+#include "batch/batchrun.h"
+#include "batch/hiddenname.h"
+#include "common/pathtext.h"
+#include "engine/clsbinaryencryptor.h"
+#include "engine/modcrypt.h"
 #include "fakebusystate.h"
 #include "fakedialogservice.h"
 #include "fakeoptions.h"
 #include "fakeprogressbar.h"
 #include "fakerows.h"
 #include "fulldiskencryptor.h"
-#include "hiddenname.h"
-#include "modcrypt.h"
-#include "pathtext.h"
 #include "recordingreporter.h"
 #include "scriptedyielder.h"
 

@@ -1,9 +1,9 @@
 // The error report's text and the continuation rules of guarded procedures.
 
-#include "errorreport.h"
+#include "common/errorreport.h"
+#include "common/guardedprocedure.h"
+#include "common/pathtext.h"
 #include "fakedialogservice.h"
-#include "guardedprocedure.h"
-#include "pathtext.h"
 #include "recordingreporter.h"
 
 #include <QtTest>

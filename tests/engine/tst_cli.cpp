@@ -2,18 +2,18 @@
 // names, folder arguments, a stop by signal, and the leftovers of a killed replacement, which no
 // folder listing may take for a user's file.
 
-#include "addfolder.h"
-#include "batchrun.h"
-#include "clsbinaryencryptor.h"
-#include "consolebatch.h"
-#include "consoledialogservice.h"
-#include "consoleerrorreporter.h"
-#include "filereplacement.h"
-#include "hiddenname.h"
-#include "pathtext.h"
+#include "batch/batchrun.h"
+#include "batch/hiddenname.h"
+#include "cli/consolebatch.h"
+#include "cli/consoledialogservice.h"
+#include "cli/consoleerrorreporter.h"
+#include "cli/stoprequestyielder.h"
+#include "common/pathtext.h"
+#include "common/yielder.h"
+#include "engine/clsbinaryencryptor.h"
+#include "engine/filereplacement.h"
+#include "intake/addfolder.h"
 #include "recordingreporter.h"
-#include "stoprequestyielder.h"
-#include "yielder.h"
 
 #include <QDir>
 #include <QFile>

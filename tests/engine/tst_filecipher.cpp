@@ -1,11 +1,11 @@
 // The file cipher on real files: the format byte for byte, refusals and failures, progress,
 // cancellation and the safe replacement of files.
 
-#include "clsbinaryencryptor.h"
-#include "filefailure.h"
-#include "filereplacement.h"
-#include "modcrypt.h"
-#include "yielder.h"
+#include "common/yielder.h"
+#include "engine/clsbinaryencryptor.h"
+#include "engine/filefailure.h"
+#include "engine/filereplacement.h"
+#include "engine/modcrypt.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The code page and the text cipher on fixed vectors.
 
-#include "codepage.h"
-#include "guardedprocedure.h"
-#include "modcrypt.h"
+#include "common/guardedprocedure.h"
+#include "engine/codepage.h"
+#include "engine/modcrypt.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The list model: rows, notifications, lookups.
 
-#include "filelistmodel.h"
+#include "filelist/filelistmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The reorder gesture: which paths exchange, where the selection goes and what scrolls.
 
-#include "filelistmodel.h"
-#include "rowreorder.h"
+#include "filelist/filelistmodel.h"
+#include "filelist/rowreorder.h"
 
 #include <QtTest>
 

@@ -1,14 +1,14 @@
 // The scrambled settings record and the sample files: the record's arithmetic, its escaping of
 // characters the code page cannot carry, a real settings file, and the loader's choices.
 
-#include "codepage.h"
+#include "common/guardedprocedure.h"
+#include "common/settingsstore.h"
+#include "common/yielder.h"
+#include "engine/codepage.h"
 #include "fakedialogservice.h"
-#include "filelistmodel.h"
-#include "guardedprocedure.h"
-#include "samplefiles.h"
-#include "scramblesetting.h"
-#include "settingsstore.h"
-#include "yielder.h"
+#include "filelist/filelistmodel.h"
+#include "filelist/samplefiles.h"
+#include "filelist/scramblesetting.h"
 
 #include <QDir>
 #include <QFile>

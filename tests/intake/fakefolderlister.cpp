@@ -1,7 +1,7 @@
 #include "fakefolderlister.h"
 
-#include "listingerror.h"
-#include "pathtext.h"
+#include "common/pathtext.h"
+#include "intake/listingerror.h"
 
 #include <stdexcept>
 

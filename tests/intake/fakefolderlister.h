@@ -1,6 +1,6 @@
 #pragma once
 
-#include "folderlister.h"
+#include "intake/folderlister.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
 // Reading the add-files dialog's result into the paths to add.
 
-#include "addfilesdialogresult.h"
+#include "intake/addfilesdialogresult.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 // File-system facts on real entries: attribute values, the folder/open/exists questions, the
 // listing error numbers, the wildcard rule and the unsafe-name rule.
 
-#include "addfolder.h"
-#include "filesystemfacts.h"
-#include "listingerror.h"
-#include "posixfolderlister.h"
+#include "intake/addfolder.h"
+#include "intake/filesystemfacts.h"
+#include "intake/listingerror.h"
+#include "intake/posixfolderlister.h"
+#include "intake/wildcardpattern.h"
 #include "realtree.h"
-#include "wildcardpattern.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,12 +1,12 @@
 // The folder walk, the file lister and the folder expansion, on real temporary trees and, for the
 // faults a root-run test can't provoke, on a scripted tree.
 
-#include "addfolder.h"
+#include "common/guardedprocedure.h"
+#include "common/pathtext.h"
 #include "countingyielder.h"
 #include "fakefolderlister.h"
-#include "guardedprocedure.h"
-#include "listingerror.h"
-#include "pathtext.h"
+#include "intake/addfolder.h"
+#include "intake/listingerror.h"
 #include "realtree.h"
 #include "recordingreporter.h"
 

@@ -1,10 +1,10 @@
 // Starts the real window with the sample files listed and a run half done, and saves a picture of
 // it. Used by scripts/screenshot.sh under Xvfb; not installed.
 
-#include "filelistmodel.h"
-#include "form1.h"
-#include "qtdialogservice.h"
-#include "settingsstore.h"
+#include "app/form1.h"
+#include "app/qtdialogservice.h"
+#include "common/settingsstore.h"
+#include "filelist/filelistmodel.h"
 
 #include <QApplication>
 #include <QDir>
