@@ -79,6 +79,11 @@ ssize_t readGrowing(std::vector<char>& out, Read read)
     }
 }
 
+ssize_t readAttribute(int fd, const char* name, std::vector<char>& value)
+{
+    return readGrowing(value, [fd, name](char* data, std::size_t size) { return ::fgetxattr(fd, name, data, size); });
+}
+
 // The names of a file's extended attributes; nothing on a file system without them.
 bool attributeNames(int fd, std::vector<QByteArray>& names)
 {
@@ -320,19 +325,15 @@ bool FileReplacement::copyAttributes()
     std::vector<char> value;
     std::vector<char> current;
     for (const QByteArray& name : names) {
-        const char* key = name.constData();
-        if (readGrowing(value, [this, key](char* data, std::size_t size) {
-                return ::fgetxattr(m_accessFd, key, data, size);
-            }) < 0) {
+        const char* const key = name.constData();
+        if (readAttribute(m_accessFd, key, value) < 0) {
             if (errno == ENODATA) {
                 continue; // removed meanwhile
             }
             return fail(FileFailure::attributeNotKept(name, errno));
         }
         // One the new file already has as it should be (a label the system gave it) is left alone.
-        if (readGrowing(current, [this, key](char* data,
-                                             std::size_t size) { return ::fgetxattr(m_fd, key, data, size); }) >= 0 &&
-            current == value) {
+        if (readAttribute(m_fd, key, current) >= 0 && current == value) {
             continue;
         }
         if (::fsetxattr(m_fd, key, value.data(), value.size(), 0) != 0) {

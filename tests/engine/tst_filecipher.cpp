@@ -310,6 +310,7 @@ private slots:
     void hardLinkedFilesRefused();
     void attributesAndAclKept_data();
     void attributesAndAclKept();
+    void folderDefaultAclNotAdded();
     void ownerGroupAndAttributesAsAnotherUser_data();
     void ownerGroupAndAttributesAsAnotherUser();
     void readerKeepsOldBytes();
@@ -1105,6 +1106,30 @@ void TestFileCipher::attributesAndAclKept()
     QVERIFY2(cipher.DecryptFile(file, restored, SecretKey, message), qPrintable(cipher.lastFailure()));
     sameAccess(restored);
     QVERIFY(leftovers(m_dir->path()).isEmpty());
+}
+
+void TestFileCipher::folderDefaultAclNotAdded()
+{
+    // A new file in a folder with a default ACL gets that ACL; the file being replaced had it
+    // taken away, so its new content must not get it back.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("shared")));
+    const QString folder = pathOf(QStringLiteral("shared"));
+    if (!runTool(QStringLiteral("setfacl"),
+                 {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:nobody:rw"), folder})) {
+        QSKIP("setfacl could not give the folder a default ACL (no ACL support, or no setfacl).");
+    }
+    const QString file = pathOf(QStringLiteral("shared/private.txt"));
+    writeAll(file, plainBytes(3000));
+    QVERIFY(attributesOf(file).contains("system.posix_acl_access"));
+    QVERIFY(runTool(QStringLiteral("setfacl"), {QStringLiteral("-b"), file}));
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    QVERIFY(attributesOf(file).isEmpty());
+
+    clsBinaryEncryptor cipher;
+    QString message;
+    QVERIFY2(cipher.EncryptFile(file, file, SecretKey, message), qPrintable(cipher.lastFailure()));
+    QCOMPARE(attributesOf(file), (QMap<QByteArray, QByteArray>()));
+    QCOMPARE(modeOf(file), mode_t(0600));
 }
 
 void TestFileCipher::ownerGroupAndAttributesAsAnotherUser_data()
