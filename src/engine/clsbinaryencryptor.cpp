@@ -219,7 +219,7 @@ bool clsBinaryEncryptor::encrypt(const QString& source, const QString& destinati
     }
 
     FileReplacement out([this](int fd, const char* bytes, std::size_t count) { return writeBytes(fd, bytes, count); });
-    if (!out.begin(destination) || !out.write(header)) {
+    if (!out.begin(destination, file.descriptor()) || !out.write(header)) {
         state.failure = out.failure();
         return false;
     }
@@ -235,7 +235,7 @@ bool clsBinaryEncryptor::decrypt(const QString& source, const QString& destinati
         return false;
     }
     FileReplacement out([this](int fd, const char* bytes, std::size_t count) { return writeBytes(fd, bytes, count); });
-    if (!out.begin(destination)) {
+    if (!out.begin(destination, file.descriptor())) {
         state.failure = out.failure();
         return false;
     }
@@ -421,8 +421,5 @@ bool clsBinaryEncryptor::complete(SourceFile& source, FileReplacement& out, Call
         state.failure = out.failure();
         return false;
     }
-    // The new content is in place, so a yield that answers false here changes nothing: the call
-    // has succeeded, and only the freeing of the old content is cut short.
-    out.releaseReplaced([this] { return !m_yielder || m_yielder->yieldToEvents(); });
     return true;
 }

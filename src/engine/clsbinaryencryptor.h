@@ -25,6 +25,13 @@ class Yielder;
 // exactly as they were. Every outcome is a true/false answer; the three refusals also set the
 // caller's message text, and nothing is ever thrown to the caller.
 //
+// The source is held under an exclusive advisory lock from its opening until the call returns
+// (CheckDecrypt too), so a second run finds it in use instead of racing on it. Symbolic links are
+// never followed, a source changed by another program during the call is left as it is, and the
+// destination keeps its owner, group, extended attributes and mode (FileReplacement says which
+// files it refuses). A destination that does not exist yet takes them from the source, so a file
+// decrypted under a new name is no more open than the file it came from.
+//
 // Progress: after every 500th byte, one yield to the event queue and then the event. A yield
 // that reports that the program is closing abandons the file in hand.
 class clsBinaryEncryptor : public QObject

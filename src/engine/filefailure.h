@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <system_error>
@@ -13,6 +14,13 @@ inline const QString NotRegular = QStringLiteral("Not a regular file.");
 inline const QString ReadOnly = QStringLiteral("The file is read-only.");
 inline const QString Changed = QStringLiteral("The file changed while it was being processed.");
 inline const QString Cancelled = QStringLiteral("Cancelled.");
+inline const QString SymbolicLink = QStringLiteral("The path is a symbolic link, and links are never followed.");
+inline const QString HardLinked = QStringLiteral("The file has other hard links, which would keep its old content.");
+inline const QString ForeignOwner = QStringLiteral("The file belongs to another user, and its owner cannot be kept.");
+inline const QString GroupNotKept =
+    QStringLiteral("The file's group cannot be kept, because this user is not a member of it.");
+inline const QString InUse = QStringLiteral("The file is in use by another run or program.");
+inline const QString NameTaken = QStringLiteral("A file or folder with that name already exists.");
 
 inline QString describe(int error)
 {
@@ -22,6 +30,13 @@ inline QString describe(int error)
 inline QString describe(const std::error_code& error)
 {
     return QString::fromStdString(error.message());
+}
+
+// An extended attribute (an ACL is one) that could not be carried over to the new content.
+inline QString attributeNotKept(const QByteArray& name, int error)
+{
+    return QStringLiteral("The extended attribute %1 could not be kept: %2.")
+        .arg(QString::fromLocal8Bit(name), describe(error));
 }
 
 } // namespace FileFailure

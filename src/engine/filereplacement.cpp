@@ -1,19 +1,24 @@
 #include "engine/filereplacement.h"
 
+#include "engine/deferredclose.h"
 #include "engine/filefailure.h"
+#include "engine/filestamp.h"
+#include "engine/noreplacerename.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,6 +54,52 @@ QByteArray randomSuffix()
         suffix.append(Letters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof(Letters) - 1))]);
     }
     return suffix;
+}
+
+// Reads a list or a value of extended attributes whose size can change between the call that asks
+// for the size and the one that reads. -1 with errno on failure.
+template <typename Read>
+ssize_t readGrowing(std::vector<char>& out, Read read)
+{
+    for (;;) {
+        const ssize_t size = read(nullptr, 0);
+        if (size <= 0) {
+            out.clear();
+            return size;
+        }
+        out.resize(static_cast<std::size_t>(size));
+        const ssize_t got = read(out.data(), out.size());
+        if (got >= 0) {
+            out.resize(static_cast<std::size_t>(got));
+            return got;
+        }
+        if (errno != ERANGE) {
+            return -1;
+        }
+    }
+}
+
+ssize_t readAttribute(int fd, const char* name, std::vector<char>& value)
+{
+    return readGrowing(value, [fd, name](char* data, std::size_t size) { return ::fgetxattr(fd, name, data, size); });
+}
+
+// The names of a file's extended attributes; nothing on a file system without them.
+bool attributeNames(int fd, std::vector<QByteArray>& names)
+{
+    std::vector<char> list;
+    if (readGrowing(list, [fd](char* data, std::size_t size) { return ::flistxattr(fd, data, size); }) < 0) {
+        return errno == ENOTSUP;
+    }
+    names.clear();
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t length = ::strnlen(list.data() + at, list.size() - at);
+        if (length > 0) {
+            names.emplace_back(list.data() + at, static_cast<qsizetype>(length));
+        }
+        at += length + 1;
+    }
+    return true;
 }
 
 void syncFolder(const QByteArray& folder)
@@ -87,7 +138,7 @@ FileReplacement::FileReplacement(Writer writer)
 FileReplacement::~FileReplacement()
 {
     abandon();
-    closeReplaced();
+    releaseOld();
 }
 
 bool FileReplacement::fail(int error)
@@ -108,36 +159,39 @@ bool FileReplacement::resolveTarget(const QString& destination)
     if (m_target.isEmpty()) {
         return fail(ENOENT);
     }
-    struct stat link = {};
-    if (::lstat(m_target.constData(), &link) != 0) {
-        if (errno == ENOENT) {
-            m_targetExists = false;
-            return true;
-        }
-        return fail(errno);
+    // Looked at without following a link, and only then opened: opening a FIFO or a device can
+    // block or have side effects.
+    struct stat look = {};
+    if (::lstat(m_target.constData(), &look) != 0) {
+        return errno == ENOENT || fail(errno); // a new file
     }
-    if (S_ISLNK(link.st_mode)) {
-        // Replace the file the link leads to and keep the link.
-        char* real = ::realpath(m_target.constData(), nullptr);
-        if (!real) {
-            return fail(errno);
-        }
-        m_target = QByteArray(real);
-        std::free(real);
+    if (S_ISLNK(look.st_mode)) {
+        return fail(FileFailure::SymbolicLink);
     }
-    if (::stat(m_target.constData(), &m_targetStat) != 0) {
-        return fail(errno);
-    }
-    m_targetExists = true;
-    if (S_ISDIR(m_targetStat.st_mode)) {
+    if (S_ISDIR(look.st_mode)) {
         return fail(EISDIR);
     }
-    if (!S_ISREG(m_targetStat.st_mode)) {
+    if (!S_ISREG(look.st_mode)) {
         return fail(FileFailure::NotRegular);
+    }
+    // Held open through the rename: its attributes are read from it, and its identity is what
+    // the path must still show at the end.
+    m_oldFd = ::open(m_target.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (m_oldFd < 0) {
+        return errno == ELOOP ? fail(FileFailure::SymbolicLink) : fail(errno);
+    }
+    if (::fstat(m_oldFd, &m_targetStat) != 0) {
+        return fail(errno);
+    }
+    if (m_targetStat.st_dev != look.st_dev || m_targetStat.st_ino != look.st_ino || !S_ISREG(m_targetStat.st_mode)) {
+        return fail(FileFailure::Changed);
     }
     // By the mode bits, not access(): for root access() always says yes.
     if ((m_targetStat.st_mode & S_IWUSR) == 0) {
         return fail(FileFailure::ReadOnly);
+    }
+    if (m_targetStat.st_nlink > 1) {
+        return fail(FileFailure::HardLinked);
     }
     return true;
 }
@@ -149,9 +203,10 @@ bool FileReplacement::createTemporary()
     const QByteArray name = m_target.mid(slash + 1);
     const QByteArray stem =
         "." + shortenName(name, NAME_MAX - 1 - TemporaryMarker.size() - SuffixLength) + TemporaryMarker.toLatin1();
-    // A new file gets the usual mode (0666 less the umask); a replacement starts private and takes
-    // the old file's mode only when complete, so a private file's new content is never exposed.
-    const mode_t mode = m_targetExists ? 0600 : 0666;
+    // A new file of its own gets the usual mode (0666 less the umask); one that takes another
+    // file's access starts private and takes that file's mode only when complete, so a private
+    // file's new content is never exposed.
+    const mode_t mode = m_accessFd >= 0 ? 0600 : 0666;
     for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
         const QByteArray candidate = folder + stem + randomSuffix();
         m_fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
@@ -166,15 +221,54 @@ bool FileReplacement::createTemporary()
     return fail(EEXIST);
 }
 
-bool FileReplacement::begin(const QString& destination)
+bool FileReplacement::keepOwner()
+{
+    if (m_accessFd < 0) {
+        return true;
+    }
+    struct stat made = {};
+    if (::fstat(m_fd, &made) != 0) {
+        return fail(errno);
+    }
+    const bool otherOwner = made.st_uid != m_accessStat.st_uid;
+    const bool otherGroup = made.st_gid != m_accessStat.st_gid;
+    if (!otherOwner && !otherGroup) {
+        return true;
+    }
+    // Only a privileged process may give a file to another user; any owner may give it a group
+    // they are a member of. A file whose owner or group can't be kept is refused: given to the
+    // runner instead, its mode would grant access to others than it did.
+    if (::fchown(m_fd, otherOwner ? m_accessStat.st_uid : uid_t(-1), otherGroup ? m_accessStat.st_gid : gid_t(-1)) ==
+        0) {
+        return true;
+    }
+    if (errno != EPERM) {
+        return fail(errno);
+    }
+    return fail(otherOwner ? FileFailure::ForeignOwner : FileFailure::GroupNotKept);
+}
+
+bool FileReplacement::begin(const QString& destination, int madeFrom)
 {
     abandon();
-    closeReplaced();
+    releaseOld();
     m_written = 0;
     m_settled = 0;
     m_replaced = false;
+    m_accessFd = -1;
     m_failure.clear();
-    return resolveTarget(destination) && createTemporary();
+    if (!resolveTarget(destination)) {
+        return false;
+    }
+    m_accessFd = m_oldFd >= 0 ? m_oldFd : madeFrom;
+    if (m_accessFd >= 0) {
+        if (m_accessFd == m_oldFd) {
+            m_accessStat = m_targetStat;
+        } else if (::fstat(m_accessFd, &m_accessStat) != 0) {
+            return fail(errno);
+        }
+    }
+    return createTemporary() && keepOwner();
 }
 
 bool FileReplacement::write(const char* data, std::size_t size)
@@ -212,20 +306,55 @@ void FileReplacement::writeBehind(qint64 from, qint64 to)
 #endif
 }
 
+bool FileReplacement::copyAttributes()
+{
+    // After the content is written: writing to a file drops its file capabilities.
+    std::vector<QByteArray> names;
+    std::vector<QByteArray> present;
+    if (!attributeNames(m_accessFd, names) || !attributeNames(m_fd, present)) {
+        return fail(errno);
+    }
+    // What the new file got on its own (a folder's default ACL) and the old one does not have,
+    // it must not keep either.
+    for (const QByteArray& name : present) {
+        if (std::find(names.begin(), names.end(), name) == names.end() && ::fremovexattr(m_fd, name.constData()) != 0 &&
+            errno != ENODATA) {
+            return fail(FileFailure::attributeNotKept(name, errno));
+        }
+    }
+    std::vector<char> value;
+    std::vector<char> current;
+    for (const QByteArray& name : names) {
+        const char* const key = name.constData();
+        if (readAttribute(m_accessFd, key, value) < 0) {
+            if (errno == ENODATA) {
+                continue; // removed meanwhile
+            }
+            return fail(FileFailure::attributeNotKept(name, errno));
+        }
+        // One the new file already has as it should be (a label the system gave it) is left alone.
+        if (readAttribute(m_fd, key, current) >= 0 && current == value) {
+            continue;
+        }
+        if (::fsetxattr(m_fd, key, value.data(), value.size(), 0) != 0) {
+            return fail(FileFailure::attributeNotKept(name, errno));
+        }
+    }
+    return true;
+}
+
 bool FileReplacement::finish()
 {
     if (m_fd < 0) {
         return fail(EBADF);
     }
-    if (m_targetExists) {
-        if (m_targetStat.st_uid != ::geteuid() || m_targetStat.st_gid != ::getegid()) {
-            // Only a privileged process may give a file away; otherwise the new file stays ours.
-            if (::fchown(m_fd, m_targetStat.st_uid, m_targetStat.st_gid) != 0 && errno != EPERM) {
-                return fail(errno);
-            }
+    if (m_accessFd >= 0) {
+        // The mode after the ACL: both set the group bits, and the old file's mode is what its
+        // ACL already agrees with. After fchown too, which may clear the set-ID bits.
+        if (!copyAttributes()) {
+            return false;
         }
-        // After fchown, which may clear the set-user-ID and set-group-ID bits.
-        if (::fchmod(m_fd, m_targetStat.st_mode & 07777) != 0) {
+        if (::fchmod(m_fd, m_accessStat.st_mode & 07777) != 0) {
             return fail(errno);
         }
     }
@@ -244,79 +373,33 @@ bool FileReplacement::replace()
     if (m_temporary.isEmpty() || m_fd >= 0) {
         return fail(EBADF);
     }
-    struct stat now = {};
-    if (m_targetExists) {
-        const bool same = ::stat(m_target.constData(), &now) == 0 && now.st_dev == m_targetStat.st_dev &&
-                          now.st_ino == m_targetStat.st_ino && now.st_size == m_targetStat.st_size &&
-                          now.st_mtim.tv_sec == m_targetStat.st_mtim.tv_sec &&
-                          now.st_mtim.tv_nsec == m_targetStat.st_mtim.tv_nsec;
-        if (!same) {
+    if (m_oldFd >= 0) {
+        struct stat now = {};
+        if (::fstatat(AT_FDCWD, m_target.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFileAndStamps(now, m_targetStat)) {
             return fail(FileFailure::Changed);
         }
-    } else if (::lstat(m_target.constData(), &now) == 0) {
-        // Something appeared at the destination meanwhile; don't overwrite it.
-        return fail(FileFailure::Changed);
-    }
-    holdReplaced();
-    if (::rename(m_temporary.constData(), m_target.constData()) != 0) {
-        const int error = errno;
-        closeReplaced();
-        return fail(error);
+        if (::rename(m_temporary.constData(), m_target.constData()) != 0) {
+            return fail(errno);
+        }
+    } else if (const std::error_code error = renameNoReplace(m_temporary, m_target)) {
+        // Whatever took the name meanwhile is not ours to replace.
+        return fail(error.value() == EEXIST ? FileFailure::NameTaken : FileFailure::describe(error));
     }
     m_replaced = true;
-    syncFolder(m_target.left(m_target.lastIndexOf('/') + 1));
     m_temporary.clear();
+    syncFolder(m_target.left(m_target.lastIndexOf('/') + 1));
+    releaseOld();
     return true;
 }
 
-void FileReplacement::holdReplaced()
+void FileReplacement::releaseOld()
 {
-    if (!m_targetExists) {
-        return;
+    if (m_accessFd == m_oldFd) {
+        m_accessFd = -1;
     }
-    // Opened for writing, so that it can be shrunk later; a file that can't be opened so is left
-    // to be freed when the rename drops it. Checked to be the file looked at, so that only that
-    // one can ever be shrunk.
-    m_replacedFd = ::open(m_target.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    struct stat held = {};
-    if (m_replacedFd >= 0 && (::fstat(m_replacedFd, &held) != 0 || held.st_dev != m_targetStat.st_dev ||
-                              held.st_ino != m_targetStat.st_ino || !S_ISREG(held.st_mode))) {
-        closeReplaced();
-    }
-}
-
-void FileReplacement::releaseReplaced(const std::function<bool()>& yield)
-{
-    if (m_replacedFd < 0 || !m_replaced) {
-        closeReplaced();
-        return;
-    }
-    // Never shrink a file that a name still refers to: another hard link to the old file, or the
-    // source when it is not the destination, keeps its content. A file with no name can't get one
-    // back, so one look is enough.
-    struct stat held = {};
-    if (::fstat(m_replacedFd, &held) != 0 || held.st_nlink != 0) {
-        closeReplaced();
-        return;
-    }
-    // The last close of a big nameless file frees all its blocks at once, which takes a long
-    // moment; freeing them a step at a time keeps every pause short.
-    for (qint64 size = held.st_size; size > 0;) {
-        size = (size - 1) / ReleaseStep * ReleaseStep;
-        if (::ftruncate(m_replacedFd, size) != 0) {
-            break;
-        }
-        if (size > 0 && yield && !yield()) {
-            break;
-        }
-    }
-    closeReplaced();
-}
-
-void FileReplacement::closeReplaced()
-{
-    if (m_replacedFd >= 0) {
-        ::close(std::exchange(m_replacedFd, -1));
+    if (m_oldFd >= 0) {
+        DeferredClose::close(std::exchange(m_oldFd, -1));
     }
 }
 

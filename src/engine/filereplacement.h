@@ -13,16 +13,26 @@
 //
 // The new content goes into a hidden temporary file beside the destination
 // (".<name>.quorrix-tmp-XXXXXX", created exclusively); when it is complete it is synced to disk,
-// given the old file's owner and permission bits, and renamed over the destination, and the
-// folder is synced. A destination that is a symbolic link has its target replaced, and the link
-// stays. A failure or an abandoned replacement removes the temporary file, so the destination is
-// exactly as it was. An existing destination that is read-only (owner write bit clear) or not a
-// regular file is refused, and so is one that changed between begin() and replace().
+// given the old file's owner, group, extended attributes (ACLs included) and permission bits, and
+// renamed over the destination, and the folder is synced. A failure or an abandoned replacement
+// removes the temporary file, so the destination is exactly as it was.
 //
-// Nothing blocks for long on a big file. Each write starts its write-out at once and waits for
-// what was written well before, so little is left for the final sync (which still gives the
-// guarantee). The replaced old file is held open through the rename, so that its blocks are not
-// freed in one long go; once no name refers to it any more, releaseReplaced() frees them in steps.
+// Refused, before anything is written: a destination that is a symbolic link (links are never
+// followed, so a link swapped in can't lead the write elsewhere), not a regular file, read-only
+// (owner write bit clear), or has other hard links (they would keep the old content); one owned by
+// another user when this process may not give files away, and one whose group this process may
+// not give. Refused at the end: a destination that changed in any way since begin() (another
+// file, a link put in its place, another size, modification or change time), and an attribute
+// that can't be copied (dropping an ACL could widen access).
+//
+// A destination that does not exist yet is created without ever replacing a name that appears
+// meanwhile. It takes its owner, group, attributes and mode from the file it is made from, when
+// the caller names one; otherwise it gets the usual mode of a new file.
+//
+// The old content is never shrunk or overwritten: a program still reading it keeps every byte.
+// The last close of a big file that no name refers to frees its blocks in one long go, so that
+// close is left to a thread of its own (DeferredClose). Each write starts its write-out at once
+// and waits for what was written well before, so little is left for the final sync.
 //
 // The bytes themselves go through the writer the owner gives, which is where fault tests cut in.
 class FileReplacement
@@ -46,26 +56,22 @@ public:
     // skip these names so that a leftover is never taken for a user's file.
     static bool isTemporaryName(const QString& fileName);
 
-    // Finds the file to replace and creates the temporary file beside it.
-    bool begin(const QString& destination);
+    // Looks at the file to replace, creates the temporary file beside it and gives it the owner
+    // and group it will keep. madeFrom, when not -1, is an open file whose access a destination
+    // that does not exist yet takes over (it stays the caller's).
+    bool begin(const QString& destination, int madeFrom = -1);
     bool write(const char* data, std::size_t size);
     bool write(const QByteArray& data) { return write(data.constData(), static_cast<std::size_t>(data.size())); }
-    // Syncs and closes the temporary file and gives it the old file's owner and mode.
+    // Gives the temporary file the old file's extended attributes and mode, syncs and closes it.
     bool finish();
-    // Renames the temporary file over the destination, unless the destination changed.
+    // Renames the temporary file over the destination, unless the destination changed; a
+    // destination that did not exist is given its name only if nothing has taken it meanwhile.
     bool replace();
-    // After replace(): when no name refers to the old file any more, frees its blocks in steps
-    // from the end, calling yield between steps, then lets it go. A yield that answers false
-    // leaves the rest to the close. A file still reachable by a name (another hard link, such as
-    // a source given under another name) is never touched.
-    void releaseReplaced(const std::function<bool()>& yield);
     // Removes the temporary file; the destination stays as it was.
     void abandon();
 
     // Written bytes not yet known to be on disk, at the most, before the final sync.
     static constexpr qint64 WriteBehindLimit = qint64(16) << 20;
-    // Bytes of the replaced file freed at a time.
-    static constexpr qint64 ReleaseStep = qint64(32) << 20;
 
     QString failure() const { return m_failure; }
 
@@ -74,9 +80,10 @@ private:
     bool fail(const QString& description);
     bool resolveTarget(const QString& destination);
     bool createTemporary();
+    bool keepOwner();
+    bool copyAttributes();
     void writeBehind(qint64 from, qint64 to);
-    void holdReplaced();
-    void closeReplaced();
+    void releaseOld();
 
     Writer m_writer;
     QByteArray m_target;
@@ -85,10 +92,13 @@ private:
     // Bytes written to the temporary file, and how many of them are known to be on disk.
     qint64 m_written = 0;
     qint64 m_settled = 0;
-    // The old file at the destination, held open for writing through the rename; -1 when none.
-    int m_replacedFd = -1;
-    bool m_targetExists = false;
+    // The file at the destination, held open from begin() through the rename; -1 when none.
+    int m_oldFd = -1;
     struct stat m_targetStat = {};
+    // The file whose owner, group, attributes and mode the new content takes, and its look;
+    // -1 when the new file simply gets the usual mode of a new file.
+    int m_accessFd = -1;
+    struct stat m_accessStat = {};
     bool m_replaced = false;
     QString m_failure;
 };

@@ -1,39 +1,35 @@
 #include "engine/sourcefile.h"
 
+#include "engine/deferredclose.h"
 #include "engine/filefailure.h"
+#include "engine/filestamp.h"
 
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace {
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool sameContentStamp(const struct stat& a, const struct stat& b)
-{
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-} // namespace
-
 SourceFile::~SourceFile()
 {
     if (m_fd >= 0) {
-        ::close(m_fd);
+        // Released now, whenever the close itself happens: the call holding the file is over.
+        ::flock(m_fd, LOCK_UN);
+        DeferredClose::close(m_fd);
     }
 }
 
 bool SourceFile::fail(int error)
 {
-    m_failure = FileFailure::describe(error);
+    return fail(FileFailure::describe(error));
+}
+
+bool SourceFile::fail(const QString& description)
+{
+    m_failure = description;
     return false;
 }
 
@@ -45,30 +41,50 @@ bool SourceFile::open(const QString& path)
     }
     // Look before opening: opening a FIFO or a device can block or have side effects.
     struct stat before = {};
-    if (::stat(m_path.constData(), &before) != 0) {
+    if (::lstat(m_path.constData(), &before) != 0) {
         return fail(errno);
+    }
+    if (S_ISLNK(before.st_mode)) {
+        return fail(FileFailure::SymbolicLink);
     }
     if (S_ISDIR(before.st_mode)) {
         return fail(EISDIR);
     }
     if (!S_ISREG(before.st_mode)) {
-        m_failure = FileFailure::NotRegular;
-        return false;
+        return fail(FileFailure::NotRegular);
     }
-    // O_NONBLOCK in case the path was swapped for a FIFO since the look.
-    m_fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // O_NONBLOCK and O_NOFOLLOW in case the path was swapped for a FIFO or a link since the look.
+    m_fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (m_fd < 0) {
-        return fail(errno);
+        return errno == ELOOP ? fail(FileFailure::SymbolicLink) : fail(errno);
     }
     if (::fstat(m_fd, &m_stat) != 0) {
         return fail(errno);
     }
     if (!S_ISREG(m_stat.st_mode)) {
-        m_failure = FileFailure::NotRegular;
+        return fail(FileFailure::NotRegular);
+    }
+    if (!lock()) {
         return false;
     }
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
+}
+
+bool SourceFile::lock()
+{
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+        return true;
+    }
+    if (errno == EWOULDBLOCK) {
+        return fail(FileFailure::InUse);
+    }
+    // A file system without locks (some network ones) is still processed, as it was before
+    // locking existed; only a lock held by someone else refuses the file.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) {
+        return true;
+    }
+    return fail(errno);
 }
 
 qint64 SourceFile::readAt(qint64 offset, void* data, qint64 size)
@@ -96,10 +112,9 @@ bool SourceFile::unchanged()
 {
     struct stat now = {};
     struct stat atPath = {};
-    if (::fstat(m_fd, &now) != 0 || ::stat(m_path.constData(), &atPath) != 0 || !sameFile(now, atPath) ||
-        !sameFile(now, m_stat) || !sameContentStamp(now, m_stat)) {
-        m_failure = FileFailure::Changed;
-        return false;
+    if (::fstat(m_fd, &now) != 0 || ::fstatat(AT_FDCWD, m_path.constData(), &atPath, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFileAndStamps(atPath, m_stat) || !sameFileAndStamps(now, m_stat)) {
+        return fail(FileFailure::Changed);
     }
     return true;
 }

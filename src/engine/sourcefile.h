@@ -1,16 +1,23 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/stat.h>
 
 #include <cstddef>
 
-// A regular file opened for reading by the file cipher. Only regular files are opened: the path
-// is checked before it is opened, and it is opened without blocking, so a FIFO, a device or a
-// folder is refused instead of hanging the program. It remembers the file's size and
-// modification time, so the caller can tell before it replaces anything whether the file changed
-// (another program wrote to it) while it was being read. The file is closed when the object goes.
+// A regular file opened for reading by the file cipher, and locked while it is in hand.
+//
+// Only regular files are opened: the path is looked at (without following a symbolic link)
+// before it is opened, and it is opened without blocking and without following a link, so a
+// FIFO, a device, a folder or a link is refused instead of hanging the program or leading it to a
+// file elsewhere. The open file gets an exclusive advisory lock (flock); a file that another run
+// or program has locked is refused as in use. The file's identity, size, modification and change
+// times are remembered, so the caller can tell before it replaces anything whether another
+// program wrote to the file, or put another file or a link at its path, while it was being read
+// (a program that puts the modification time back still changes the change time). The lock is
+// released and the file closed when the object goes.
 class SourceFile
 {
 public:
@@ -22,12 +29,14 @@ public:
     bool open(const QString& path);
     // The size when the file was opened.
     qint64 size() const { return m_stat.st_size; }
+    // The open file, -1 before a successful open.
+    int descriptor() const { return m_fd; }
 
     // Reads up to size bytes at offset; fewer only at the end of the file. -1 on a read error.
     qint64 readAt(qint64 offset, void* data, qint64 size);
 
-    // True when the file at the path is still the one opened, with its size and modification
-    // time as they were when it was opened.
+    // True when the path still names the file opened (not a link or another file), with its size,
+    // modification and change times as they were when it was opened.
     bool unchanged();
 
     // Why the last operation failed.
@@ -35,6 +44,8 @@ public:
 
 private:
     bool fail(int error);
+    bool fail(const QString& description);
+    bool lock();
 
     int m_fd = -1;
     QByteArray m_path;

@@ -1,26 +1,42 @@
 // The file cipher on real files: the format byte for byte, refusals and failures, progress,
-// cancellation and the safe replacement of files.
+// cancellation and the safe replacement of files: links never followed, hard-linked files
+// refused, owner, group, attributes and ACLs kept, readers keeping the old bytes, the lock, and
+// names never replaced.
 
 #include "common/yielder.h"
 #include "engine/clsbinaryencryptor.h"
+#include "engine/deferredclose.h"
 #include "engine/filefailure.h"
 #include "engine/filereplacement.h"
 #include "engine/modcrypt.h"
+#include "engine/noreplacerename.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <functional>
+#include <grp.h>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -80,6 +96,119 @@ mode_t modeOf(const QString& path)
     struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
+
+// Runs a command-line tool; its output, or nothing when it could not run or failed.
+std::optional<QString> runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// Every extended attribute of the file itself (not of a link's target), by name.
+QMap<QByteArray, QByteArray> attributesOf(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    QMap<QByteArray, QByteArray> attributes;
+    QByteArray names(65536, Qt::Uninitialized);
+    const ssize_t length = ::llistxattr(encoded.constData(), names.data(), static_cast<std::size_t>(names.size()));
+    for (const QByteArray& name : names.left(std::max<ssize_t>(length, 0)).split('\0')) {
+        if (name.isEmpty()) {
+            continue;
+        }
+        QByteArray value(65536, Qt::Uninitialized);
+        const ssize_t size =
+            ::lgetxattr(encoded.constData(), name.constData(), value.data(), static_cast<std::size_t>(value.size()));
+        attributes.insert(name, size < 0 ? QByteArray("<unreadable>") : value.left(size));
+    }
+    return attributes;
+}
+
+// A user and a group the tests run as: nobody, and a group made up for a shared folder.
+constexpr uid_t Nobody = 65534;
+constexpr gid_t Team = 4242;
+
+// Runs work in a child process that has become the given user, with the given groups (the first
+// is its primary group), and gives back the text the work returned.
+QString runAsUser(uid_t user, const std::vector<gid_t>& groups, const std::function<QString()>& work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return QStringLiteral("no pipe");
+    }
+    DeferredClose::drain();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        QString result = QStringLiteral("could not become the user");
+        if (::setgroups(groups.size(), groups.data()) == 0 && ::setgid(groups.front()) == 0 && ::setuid(user) == 0) {
+            result = work();
+        }
+        const QByteArray bytes = result.toUtf8();
+        [[maybe_unused]] const ssize_t written = ::write(channel[1], bytes.constData(), bytes.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof(buffer))) > 0;) {
+        bytes.append(buffer, got);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child < 0 ? QStringLiteral("no child") : QString::fromUtf8(bytes);
+}
+
+// Another process holding the file's exclusive lock, until the object goes.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString& path)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) {
+            return;
+        }
+        const QByteArray encoded = QFile::encodeName(path);
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(encoded.constData(), O_RDONLY);
+            const char answer = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t sent = ::write(ready[1], &answer, 1);
+            char ignored;
+            [[maybe_unused]] const ssize_t got = ::read(release[0], &ignored, 1); // until the parent closes it
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char answer = 'n';
+        m_holding = m_child > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    ~LockHolder()
+    {
+        ::close(m_release);
+        if (m_child > 0) {
+            ::waitpid(m_child, nullptr, 0);
+        }
+    }
+    bool holding() const { return m_holding; }
+
+private:
+    pid_t m_child = -1;
+    int m_release = -1;
+    bool m_holding = false;
+};
 
 class ScriptedYielder final : public Yielder
 {
@@ -169,14 +298,31 @@ private slots:
     void yieldComesBeforeEachEvent();
     void cancellationLeavesFileIntact_data();
     void cancellationLeavesFileIntact();
-    void stopWhileFreeingOldContentStillSucceeds();
     void fullDiskLeavesFileIntact_data();
     void fullDiskLeavesFileIntact();
+    void fileChangedDuringWorkIsLeftAlone_data();
     void fileChangedDuringWorkIsLeftAlone();
+    void linkSwappedInBeforeRenameIsCaught();
 
-    void symbolicLinkKeptAndTargetReplaced();
-    void hardLinkKeepsOldContent_data();
-    void hardLinkKeepsOldContent();
+    void symbolicLinksNeverFollowed_data();
+    void symbolicLinksNeverFollowed();
+    void hardLinkedFilesRefused_data();
+    void hardLinkedFilesRefused();
+    void attributesAndAclKept_data();
+    void attributesAndAclKept();
+    void folderDefaultAclNotAdded();
+    void ownerGroupAndAttributesAsAnotherUser_data();
+    void ownerGroupAndAttributesAsAnotherUser();
+    void readerKeepsOldBytes();
+    void noDescriptorLeftOpen();
+    void lockedFileIsInUse_data();
+    void lockedFileIsInUse();
+    void lockHeldForTheCallOnly();
+    void newNameNeverReplaced_data();
+    void newNameNeverReplaced();
+    void renameNoReplaceNeverReplaces_data();
+    void renameNoReplaceNeverReplaces();
+
     void permissionBitsKept_data();
     void permissionBitsKept();
     void ownerKept();
@@ -528,7 +674,6 @@ void TestFileCipher::unusableDestinations_data()
     QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("Is a directory");
     QTest::newRow("fifo") << QStringLiteral("fifo") << FileFailure::NotRegular;
     QTest::newRow("missing folder") << QStringLiteral("nofolder") << QStringLiteral("No such file or directory");
-    QTest::newRow("dangling link") << QStringLiteral("dangling") << QStringLiteral("No such file or directory");
 }
 
 void TestFileCipher::unusableDestinations()
@@ -550,8 +695,6 @@ void TestFileCipher::unusableDestinations()
         QCOMPARE(::mkfifo(encodedDestination.constData(), 0600), 0);
     } else if (kind == QLatin1String("nofolder")) {
         destination = pathOf(QStringLiteral("no/such/dest"));
-    } else if (kind == QLatin1String("dangling")) {
-        QCOMPARE(::symlink("nowhere", encodedDestination.constData()), 0);
     }
 
     clsBinaryEncryptor cipher;
@@ -678,42 +821,6 @@ void TestFileCipher::cancellationLeavesFileIntact()
     QVERIFY(!cipher.lastCallCancelled());
 }
 
-void TestFileCipher::stopWhileFreeingOldContentStillSucceeds()
-{
-    // A file just over one freeing step, so that the old content is freed in two steps with one
-    // yield between them. That yield answers false: the new content is already in place, so the
-    // call must still succeed and not count as cancelled.
-    const QString file = pathOf(QStringLiteral("f"));
-    const qint64 size = FileReplacement::ReleaseStep + 1000;
-    {
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        QVERIFY(out.write("p") == 1);
-        QVERIFY(out.resize(size));
-    }
-    const qint64 bodyYields = size / clsBinaryEncryptor::ProgressInterval;
-
-    ScriptedYielder yielder;
-    yielder.stopAtCall = static_cast<int>(bodyYields) + 1;
-    clsBinaryEncryptor cipher;
-    cipher.setYielder(&yielder);
-    QString message = Untouched;
-    QVERIFY2(cipher.EncryptFile(file, file, SecretKey, message), qPrintable(cipher.lastFailure()));
-    QVERIFY(!cipher.lastCallCancelled());
-    QCOMPARE(yielder.calls, bodyYields + 1);
-    QCOMPARE(message, Untouched);
-    QVERIFY(leftovers(m_dir->path()).isEmpty());
-
-    yielder.stopAtCall = 0;
-    QVERIFY(cipher.DecryptFile(file, file, SecretKey, message));
-    QFile in(file);
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    QCOMPARE(in.size(), size);
-    const QByteArray back = in.readAll();
-    QCOMPARE(back.at(0), 'p');
-    QCOMPARE(back.count('\0'), size - 1);
-}
-
 void TestFileCipher::fullDiskLeavesFileIntact_data()
 {
     QTest::addColumn<bool>("encrypting");
@@ -753,91 +860,588 @@ void TestFileCipher::fullDiskLeavesFileIntact()
     QVERIFY(leftovers(m_dir->path()).isEmpty());
 }
 
+void TestFileCipher::fileChangedDuringWorkIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("appended") << QStringLiteral("append");
+    // Same size, and the modification time put back: only the change time shows it.
+    QTest::newRow("rewritten, modification time put back") << QStringLiteral("rewrite");
+    QTest::newRow("swapped for a symbolic link") << QStringLiteral("link");
+    QTest::newRow("swapped for another file") << QStringLiteral("swap");
+}
+
 void TestFileCipher::fileChangedDuringWorkIsLeftAlone()
 {
-    // Another program appends to the file while it is being encrypted: its bytes must survive.
+    // Another program changes the file while it is being encrypted: what it left must survive.
+    QFETCH(QString, change);
     const QString file = pathOf(QStringLiteral("f"));
+    const QString moved = pathOf(QStringLiteral("moved"));
+    const QString elsewhere = pathOf(QStringLiteral("elsewhere"));
     const QByteArray plain = plainBytes(2 * Block);
+    const QByteArray otherBytes = "another program's bytes";
     writeAll(file, plain);
+    writeAll(elsewhere, otherBytes);
+    const QByteArray encoded = QFile::encodeName(file);
+    struct stat before = {};
+    QCOMPARE(::stat(encoded.constData(), &before), 0);
 
+    QByteArray expected = plain;
     clsBinaryEncryptor cipher;
-    bool appended = false;
+    bool changed = false;
     connect(&cipher, &clsBinaryEncryptor::EncryptProgress, this, [&](qint64, qint64) {
-        if (!appended) {
-            appended = true;
+        if (changed) {
+            return;
+        }
+        changed = true;
+        if (change == QLatin1String("append")) {
             QFile other(file);
             QVERIFY(other.open(QIODevice::Append));
             other.write("appended");
+            expected += "appended";
+        } else if (change == QLatin1String("rewrite")) {
+            const int fd = ::open(encoded.constData(), O_WRONLY);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::pwrite(fd, "XXXX", 4, 100), ssize_t(4));
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::futimens(fd, times), 0);
+            ::close(fd);
+            expected.replace(100, 4, "XXXX");
+        } else {
+            QVERIFY(QFile::rename(file, moved));
+            if (change == QLatin1String("link")) {
+                QCOMPARE(::symlink("elsewhere", encoded.constData()), 0);
+                expected = otherBytes;
+            } else {
+                writeAll(file, "a new file under the name");
+                expected = "a new file under the name";
+            }
         }
     });
     QString message = Untouched;
     QVERIFY(!cipher.EncryptFile(file, file, SecretKey, message));
-    QVERIFY(appended);
+    QVERIFY(changed);
     QCOMPARE(message, Untouched);
     QCOMPARE(cipher.lastFailure(), FileFailure::Changed);
-    QVERIFY(readAll(file) == plain + "appended");
+    QVERIFY(readAll(file) == expected);
+    QCOMPARE(readAll(elsewhere), otherBytes);
+    if (change == QLatin1String("rewrite")) {
+        struct stat after = {};
+        QCOMPARE(::stat(encoded.constData(), &after), 0);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    }
+    if (QFileInfo::exists(moved)) {
+        QVERIFY(readAll(moved) == plain);
+    }
     QVERIFY(leftovers(m_dir->path()).isEmpty());
 }
 
-void TestFileCipher::symbolicLinkKeptAndTargetReplaced()
+void TestFileCipher::linkSwappedInBeforeRenameIsCaught()
 {
+    // The steps of a replacement, with the destination swapped for a link to a file elsewhere
+    // after the content was written: the rename must not go ahead, whether the link leads to a
+    // file (which would otherwise be left as is while the link is replaced) or nowhere.
+    const QString file = pathOf(QStringLiteral("f"));
+    const QString victim = pathOf(QStringLiteral("victim"));
+    const QByteArray victimBytes = "someone else's file";
+    writeAll(file, "the user's file");
+    writeAll(victim, victimBytes);
+
+    FileReplacement replacement([](int fd, const char* data, std::size_t size) {
+        return ::write(fd, data, size) == ssize_t(size) ? std::error_code()
+                                                        : std::error_code(EIO, std::system_category());
+    });
+    QVERIFY(replacement.begin(file));
+    QVERIFY(replacement.write("new content"));
+    QVERIFY(replacement.finish());
+    QVERIFY(QFile::rename(file, pathOf(QStringLiteral("moved"))));
+    QCOMPARE(::symlink("victim", QFile::encodeName(file).constData()), 0);
+    QVERIFY(!replacement.replace());
+    QCOMPARE(replacement.failure(), FileFailure::Changed);
+    QVERIFY(QFileInfo(file).isSymLink());
+    QCOMPARE(readAll(victim), victimBytes);
+    QCOMPARE(readAll(pathOf(QStringLiteral("moved"))), QByteArray("the user's file"));
+    QVERIFY(leftovers(m_dir->path()).isEmpty());
+}
+
+void TestFileCipher::symbolicLinksNeverFollowed_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("linkIsSource"); // else the link is the destination of another file
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("encrypt a link in place") << QStringLiteral("encrypt") << true << false;
+    QTest::newRow("decrypt a link in place") << QStringLiteral("decrypt") << true << false;
+    QTest::newRow("check a link") << QStringLiteral("check") << true << false;
+    QTest::newRow("encrypt into a link") << QStringLiteral("encrypt") << false << false;
+    QTest::newRow("decrypt into a link") << QStringLiteral("decrypt") << false << false;
+    QTest::newRow("encrypt into a dangling link") << QStringLiteral("encrypt") << false << true;
+}
+
+void TestFileCipher::symbolicLinksNeverFollowed()
+{
+    // A link is refused wherever it stands: the link, the file it leads to and the file given
+    // stay exactly as they were.
+    QFETCH(QString, operation);
+    QFETCH(bool, linkIsSource);
+    QFETCH(bool, dangling);
     QDir root(m_dir->path());
     QVERIFY(root.mkdir(QStringLiteral("real")));
     QVERIFY(root.mkdir(QStringLiteral("links")));
     const QString target = pathOf(QStringLiteral("real/data.txt"));
     const QString link = pathOf(QStringLiteral("links/data.txt"));
+    const QString given = pathOf(QStringLiteral("links/given.txt"));
     const QByteArray plain = plainBytes(2000);
-    writeAll(target, plain);
+    const QByteArray content = operation == QLatin1String("encrypt") ? plain : referenceEncrypt(SecretKey, plain);
+    if (!dangling) {
+        writeAll(target, content);
+    }
+    writeAll(given, content);
     QCOMPARE(::symlink("../real/data.txt", QFile::encodeName(link).constData()), 0);
 
     clsBinaryEncryptor cipher;
-    QString message;
-    QVERIFY(cipher.EncryptFile(link, link, SecretKey, message));
+    QString message = Untouched;
+    const QString source = linkIsSource ? link : given;
+    bool done = true;
+    if (operation == QLatin1String("encrypt")) {
+        done = cipher.EncryptFile(source, link, SecretKey, message);
+    } else if (operation == QLatin1String("decrypt")) {
+        done = cipher.DecryptFile(source, link, SecretKey, message);
+    } else {
+        done = cipher.CheckDecrypt(source, SecretKey, message);
+    }
+    QVERIFY(!done);
+    QCOMPARE(cipher.lastFailure(), FileFailure::SymbolicLink);
+    QCOMPARE(message, Untouched);
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
-    QVERIFY(readAll(target) == referenceEncrypt(SecretKey, plain));
-    QVERIFY(cipher.DecryptFile(link, link, SecretKey, message));
-    QVERIFY(QFileInfo(link).isSymLink());
-    QVERIFY(readAll(target) == plain);
+    QCOMPARE(QFile::symLinkTarget(link), QFileInfo(target).absoluteFilePath());
+    QCOMPARE(QFileInfo::exists(target), !dangling);
+    if (!dangling) {
+        QVERIFY(readAll(target) == content);
+    }
+    QVERIFY(readAll(given) == content);
     QVERIFY(leftovers(pathOf(QStringLiteral("real"))).isEmpty());
     QVERIFY(leftovers(pathOf(QStringLiteral("links"))).isEmpty());
 }
 
-void TestFileCipher::hardLinkKeepsOldContent_data()
+void TestFileCipher::hardLinkedFilesRefused_data()
 {
     QTest::addColumn<bool>("encrypting");
     QTest::addColumn<bool>("inPlace");
     QTest::newRow("encrypt in place") << true << true;
-    QTest::newRow("encrypt to another file") << true << false;
     QTest::newRow("decrypt in place") << false << true;
+    QTest::newRow("encrypt over another file") << true << false;
 }
 
-void TestFileCipher::hardLinkKeepsOldContent()
+void TestFileCipher::hardLinkedFilesRefused()
 {
-    // The replaced file's old content is freed only when no name refers to it any more: another
-    // hard link to it keeps every byte.
+    // Replacing one name of a file with other hard links would leave its old content under the
+    // others: refused, and every name keeps its bytes.
     QFETCH(bool, encrypting);
     QFETCH(bool, inPlace);
     const QByteArray plain = plainBytes(3 * Block + 17);
-    const QByteArray encrypted = referenceEncrypt(SecretKey, plain);
+    const QByteArray sourceBytes = encrypting ? plain : referenceEncrypt(SecretKey, plain);
     const QString source = pathOf(QStringLiteral("source"));
     const QString destination = inPlace ? source : pathOf(QStringLiteral("destination"));
     const QString link = pathOf(QStringLiteral("link"));
-    const QByteArray old = inPlace ? (encrypting ? plain : encrypted) : plainBytes(2 * Block, 99);
-    writeAll(source, encrypting ? plain : encrypted);
+    const QByteArray old = inPlace ? sourceBytes : plainBytes(2 * Block, 99);
+    writeAll(source, sourceBytes);
     if (!inPlace) {
         writeAll(destination, old);
     }
     QCOMPARE(::link(QFile::encodeName(destination).constData(), QFile::encodeName(link).constData()), 0);
 
     clsBinaryEncryptor cipher;
-    QString message;
-    QVERIFY(encrypting ? cipher.EncryptFile(source, destination, SecretKey, message)
-                       : cipher.DecryptFile(source, destination, SecretKey, message));
-    QVERIFY(readAll(destination) == (encrypting ? encrypted : plain));
+    QString message = Untouched;
+    QVERIFY(!(encrypting ? cipher.EncryptFile(source, destination, SecretKey, message)
+                         : cipher.DecryptFile(source, destination, SecretKey, message)));
+    QCOMPARE(cipher.lastFailure(), FileFailure::HardLinked);
+    QCOMPARE(message, Untouched);
+    QVERIFY(readAll(destination) == old);
     QVERIFY(readAll(link) == old);
-    if (!inPlace) {
-        QVERIFY(readAll(source) == plain);
+    QVERIFY(readAll(source) == sourceBytes);
+    QVERIFY(leftovers(m_dir->path()).isEmpty());
+}
+
+void TestFileCipher::attributesAndAclKept_data()
+{
+    QTest::addColumn<bool>("newName");
+    QTest::newRow("encrypt and decrypt in place") << false;
+    QTest::newRow("decrypt into a new name") << true;
+}
+
+void TestFileCipher::attributesAndAclKept()
+{
+    // Every extended attribute comes through exactly, the ACL too, and the group bits (the ACL's
+    // mask) do not widen.
+    QFETCH(bool, newName);
+    const QString file = pathOf(QStringLiteral("pay.txt"));
+    writeAll(file, plainBytes(5000));
+    const QByteArray encoded = QFile::encodeName(file);
+    QCOMPARE(::chmod(encoded.constData(), 0600), 0);
+    if (::setxattr(encoded.constData(), "user.note", "keep me", 7, 0) != 0 ||
+        ::setxattr(encoded.constData(), "user.empty", "", 0, 0) != 0) {
+        QSKIP(qPrintable(
+            QStringLiteral("The temporary folder takes no user attributes: %1").arg(FileFailure::describe(errno))));
+    }
+    if (!runTool(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:nobody:r"), file})) {
+        QSKIP("setfacl could not give the file an ACL (no ACL support, or no setfacl).");
+    }
+    const std::optional<QString> acl = runTool(QStringLiteral("getfacl"), {QStringLiteral("--omit-header"), file});
+    QVERIFY(acl && acl->contains(QStringLiteral("user:nobody:r--")));
+    const QMap<QByteArray, QByteArray> attributes = attributesOf(file);
+    QVERIFY(attributes.contains("system.posix_acl_access"));
+    QCOMPARE(attributes.value("user.note"), QByteArray("keep me"));
+    const mode_t mode = modeOf(file);
+
+    const auto sameAccess = [&](const QString& path) {
+        QCOMPARE(runTool(QStringLiteral("getfacl"), {QStringLiteral("--omit-header"), path}), acl);
+        QCOMPARE(attributesOf(path), attributes);
+        QCOMPARE(modeOf(path), mode);
+    };
+    clsBinaryEncryptor cipher;
+    QString message;
+    QVERIFY2(cipher.EncryptFile(file, file, SecretKey, message), qPrintable(cipher.lastFailure()));
+    sameAccess(file);
+    const QString restored = newName ? pathOf(QStringLiteral("restored.txt")) : file;
+    QVERIFY2(cipher.DecryptFile(file, restored, SecretKey, message), qPrintable(cipher.lastFailure()));
+    sameAccess(restored);
+    QVERIFY(leftovers(m_dir->path()).isEmpty());
+}
+
+void TestFileCipher::folderDefaultAclNotAdded()
+{
+    // A new file in a folder with a default ACL gets that ACL; the file being replaced had it
+    // taken away, so its new content must not get it back.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("shared")));
+    const QString folder = pathOf(QStringLiteral("shared"));
+    if (!runTool(QStringLiteral("setfacl"),
+                 {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:nobody:rw"), folder})) {
+        QSKIP("setfacl could not give the folder a default ACL (no ACL support, or no setfacl).");
+    }
+    const QString file = pathOf(QStringLiteral("shared/private.txt"));
+    writeAll(file, plainBytes(3000));
+    QVERIFY(attributesOf(file).contains("system.posix_acl_access"));
+    QVERIFY(runTool(QStringLiteral("setfacl"), {QStringLiteral("-b"), file}));
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    QVERIFY(attributesOf(file).isEmpty());
+
+    clsBinaryEncryptor cipher;
+    QString message;
+    QVERIFY2(cipher.EncryptFile(file, file, SecretKey, message), qPrintable(cipher.lastFailure()));
+    QCOMPARE(attributesOf(file), (QMap<QByteArray, QByteArray>()));
+    QCOMPARE(modeOf(file), mode_t(0600));
+}
+
+void TestFileCipher::ownerGroupAndAttributesAsAnotherUser_data()
+{
+    QTest::addColumn<uid_t>("owner");
+    QTest::addColumn<gid_t>("group");
+    QTest::addColumn<bool>("capability");
+    QTest::addColumn<QString>("failure"); // empty: encrypted and decrypted with all kept
+    QTest::newRow("own file, shared group kept") << Nobody << Team << false << QString();
+    QTest::newRow("another user's file") << uid_t(4321) << Team << false << FileFailure::ForeignOwner;
+    QTest::newRow("own file, group not the runner's") << Nobody << gid_t(4343) << false << FileFailure::GroupNotKept;
+    // Anyone may read a file capability; only a privileged process may set one.
+    QTest::newRow("attribute the runner may not set")
+        << Nobody << Team << true << FileFailure::attributeNotKept("security.capability", EPERM);
+}
+
+void TestFileCipher::ownerGroupAndAttributesAsAnotherUser()
+{
+    // Run by an unprivileged user in a folder shared by a group (root:team 0770): the group is
+    // kept; what can't be kept refuses the file before anything is written, and it stays as it was.
+    if (::geteuid() != 0) {
+        QSKIP("Needs root to make files for another user and to become that user.");
+    }
+    QFETCH(uid_t, owner);
+    QFETCH(gid_t, group);
+    QFETCH(bool, capability);
+    QFETCH(QString, failure);
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("team")));
+    const QByteArray folder = QFile::encodeName(pathOf(QStringLiteral("team")));
+    QCOMPARE(::chown(folder.constData(), 0, Team), 0);
+    QCOMPARE(::chmod(folder.constData(), 0770), 0);
+    const QString file = pathOf(QStringLiteral("team/shared.txt"));
+    const QByteArray encoded = QFile::encodeName(file);
+    const QByteArray plain = plainBytes(3000);
+    writeAll(file, plain);
+    QCOMPARE(::chown(encoded.constData(), owner, group), 0);
+    QCOMPARE(::chmod(encoded.constData(), 0660), 0);
+    if (capability) {
+        // Version 2 of the capability record: CAP_NET_BIND_SERVICE (10) permitted.
+        const quint32 record[5] = {qToLittleEndian<quint32>(0x02000000), qToLittleEndian<quint32>(1u << 10), 0, 0, 0};
+        QCOMPARE(::setxattr(encoded.constData(), "security.capability", record, sizeof(record), 0), 0);
+    }
+    const QMap<QByteArray, QByteArray> attributes = attributesOf(file);
+
+    const QString outcome = runAsUser(Nobody, {Nobody, Team}, [&] {
+        clsBinaryEncryptor cipher;
+        QString message;
+        if (!cipher.EncryptFile(file, file, SecretKey, message)) {
+            return cipher.lastFailure();
+        }
+        return cipher.DecryptFile(file, file, SecretKey, message) ? QString()
+                                                                  : QStringLiteral("decrypt: ") + cipher.lastFailure();
+    });
+    QCOMPARE(outcome, failure);
+    struct stat st = {};
+    QCOMPARE(::stat(encoded.constData(), &st), 0);
+    QCOMPARE(st.st_uid, owner);
+    QCOMPARE(st.st_gid, group);
+    QCOMPARE(st.st_mode & 07777, mode_t(0660));
+    QVERIFY(readAll(file) == plain);
+    QCOMPARE(attributesOf(file), attributes);
+    QVERIFY(leftovers(pathOf(QStringLiteral("team"))).isEmpty());
+}
+
+void TestFileCipher::readerKeepsOldBytes()
+{
+    // A program reading the file while it is replaced, through read() and through a mapping,
+    // sees the complete old bytes throughout and after: the old content is never shrunk.
+    const QString file = pathOf(QStringLiteral("f"));
+    const QByteArray plain = plainBytes(8 * Block + 5);
+    writeAll(file, plain);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(plain.size()), PROT_READ, MAP_SHARED, fd, 0);
+    QVERIFY(mapped != MAP_FAILED);
+    const auto unmap = qScopeGuard([&] { ::munmap(mapped, static_cast<std::size_t>(plain.size())); });
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> passes = 0;
+    std::atomic<int> wrong = 0;
+    std::thread reader([&] {
+        QByteArray seen(plain.size(), Qt::Uninitialized);
+        while (!stop) {
+            const ssize_t got = ::pread(fd, seen.data(), static_cast<std::size_t>(seen.size()), 0);
+            if (got != plain.size() || seen != plain ||
+                std::memcmp(mapped, plain.constData(), static_cast<std::size_t>(plain.size())) != 0) {
+                ++wrong;
+            }
+            ++passes;
+        }
+    });
+    clsBinaryEncryptor cipher;
+    QString message;
+    const bool encrypted = cipher.EncryptFile(file, file, SecretKey, message);
+    const bool decrypted = cipher.DecryptFile(file, file, SecretKey, message);
+    DeferredClose::drain();
+    const int passesAfter = passes;
+    while (passes < passesAfter + 2) {
+        std::this_thread::yield();
+    }
+    stop = true;
+    reader.join();
+    QVERIFY(encrypted);
+    QVERIFY(decrypted);
+    QCOMPARE(wrong.load(), 0);
+    QVERIFY(std::memcmp(mapped, plain.constData(), static_cast<std::size_t>(plain.size())) == 0);
+    QVERIFY(readAll(file) == plain);
+}
+
+void TestFileCipher::noDescriptorLeftOpen()
+{
+    // Whatever a call ends in, every file it opened is closed once the closing thread is done.
+    const auto openDescriptors = [] {
+        DeferredClose::drain();
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    };
+    const QString file = pathOf(QStringLiteral("f"));
+    writeAll(file, plainBytes(3 * Block));
+    const qsizetype before = openDescriptors();
+    clsBinaryEncryptor cipher;
+    QString message;
+    QVERIFY(cipher.EncryptFile(file, file, SecretKey, message));
+    QVERIFY(!cipher.EncryptFile(file, file, SecretKey, message)); // already encrypted
+    QVERIFY(!cipher.CheckDecrypt(file, QStringLiteral("wrong"), message));
+    QVERIFY(cipher.CheckDecrypt(file, SecretKey, message));
+    QVERIFY(cipher.DecryptFile(file, pathOf(QStringLiteral("copy")), SecretKey, message));
+    QVERIFY(cipher.DecryptFile(file, pathOf(QStringLiteral("copy")), SecretKey, message)); // replaces the copy
+    QVERIFY(!cipher.DecryptFile(file, pathOf(QStringLiteral("no/such/folder/copy")), SecretKey, message));
+    QVERIFY(cipher.DecryptFile(file, file, SecretKey, message));
+    QCOMPARE(openDescriptors(), before);
+}
+
+void TestFileCipher::lockedFileIsInUse_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("encrypt") << QStringLiteral("encrypt");
+    QTest::newRow("decrypt") << QStringLiteral("decrypt");
+    QTest::newRow("check") << QStringLiteral("check");
+}
+
+void TestFileCipher::lockedFileIsInUse()
+{
+    // Another process holds the file's lock: the call leaves it as it is and says it is in use;
+    // once the lock is gone the same call goes through.
+    QFETCH(QString, operation);
+    const QString file = pathOf(QStringLiteral("f"));
+    const QByteArray plain = plainBytes(3000);
+    const QByteArray content = operation == QLatin1String("encrypt") ? plain : referenceEncrypt(SecretKey, plain);
+    writeAll(file, content);
+    const auto run = [&](clsBinaryEncryptor& cipher, QString& message) {
+        if (operation == QLatin1String("encrypt")) {
+            return cipher.EncryptFile(file, file, SecretKey, message);
+        }
+        if (operation == QLatin1String("decrypt")) {
+            return cipher.DecryptFile(file, file, SecretKey, message);
+        }
+        return cipher.CheckDecrypt(file, SecretKey, message);
+    };
+
+    clsBinaryEncryptor cipher;
+    QString message = Untouched;
+    {
+        LockHolder holder(file);
+        QVERIFY(holder.holding());
+        QVERIFY(!run(cipher, message));
+        QCOMPARE(cipher.lastFailure(), FileFailure::InUse);
+        QCOMPARE(message, Untouched);
+        QVERIFY(readAll(file) == content);
+        QVERIFY(leftovers(m_dir->path()).isEmpty());
+    }
+    QVERIFY2(run(cipher, message), qPrintable(cipher.lastFailure()));
+    QCOMPARE(message, Untouched);
+}
+
+void TestFileCipher::lockHeldForTheCallOnly()
+{
+    // The file is locked while the call works on it, and free again once the call has returned,
+    // whether it succeeded, was refused or was cancelled.
+    const QString file = pathOf(QStringLiteral("f"));
+    writeAll(file, plainBytes(3000));
+    const QByteArray encoded = QFile::encodeName(file);
+    const auto lockable = [&] {
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return free;
+    };
+
+    clsBinaryEncryptor cipher;
+    int lockedDuringCall = 0;
+    connect(&cipher, &clsBinaryEncryptor::EncryptProgress, this,
+            [&](qint64, qint64) { lockedDuringCall += lockable() ? 0 : 1; });
+    QString message;
+    ScriptedYielder yielder;
+    yielder.stopAtCall = 3;
+    cipher.setYielder(&yielder);
+    QVERIFY(!cipher.EncryptFile(file, file, SecretKey, message));
+    QVERIFY(cipher.lastCallCancelled());
+    QCOMPARE(lockedDuringCall, 2);
+    QVERIFY(lockable());
+
+    yielder.stopAtCall = 0;
+    QVERIFY(cipher.EncryptFile(file, file, SecretKey, message));
+    QCOMPARE(lockedDuringCall, 2 + 6);
+    QVERIFY(lockable());
+    QVERIFY(!cipher.CheckDecrypt(file, QStringLiteral("wrong"), message));
+    QCOMPARE(message, clsBinaryEncryptor::InvalidPasswordMessage);
+    QVERIFY(lockable());
+}
+
+void TestFileCipher::newNameNeverReplaced_data()
+{
+    QTest::addColumn<QString>("appears");
+    QTest::newRow("a file") << QStringLiteral("file");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::newRow("a symbolic link") << QStringLiteral("link");
+}
+
+void TestFileCipher::newNameNeverReplaced()
+{
+    // Decrypting into a name that was free when the call began: whatever takes the name while the
+    // content is written is left alone, and the call fails saying the name is taken.
+    QFETCH(QString, appears);
+    const QString source = pathOf(QStringLiteral("hidden"));
+    const QString restored = pathOf(QStringLiteral("report.txt"));
+    const QByteArray encrypted = referenceEncrypt(SecretKey, plainBytes(3000));
+    writeAll(source, encrypted);
+    const QByteArray theirs = "new, only copy";
+
+    clsBinaryEncryptor cipher;
+    bool appeared = false;
+    connect(&cipher, &clsBinaryEncryptor::DecryptProgress, this, [&](qint64, qint64) {
+        if (appeared) {
+            return;
+        }
+        appeared = true;
+        if (appears == QLatin1String("file")) {
+            writeAll(restored, theirs);
+        } else if (appears == QLatin1String("folder")) {
+            QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("report.txt")));
+        } else {
+            QCOMPARE(::symlink("nowhere", QFile::encodeName(restored).constData()), 0);
+        }
+    });
+    QString message = Untouched;
+    QVERIFY(!cipher.DecryptFile(source, restored, SecretKey, message));
+    QVERIFY(appeared);
+    QCOMPARE(cipher.lastFailure(), FileFailure::NameTaken);
+    QCOMPARE(message, Untouched);
+    QVERIFY(readAll(source) == encrypted);
+    if (appears == QLatin1String("file")) {
+        QCOMPARE(readAll(restored), theirs);
+    } else if (appears == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(restored).isDir());
+    } else {
+        QCOMPARE(QFile::symLinkTarget(restored), pathOf(QStringLiteral("nowhere")));
+    }
+    QVERIFY(leftovers(m_dir->path()).isEmpty());
+}
+
+void TestFileCipher::renameNoReplaceNeverReplaces_data()
+{
+    QTest::addColumn<bool>("byLink");
+    QTest::addColumn<QString>("atName");
+    for (const bool byLink : {false, true}) {
+        const char* way = byLink ? "hard link" : "renameat2";
+        for (const char* atName : {"nothing", "file", "link", "dangling link", "folder"}) {
+            QTest::addRow("%s, %s at the name", way, atName) << byLink << QString::fromLatin1(atName);
+        }
+    }
+}
+
+void TestFileCipher::renameNoReplaceNeverReplaces()
+{
+    QFETCH(bool, byLink);
+    QFETCH(QString, atName);
+    const QByteArray from = QFile::encodeName(pathOf(QStringLiteral("from")));
+    const QByteArray to = QFile::encodeName(pathOf(QStringLiteral("to")));
+    writeAll(pathOf(QStringLiteral("from")), "moving");
+    writeAll(pathOf(QStringLiteral("other")), "staying");
+    if (atName == QLatin1String("file")) {
+        writeAll(pathOf(QStringLiteral("to")), "already here");
+    } else if (atName == QLatin1String("link")) {
+        QCOMPARE(::symlink("other", to.constData()), 0);
+    } else if (atName == QLatin1String("dangling link")) {
+        QCOMPARE(::symlink("nowhere", to.constData()), 0);
+    } else if (atName == QLatin1String("folder")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("to")));
+    }
+
+    const std::error_code error = byLink ? renameNoReplaceByLink(from, to) : renameNoReplace(from, to);
+    if (atName == QLatin1String("nothing")) {
+        QVERIFY2(!error, error.message().c_str());
+        QVERIFY(!QFileInfo::exists(pathOf(QStringLiteral("from"))));
+        QCOMPARE(readAll(pathOf(QStringLiteral("to"))), QByteArray("moving"));
+        struct stat st = {};
+        QCOMPARE(::stat(to.constData(), &st), 0);
+        QCOMPARE(st.st_nlink, nlink_t(1));
+        return;
+    }
+    QCOMPARE(error.value(), EEXIST);
+    QCOMPARE(readAll(pathOf(QStringLiteral("from"))), QByteArray("moving"));
+    QCOMPARE(readAll(pathOf(QStringLiteral("other"))), QByteArray("staying"));
+    const QFileInfo there(pathOf(QStringLiteral("to")));
+    if (atName == QLatin1String("file")) {
+        QCOMPARE(readAll(there.filePath()), QByteArray("already here"));
+    } else if (atName == QLatin1String("folder")) {
+        QVERIFY(there.isDir());
+    } else {
+        QVERIFY(there.isSymLink());
     }
 }
 
@@ -869,10 +1473,15 @@ void TestFileCipher::permissionBitsKept()
     QVERIFY(cipher.DecryptFile(file, file, SecretKey, message));
     QCOMPARE(modeOf(file), static_cast<mode_t>(mode));
 
-    // A destination that did not exist gets the usual mode of a new file.
+    // A destination that did not exist takes the mode of the file it is made from, whatever the
+    // umask: a private file decrypted under a new name stays private.
     const QString fresh = pathOf(QStringLiteral("fresh"));
     QVERIFY(cipher.EncryptFile(file, fresh, SecretKey, message));
-    QCOMPARE(modeOf(fresh), static_cast<mode_t>(0666 & ~mask));
+    QCOMPARE(modeOf(fresh), static_cast<mode_t>(mode));
+    // A whole buffer saved to a new name comes from no file: it gets the usual mode of a new file.
+    const QString saved = pathOf(QStringLiteral("saved"));
+    QVERIFY(cipher.SaveBinaryArray(saved, "data", false, QString()));
+    QCOMPARE(modeOf(saved), static_cast<mode_t>(0666 & ~mask));
 }
 
 void TestFileCipher::ownerKept()
