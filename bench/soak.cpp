@@ -562,8 +562,9 @@ private:
         ::close(fd);
         ++m_reads;
         if (bytes != target.plain && bytes != target.encrypted) {
-            m_torn.push_back(name.string() + ": read " + std::to_string(bytes.size()) + " bytes, neither the old nor "
-                             "the new content (plain " + std::to_string(target.plain.size()) + ", encrypted " +
+            m_torn.push_back(name.string() + ": read " + std::to_string(bytes.size()) +
+                             " bytes, neither the old nor the new content (plain " +
+                             std::to_string(target.plain.size()) + ", encrypted " +
                              std::to_string(target.encrypted.size()) + ")");
         }
     }
@@ -741,8 +742,7 @@ int main(int argc, char** argv)
                 ".<name>.quorrix-tmp-XXXXXX\n",
                 totals.killedMidway, killed, totals.leftovers);
     std::printf("files under both names after two runs at once (none lost): %lld\n", totals.bothNames);
-    std::printf("concurrent reads: %lld, torn (neither old nor new content): %lld\n", totals.reads,
-                totals.tornReads);
+    std::printf("concurrent reads: %lld, torn (neither old nor new content): %lld\n", totals.reads, totals.tornReads);
     std::printf("%d trials, %lld files checked, %lld lost\n", trials, totals.checked, totals.lost);
     if (status != 0) {
         return status;

@@ -307,8 +307,7 @@ BatchRun::RowResult BatchRun::decryptHiddenName(GuardedProcedure& proc, const QS
     }
     if (!toRestoredName) {
         // Decrypted in place: when the restored name was free after all, the file takes it now.
-        return nameTaken ? RowResult::Next
-                         : renameProcessed(proc, 170, path, restoredPath, DoneDecrypting, false);
+        return nameTaken ? RowResult::Next : renameProcessed(proc, 170, path, restoredPath, DoneDecrypting, false);
     }
     proc.step(170, [&] {
         BatchFiles::giveAccessOf(restoredPath, *before);

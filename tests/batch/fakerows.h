@@ -9,8 +9,8 @@
 #include <vector>
 
 // The list's rows in memory. Every status written is kept in the row's history, so a test sees the
-// progress texts that a later status replaced, and a renamed file's new path replaces the row's. A row number beyond the end throws, as the window's
-// list does.
+// progress texts that a later status replaced, and a renamed file's new path replaces the row's.
+// A row number beyond the end throws, as the window's list does.
 class FakeRows final : public BatchRows
 {
 public:

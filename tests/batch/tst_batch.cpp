@@ -615,9 +615,9 @@ void TestBatch::takenNamesAreKept()
     h.options.nameOption = true;
     QCOMPARE(h.run.start(), Outcome::Completed);
 
-    QCOMPARE(h.rows.statuses(), QStringList{(encrypting ? QStringLiteral("Done Encrypting.")
-                                                        : QStringLiteral("Done Decrypting.")) +
-                                            QStringLiteral(" Name kept: a file with that name already exists.")});
+    QCOMPARE(h.rows.statuses(),
+             QStringList{(encrypting ? QStringLiteral("Done Encrypting.") : QStringLiteral("Done Decrypting.")) +
+                         QStringLiteral(" Name kept: a file with that name already exists.")});
     QCOMPARE(h.rows.texts(), QStringList{path});
     const QByteArray now = readFile(path);
     QVERIFY(encrypting ? now.startsWith(headerFor(h.options.password)) : now == plain);

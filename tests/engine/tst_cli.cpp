@@ -402,7 +402,8 @@ void TestCli::decryptingNeverDeletesTheFileWithTheRealName()
     QCOMPARE(readAll(report), QByteArray("new, only copy\n"));
     if (readOnly) {
         QCOMPARE(result.exitCode, 1);
-        QCOMPARE(result.lines, QStringList{hidden + ": Error occured while decrypting this file: The file is read-only."});
+        QCOMPARE(result.lines,
+                 QStringList{hidden + ": Error occured while decrypting this file: The file is read-only."});
         QCOMPARE(readAll(hidden), encrypted);
     } else {
         QCOMPARE(result.exitCode, 0);
@@ -429,8 +430,9 @@ void TestCli::hidingNeverReplacesAnOlderEncryptedVersion()
     // Both versions come back: v4 in place, v3 under its hidden name, since a.txt is taken.
     result = run({QStringLiteral("decrypt"), file, hidden}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.lines, QStringList({file + ": Done Decrypting.",
-                                        hidden + ": Done Decrypting. Name kept: a file with that name already exists."}));
+    QCOMPARE(result.lines,
+             QStringList({file + ": Done Decrypting.",
+                          hidden + ": Done Decrypting. Name kept: a file with that name already exists."}));
     QCOMPARE(readAll(file), QByteArray("v4"));
     QCOMPARE(readAll(hidden), QByteArray("v3"));
 }
