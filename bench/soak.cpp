@@ -1,24 +1,33 @@
-// Crash trials: quorrix-cli killed with SIGKILL at a random moment, over and over, and after every
-// kill each file checked for loss.
+// Crash trials: quorrix-cli killed with SIGKILL at a random moment, over and over, two runs at once
+// on one tree, and a reader that reads every file while a run works; after every trial each file is
+// checked for loss.
 //
 //     soak [--trials N] [--seed S] [--dir FOLDER]
 //
 // Each trial builds a fresh tree of mixed files (empty to a few MiB; names with spaces, accents,
 // Cyrillic and CJK letters, "~" names and dot-files; nested subfolders) in a new folder under
-// FOLDER (the system's temporary folder by default), runs "quorrix-cli encrypt --names" over the
-// tree's folder and kills it after a random delay between 0 and the time a full run takes
-// (measured once first). Every other trial first encrypts the tree fully and then kills
-// "quorrix-cli decrypt" instead.
+// FOLDER (the system's temporary folder by default). The trials take turns:
+//   1. "quorrix-cli encrypt --names" over the tree's folder, killed after a random delay between 0
+//      and the time a full run takes (measured once first);
+//   2. the tree encrypted fully first, then "quorrix-cli decrypt" killed the same way;
+//   3. two "encrypt --names" runs at once, the first killed at a random moment;
+//   4. every other file encrypted with its name hidden first, then "encrypt --names" and "decrypt"
+//      at once, one of them killed at a random moment;
+//   5. "encrypt --names" or "decrypt" run to its end while a reader reads every file over and over
+//      (slowly, so that files are replaced under it): every read must give a complete old or new
+//      content, the original bytes or exactly the encrypted file, never zeros or a short file.
 //
-// After the kill every original file must be there exactly once: its plain bytes under its own
-// name, or a complete encrypted file, under its own name or its hidden name, that the engine
-// decrypts (into a copy) to the original bytes. The plain bytes under the hidden name count as a
-// loss: a later decryption refuses such a file ("This file is not encrypted.") and so never gives
-// it its name back. Dot-files and "~" files are never collected from a folder and must be
-// untouched. Temporary files of an interrupted replacement may be left behind but must carry the
-// temporary name pattern; they are counted. Any other file in the tree counts as a loss too.
+// After the trial every original file must be there: its plain bytes under its own name, or a
+// complete encrypted file, under its own name or its hidden name, that the engine decrypts (into a
+// copy) to the original bytes; both names may be present (two runs at once can leave an encrypted
+// copy beside the plain one, or the plain bytes under both names). The plain bytes under the hidden
+// name alone count as a loss: a later decryption refuses such a file ("This file is not encrypted.")
+// and so never gives it its name back. Dot-files and "~" files are never collected from a folder and
+// must be untouched. Temporary files of an interrupted replacement may be left behind but must carry
+// the temporary name pattern; they are counted. Any other file in the tree counts as a loss too.
 //
-// Prints detail lines for each loss, then "N trials, M files checked, K lost"; exits 1 on any loss.
+// Prints detail lines for each loss and each torn read, then "N trials, M files checked, K lost"
+// and the reads; exits 1 on any loss or torn read.
 // QUORRIX_BIN_DIR names the folder of quorrix-cli (default: the folder of this program).
 
 #include "batch/hiddenname.h"
@@ -35,11 +44,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -107,8 +118,31 @@ struct Totals
     long long checked = 0;
     long long lost = 0;
     long long leftovers = 0;
+    long long bothNames = 0;
     int killedMidway = 0;
+    long long reads = 0;
+    long long tornReads = 0;
 };
+
+enum class Kind { KillEncrypt, KillDecrypt, TwoEncrypts, EncryptAndDecrypt, Reader };
+constexpr int KindCount = 5;
+
+const char* kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::KillEncrypt:
+        return "encrypt killed";
+    case Kind::KillDecrypt:
+        return "decrypt killed";
+    case Kind::TwoEncrypts:
+        return "two encrypts at once";
+    case Kind::EncryptAndDecrypt:
+        return "encrypt and decrypt at once";
+    case Kind::Reader:
+        return "reader during the run";
+    }
+    return "";
+}
 
 std::string binFolder()
 {
@@ -208,8 +242,8 @@ bool buildTree(const fs::path& root, std::mt19937_64& random, std::vector<QByteA
     return true;
 }
 
-// Starts quorrix-cli with its output thrown away.
-pid_t startCli(const std::string& command, const fs::path& tree)
+// Starts quorrix-cli with its output thrown away: "encrypt" hides names, "decrypt" restores them.
+pid_t startCli(const std::string& command, const std::vector<std::string>& paths)
 {
     const std::string program = binFolder() + "/quorrix-cli";
     std::vector<std::string> arguments = {program};
@@ -217,7 +251,7 @@ pid_t startCli(const std::string& command, const fs::path& tree)
         arguments.push_back("--names");
     }
     arguments.push_back(command);
-    arguments.push_back(tree.string());
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
@@ -237,6 +271,11 @@ pid_t startCli(const std::string& command, const fs::path& tree)
     return pid;
 }
 
+pid_t startCli(const std::string& command, const fs::path& tree)
+{
+    return startCli(command, std::vector<std::string>{tree.string()});
+}
+
 // Waits for the child; true when it ended by itself (not by a signal).
 bool reap(pid_t pid, int* exitCode = nullptr)
 {
@@ -253,16 +292,21 @@ bool reap(pid_t pid, int* exitCode = nullptr)
 }
 
 // Runs quorrix-cli to its end; the wall time in microseconds, or -1 when it could not run.
-long long runToEnd(const std::string& command, const fs::path& tree)
+long long runToEnd(const std::string& command, const std::vector<std::string>& paths)
 {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = startCli(command, tree);
+    const pid_t pid = startCli(command, paths);
     int exitCode = -1;
     if (pid < 0 || !reap(pid, &exitCode) || exitCode > 1) {
         std::fprintf(stderr, "soak: quorrix-cli %s did not run (exit %d)\n", command.c_str(), exitCode);
         return -1;
     }
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+long long runToEnd(const std::string& command, const fs::path& tree)
+{
+    return runToEnd(command, std::vector<std::string>{tree.string()});
 }
 
 // Checks every original of the tree after a kill. Losses are printed with `label` and counted.
@@ -300,6 +344,7 @@ public:
                 ++totals.lost;
             }
         }
+        totals.bothNames += m_bothNames;
     }
 
     // The state expected after a complete run, for the calibration: every collected file
@@ -349,25 +394,41 @@ private:
         if (!plainThere && !hiddenThere) {
             return loss(plain, "missing");
         }
-        if (plainThere && hiddenThere) {
-            return loss(plain, "duplicated: present under its own name and its hidden name");
-        }
-        const fs::path& where = plainThere ? plain : *hidden;
-        const std::optional<QByteArray> now = readFile(where);
-        if (!now) {
-            return loss(where, "unreadable");
-        }
-        if (*now == bytes) {
-            if (!plainThere) {
-                // Decrypted but left under its hidden name, which no later run restores.
-                return loss(where, "plain bytes under the hidden name");
+        // Each copy present must be the plain bytes or a complete encrypted file of them.
+        bool plainUnderHiddenName = false;
+        for (const bool own : {true, false}) {
+            if (own ? !plainThere : !hiddenThere) {
+                continue;
             }
-            return true;
+            const fs::path& where = own ? plain : *hidden;
+            const std::optional<QByteArray> now = readFile(where);
+            if (!now) {
+                return loss(where, "unreadable");
+            }
+            if (*now == bytes) {
+                plainUnderHiddenName = plainUnderHiddenName || !own;
+                continue;
+            }
+            if (!now->startsWith("ENC")) {
+                return loss(where, "neither the original bytes nor an encrypted file");
+            }
+            if (!decryptsTo(where, bytes)) {
+                return false;
+            }
         }
-        if (!now->startsWith("ENC")) {
-            return loss(where, "neither the original bytes nor an encrypted file");
+        if (plainUnderHiddenName && !plainThere) {
+            // Decrypted but left under its hidden name alone, which no later run restores.
+            return loss(*hidden, "plain bytes under the hidden name");
         }
-        // A complete encrypted file: the engine must turn it back into the original bytes.
+        if (plainThere && hiddenThere) {
+            ++m_bothNames;
+        }
+        return true;
+    }
+
+    // A complete encrypted file: the engine must turn it back into the original bytes.
+    bool decryptsTo(const fs::path& where, const QByteArray& bytes)
+    {
         const fs::path copy = m_scratch / "decrypted";
         std::error_code ec;
         fs::remove(copy, ec);
@@ -398,6 +459,121 @@ private:
     const std::vector<QByteArray>& m_contents;
     std::string m_label;
     std::set<std::string> m_accounted;
+    long long m_bothNames = 0;
+
+public:
+    long long bothNames() const { return m_bothNames; }
+};
+
+// Reads every file of the tree over and over, under either of its names, while a run works on it,
+// in small pieces with pauses so that files are replaced while they are open. Every read must
+// give the original bytes or exactly the encrypted file the run makes of them.
+class ConcurrentReader
+{
+public:
+    ConcurrentReader(const fs::path& root, const fs::path& scratch, const std::vector<QByteArray>& contents)
+    {
+        const QString keyText =
+            modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey, QString::fromUtf8(Password), modCrypt::CryptSeed);
+        const std::vector<Original>& shape = treeShape();
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            Target target;
+            target.names.push_back(root / shape[i].folder / shape[i].name);
+            if (const std::optional<std::string> hidden = hiddenNameOf(shape[i].name)) {
+                target.names.push_back(root / shape[i].folder / *hidden);
+            }
+            target.plain = contents[i];
+            // The cipher has no randomness: the same bytes and password give the same file.
+            const fs::path copy = scratch / "expected";
+            if (!contents[i].isEmpty() && writeFile(copy, contents[i])) {
+                clsBinaryEncryptor cipher;
+                QString message;
+                if (cipher.EncryptFile(toQString(copy.string()), toQString(copy.string()), keyText, message)) {
+                    target.encrypted = readFile(copy).value_or(QByteArray());
+                }
+            }
+            std::error_code ec;
+            fs::remove(copy, ec);
+            m_targets.push_back(std::move(target));
+        }
+    }
+    ConcurrentReader(const ConcurrentReader&) = delete;
+    ConcurrentReader& operator=(const ConcurrentReader&) = delete;
+    ~ConcurrentReader() { stop(); }
+
+    void start()
+    {
+        m_thread = std::thread([this] { loop(); });
+    }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+    long long reads() const { return m_reads; }
+    const std::vector<std::string>& torn() const { return m_torn; }
+
+private:
+    struct Target
+    {
+        std::vector<fs::path> names;
+        QByteArray plain;
+        QByteArray encrypted;
+    };
+
+    void loop()
+    {
+        while (!m_stop) {
+            for (const Target& target : m_targets) {
+                for (const fs::path& name : target.names) {
+                    if (m_stop) {
+                        return;
+                    }
+                    readOne(target, name);
+                }
+            }
+        }
+    }
+
+    void readOne(const Target& target, const fs::path& name)
+    {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            return; // not under this name now
+        }
+        QByteArray bytes;
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            bytes.append(buffer, got);
+            // A pause between pieces, so that the file is often replaced while it is open.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        ::close(fd);
+        ++m_reads;
+        if (bytes != target.plain && bytes != target.encrypted) {
+            m_torn.push_back(name.string() + ": read " + std::to_string(bytes.size()) +
+                             " bytes, neither the old nor the new content (plain " +
+                             std::to_string(target.plain.size()) + ", encrypted " +
+                             std::to_string(target.encrypted.size()) + ")");
+        }
+    }
+
+    std::vector<Target> m_targets;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_reads{0};
+    std::vector<std::string> m_torn;
+    std::thread m_thread;
 };
 
 std::optional<Settings> parseArguments(int argc, char** argv)
@@ -477,45 +653,99 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     int trials = 0;
+    int killed = 0;
     for (int trial = 1; trial <= settings->trials; ++trial) {
-        const bool decrypting = trial % 2 == 0;
+        const Kind kind = static_cast<Kind>((trial - 1) % KindCount);
         const fs::path tree = workRoot / ("trial " + std::to_string(trial));
         if (!buildTree(tree, random, contents)) {
             status = 2;
             break;
         }
-        if (decrypting && runToEnd("encrypt", tree) < 0) {
+        bool prepared = true;
+        if (kind == Kind::KillDecrypt) {
+            prepared = runToEnd("encrypt", tree) >= 0;
+        } else if (kind == Kind::EncryptAndDecrypt) {
+            // Every other collected file encrypted with its name hidden: work for both runs.
+            std::vector<std::string> half;
+            const std::vector<Original>& shape = treeShape();
+            for (std::size_t i = 0; i < shape.size(); ++i) {
+                if (shape[i].collected && i % 2 == 0) {
+                    half.push_back((tree / shape[i].folder / shape[i].name).string());
+                }
+            }
+            prepared = runToEnd("encrypt", half) >= 0;
+        }
+        if (!prepared) {
             status = 2;
             break;
         }
-        const long long full = decrypting ? fullDecrypt : fullEncrypt;
+
+        std::string label = "trial " + std::to_string(trial) + " (" + kindName(kind);
+        const bool decryptFirst = kind == Kind::KillDecrypt || (kind == Kind::Reader && trial % 2 == 0);
+        const long long full = decryptFirst ? fullDecrypt : fullEncrypt;
         const long long delay = static_cast<long long>(random() % static_cast<std::uint64_t>(full + 1));
-        const pid_t pid = startCli(decrypting ? "decrypt" : "encrypt", tree);
-        if (pid < 0) {
+        std::unique_ptr<ConcurrentReader> reader;
+        if (kind == Kind::Reader) {
+            reader = std::make_unique<ConcurrentReader>(tree, scratch, contents);
+            label += decryptFirst ? ", decrypt" : ", encrypt";
+            reader->start();
+        }
+        std::vector<pid_t> runs;
+        runs.push_back(startCli(decryptFirst ? "decrypt" : "encrypt", tree));
+        if (kind == Kind::TwoEncrypts) {
+            runs.push_back(startCli("encrypt", tree));
+        } else if (kind == Kind::EncryptAndDecrypt) {
+            runs.push_back(startCli("decrypt", tree));
+        }
+        bool forked = true;
+        for (const pid_t pid : runs) {
+            forked = forked && pid > 0;
+        }
+        if (!forked) {
             std::perror("soak: fork");
             status = 2;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(delay));
-        ::kill(pid, SIGKILL);
-        if (!reap(pid)) {
-            ++totals.killedMidway;
+        if (kind == Kind::Reader) {
+            for (const pid_t pid : runs) {
+                reap(pid);
+            }
+            reader->stop();
+            totals.reads += reader->reads();
+            for (const std::string& torn : reader->torn()) {
+                std::printf("%s): torn read: %s\n", label.c_str(), torn.c_str());
+                ++totals.tornReads;
+            }
+        } else {
+            // One run (the first, or for the mixed trial either) is killed at a random moment; a
+            // second one goes on to its end.
+            const std::size_t victim = kind == Kind::EncryptAndDecrypt ? std::size_t(random() % 2) : 0;
+            std::this_thread::sleep_for(std::chrono::microseconds(delay));
+            ::kill(runs[victim], SIGKILL);
+            ++killed;
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                if (!reap(runs[i]) && i == victim) {
+                    ++totals.killedMidway;
+                }
+            }
+            label += runs.size() > 1 ? std::string(", killed the ") + (victim == 0 ? "first" : "second") : "";
+            label += " at " + std::to_string(delay / 1000) + " ms";
         }
 
-        const std::string label = "trial " + std::to_string(trial) + (decrypting ? " (decrypt" : " (encrypt") +
-                                  " killed at " + std::to_string(delay / 1000) + " ms)";
-        TreeCheck(tree, scratch, contents, label).run(totals);
+        TreeCheck(tree, scratch, contents, label + ")").run(totals);
         fs::remove_all(tree, ec);
         ++trials;
     }
     fs::remove_all(workRoot, ec);
 
-    std::printf("killed before the end: %d of %d runs; leftover temporary files: %lld, all named "
+    std::printf("killed before the end: %d of %d killed runs; leftover temporary files: %lld, all named "
                 ".<name>.quorrix-tmp-XXXXXX\n",
-                totals.killedMidway, trials, totals.leftovers);
+                totals.killedMidway, killed, totals.leftovers);
+    std::printf("files under both names after two runs at once (none lost): %lld\n", totals.bothNames);
+    std::printf("concurrent reads: %lld, torn (neither old nor new content): %lld\n", totals.reads, totals.tornReads);
     std::printf("%d trials, %lld files checked, %lld lost\n", trials, totals.checked, totals.lost);
     if (status != 0) {
         return status;
     }
-    return totals.lost == 0 ? 0 : 1;
+    return totals.lost == 0 && totals.tornReads == 0 ? 0 : 1;
 }

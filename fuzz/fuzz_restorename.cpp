@@ -1,7 +1,7 @@
 // Fuzzes the restoring of hidden file names. A file whose name ends in "_enc" may be anybody's,
 // so the text before the first "_" is foreign input: whenever HiddenName::restore answers a name,
 // that name must be a plain file name in the same folder (not empty, not "." or "..", without "/"
-// or NUL), and it must come from a well-formed hex form. Names are also tried the way the batch
+// or NUL), and it must come from exactly the hex form that hide() makes of it. Names are also tried the way the batch
 // run splits them, and every name that hide() accepts must be restored to itself.
 
 #include "batch/hiddenname.h"
@@ -38,6 +38,7 @@ void checkRestored(const QString& firstPart)
     check(*name != QLatin1String(".") && *name != QLatin1String(".."), "not . or ..");
     check(!name->contains(u'/'), "no /");
     check(!name->contains(QChar(u'\0')), "no NUL");
+    check(HiddenName::hide(*name) == firstPart, "restored only from the exact form hide() makes");
 }
 
 void checkText(const QString& text)

@@ -51,6 +51,13 @@ void WindowBatchBridge::setCurrentItemStatus(const QString& status)
     }
 }
 
+void WindowBatchBridge::setCurrentItemPath(const QString& path)
+{
+    if (m_currentItem.isValid()) {
+        m_list.setText(m_currentItem.row(), path);
+    }
+}
+
 bool WindowBatchBridge::encryptSelected() const
 {
     return m_controls.encrypt->isChecked();

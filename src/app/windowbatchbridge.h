@@ -32,6 +32,7 @@ public:
     QString rowStatus(int row) const override;
     void setCurrentItem(int row) override;
     void setCurrentItemStatus(const QString& status) override;
+    void setCurrentItemPath(const QString& path) override;
 
     bool encryptSelected() const override;
     bool decryptSelected() const override;

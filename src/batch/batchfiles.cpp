@@ -1,96 +1,197 @@
 #include "batch/batchfiles.h"
 
 #include "common/guardedprocedure.h"
-#include "common/yielder.h"
 
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace BatchFiles {
 
 namespace {
 
-std::filesystem::path fsPath(const QString& path)
+QString describe(int error)
 {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    // File names are passed through as the file system stores them, not through the code page.
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
+    return QString::fromStdString(std::system_category().message(error));
 }
+
+// Renames without replacing: 0, or the error. Where the file system can't rename that way, a hard
+// link, which can't be made over a name in use either, and then the old name goes.
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    if (::link(from.constData(), to.constData()) != 0) {
+        return errno;
+    }
+    if (::unlink(from.constData()) != 0) {
+        const int error = errno;
+        // One file under two names would be refused by the next run: take the new name back.
+        ::unlink(to.constData());
+        return error;
+    }
+    return 0;
+}
+
+void syncFolderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A file opened without following a link and locked exclusively, as the file cipher locks a file
+// it works on; the lock goes with the descriptor.
+class LockedFile
+{
+public:
+    explicit LockedFile(const QByteArray& path)
+    {
+        m_fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (m_fd < 0) {
+            failStatement(describe(errno));
+        }
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            failStatement(InUse);
+        }
+        // A file system without locks still gets the checks below.
+        struct stat named = {};
+        if (::fstat(m_fd, &m_facts) != 0 || ::lstat(path.constData(), &named) != 0 || !S_ISREG(m_facts.st_mode) ||
+            named.st_dev != m_facts.st_dev || named.st_ino != m_facts.st_ino) {
+            m_changed = true;
+        }
+    }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+    ~LockedFile() { ::close(m_fd); }
+
+    // False when the name no longer refers to the opened file, or it is not a regular file.
+    bool stillNamed() const { return !m_changed; }
+    const struct stat& facts() const { return m_facts; }
+    bool beginsWithSignature() const
+    {
+        char signature[3] = {};
+        return ::pread(m_fd, signature, sizeof(signature), 0) == 3 && signature[0] == 'E' && signature[1] == 'N' &&
+               signature[2] == 'C';
+    }
+
+private:
+    int m_fd = -1;
+    struct stat m_facts = {};
+    bool m_changed = false;
+};
 
 } // namespace
 
-bool DeleteFileQuiet(const QString& path, Yielder& yielder)
+Rename renameFile(const QString& from, const QString& to)
 {
-    if (!yielder.yieldToEvents()) {
-        return false;
-    }
-    const std::filesystem::path target = fsPath(path);
-    std::error_code ec;
-    // Only files: the plain delete never removed a folder, and an empty one must not vanish here.
-    const std::filesystem::file_status status = std::filesystem::symlink_status(target, ec);
-    if (ec || std::filesystem::is_directory(status)) {
-        return true;
-    }
-    if (std::filesystem::remove(target, ec) || !ec) {
-        return true;
-    }
-#ifdef Q_OS_WIN
-    // A read-only file refuses a plain delete there; clear the flag and try once more. On POSIX
-    // unlink already removes it, since only the folder's permissions count.
-    std::filesystem::permissions(target, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove(target, ec);
-#endif
-    return true;
-}
-
-void renameFile(const QString& from, const QString& to)
-{
-    std::error_code ec;
-    std::filesystem::rename(fsPath(from), fsPath(to), ec);
-    if (ec) {
-        failStatement(QString::fromStdString(ec.message()));
-    }
-}
-
-bool renameIfFree(const QString& from, const QString& to)
-{
-#ifdef Q_OS_LINUX
-    const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
-        return true;
+    const int error = renameNoReplace(QFile::encodeName(from), target);
+    if (error == EEXIST || error == ENOTEMPTY) {
+        return Rename::NameTaken;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        return false;
+    if (error != 0) {
+        failStatement(describe(error));
     }
-    // A file system that can't rename without replacing: a hard link can't be made over a name
-    // that is taken either.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-        return true;
+    syncFolderOf(target);
+    return Rename::Done;
+}
+
+std::optional<struct stat> factsOf(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat facts = {};
+    if (native.isEmpty() || ::lstat(native.constData(), &facts) != 0) {
+        return std::nullopt;
     }
-    if (errno != EPERM && errno != ENOTSUP) {
-        return false;
+    return facts;
+}
+
+bool nameTaken(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat facts = {};
+    // Anything but "no such name" counts as taken: a name that can't be examined is not free.
+    return ::lstat(native.constData(), &facts) == 0 || errno != ENOENT;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted)
+{
+    const LockedFile file(QFile::encodeName(from));
+    if (!file.stillNamed() || (mustBeEncrypted && !file.beginsWithSignature())) {
+        failStatement(ChangedBeforeRename);
     }
-#endif
-    // No atomic way left: look first, and accept the short window.
-    std::error_code ec;
-    const std::filesystem::path targetPath = fsPath(to);
-    if (std::filesystem::exists(std::filesystem::symlink_status(targetPath, ec)) || ec) {
-        return false;
+    return renameFile(from, to);
+}
+
+void removeDecryptedSource(const QString& path, const struct stat& before)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const LockedFile file(native);
+    if (!file.stillNamed() || !sameFile(file.facts(), before)) {
+        failStatement(HiddenFileKept);
     }
-    std::filesystem::rename(fsPath(from), targetPath, ec);
-    return !ec;
+    if (::unlink(native.constData()) != 0) {
+        failStatement(describe(errno));
+    }
+    syncFolderOf(native);
+}
+
+void giveAccessOf(const QString& path, const struct stat& from)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return;
+    }
+    struct stat now = {};
+    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode)) {
+        if (now.st_uid != from.st_uid && ::fchown(fd, from.st_uid, from.st_gid) == 0) {
+            now.st_uid = from.st_uid;
+            now.st_gid = from.st_gid;
+        }
+        if (now.st_gid != from.st_gid && ::fchown(fd, static_cast<uid_t>(-1), from.st_gid) == 0) {
+            now.st_gid = from.st_gid;
+        }
+        mode_t mode = from.st_mode & 07777;
+        if (now.st_gid != from.st_gid) {
+            mode &= ~mode_t(S_IRWXG | S_ISGID);
+        }
+        ::fchmod(fd, mode);
+    }
+    ::close(fd);
+}
+
+PrivateCreation::PrivateCreation()
+    : m_saved(::umask(077))
+{
+}
+
+PrivateCreation::~PrivateCreation()
+{
+    ::umask(m_saved);
 }
 
 } // namespace BatchFiles

@@ -2,24 +2,68 @@
 
 #include <QString>
 
-class Yielder;
+#include <sys/stat.h>
 
-// The two file operations of the batch run besides the file cipher.
+#include <optional>
+
+// The file operations of the batch run besides the file cipher. None of them ever replaces or
+// deletes a file that the run did not just process: a rename never takes a name that is in use,
+// and the one removal (the encrypted file under its hidden name, once its plain content is complete
+// under the restored name) happens only while that file is still exactly the one that was decrypted.
 namespace BatchFiles {
 
-// Yields to the event queue once, then deletes the file, also when it is read-only. Every failure
-// (a missing file, a folder, no permission) is ignored. False when the yield said that the program
-// is closing; nothing is deleted then, and the caller must touch no further file.
-bool DeleteFileQuiet(const QString& path, Yielder& yielder);
+// The reasons given when a file is left as it is around a rename.
+inline const QString InUse = QStringLiteral("The file is in use by another run.");
+inline const QString ChangedBeforeRename = QStringLiteral("The file changed after it was processed.");
+inline const QString HiddenFileKept =
+    QStringLiteral("The encrypted file under the hidden name changed meanwhile, so it was kept.");
 
-// Renames a file within its folder. Throws StatementFailure with the operating system's
-// description ("File name too long", "Permission denied", ...) when that fails.
-void renameFile(const QString& from, const QString& to);
+enum class Rename { Done, NameTaken };
 
-// Renames a file within its folder only while nothing has the new name, so nothing is ever
-// replaced. Never throws; false when the file was not renamed.
-bool renameIfFree(const QString& from, const QString& to);
+// Renames a file within its folder without ever replacing anything: NameTaken when anything (a
+// file, a link, a folder) already has the new name. Throws StatementFailure with the operating
+// system's description ("File name too long", "Permission denied", ...) on any other failure.
+Rename renameFile(const QString& from, const QString& to);
+
+// The file's own facts (a link is not followed); nothing when the name is free or can't be examined.
+std::optional<struct stat> factsOf(const QString& path);
+// True when anything has this name: a file, a link (even one that leads nowhere), a folder.
+bool nameTaken(const QString& path);
+
+// Same file, same size, same modification and change time.
+bool sameFile(const struct stat& a, const struct stat& b);
+
+// Renames the file the run has just written, holding the same advisory lock the file cipher holds
+// while it works on a file, so that no other run processes it meanwhile. When `mustBeEncrypted`,
+// the file must still begin with the encrypted file signature (another run may have decrypted it
+// in place since). Throws StatementFailure with InUse or ChangedBeforeRename when the file is
+// left as it is, and as renameFile does.
+Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted);
+
+// Removes the encrypted file under its hidden name after its content was decrypted into the
+// restored name, under the same lock, and only while it is still the file described by `before`;
+// the folder is synced afterwards. Throws StatementFailure with InUse or HiddenFileKept when the
+// file is kept, or with the system's description when it can't be removed.
+void removeDecryptedSource(const QString& path, const struct stat& before);
+
+// Gives a file that the run has just created the permission bits of the file it came from, and its
+// owner and group where the process may; when the group can't be kept, the group's permission bits are not
+// handed to another group. A link is not followed. Failures are ignored: the new file is then at
+// most as open as the umask in force at its creation allowed.
+void giveAccessOf(const QString& path, const struct stat& from);
+
+// Makes files created while it lives private to their owner (umask 077); the old umask comes back
+// at its end.
+class PrivateCreation
+{
+public:
+    PrivateCreation();
+    PrivateCreation(const PrivateCreation&) = delete;
+    PrivateCreation& operator=(const PrivateCreation&) = delete;
+    ~PrivateCreation();
+
+private:
+    mode_t m_saved;
+};
 
 } // namespace BatchFiles
-
-using BatchFiles::DeleteFileQuiet;

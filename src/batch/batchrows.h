@@ -27,4 +27,7 @@ public:
     // Writes the current item's status text. Does nothing when there is no current item any more
     // (its row was removed); it must not throw for that, since the progress handlers call it.
     virtual void setCurrentItemStatus(const QString& status) = 0;
+    // Writes the current item's path after its file was renamed, so the row follows its file (a run
+    // right after finds it under its new name). Does nothing when there is no current item any more.
+    virtual void setCurrentItemPath(const QString& path) = 0;
 };

@@ -17,8 +17,9 @@
 #include <QScopeGuard>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 #include <cmath>
-#include <exception>
 #include <limits>
 #include <optional>
 
@@ -152,6 +153,7 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
     m_shownKind = ProgressKind::None;
 
     bool cancelled = false;
+    bool encrypted = false;
     if (proc.test(130, [&] { return m_options.encryptSelected(); })) {
         bool ok = false;
         proc.step(134, [&] {
@@ -163,23 +165,22 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
         }
         if (proc.test(136, [&] { return ok; })) {
             succeeded = true;
+            encrypted = true;
             doneText = DoneEncrypting;
             proc.step(144, [&] { writeStatus(DoneEncrypting); });
         } else if (proc.test(138, [&] { return message.isEmpty(); })) {
             failed = true;
-            proc.step(140, [&] { writeStatus(EncryptFailed); });
+            proc.step(140, [&] { writeStatus(withReason(EncryptFailed)); });
         } else {
             failed = true;
             proc.step(142, [&] { writeStatus(message); });
         }
     } else if (proc.test(146, [&] { return m_options.decryptSelected(); })) {
-        // A hidden name that will be restored is restored before the content is decrypted: a
-        // process killed between the two then leaves a complete encrypted file under the real
-        // name, which decrypts later, instead of plain bytes under the hidden name, which a later
-        // decryption refuses as not encrypted and so never renames.
+        // A hidden name that will be restored: the content goes straight into a new file under the
+        // restored name, so plain bytes never sit under the hidden name.
         if (suffix.toLower() == HiddenName::Suffix && !parts.isEmpty()) {
             if (const std::optional<QString> name = HiddenName::restore(parts.first())) {
-                return decryptRestoringName(proc, path, *name, keyText);
+                return decryptHiddenName(proc, path, GetFilePath(path) + *name, keyText);
             }
         }
         bool ok = false;
@@ -203,8 +204,11 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
         return RowResult::Next;
     }
     std::optional<QString> target;
-    bool deleteGoesOn = true;
+    goOn = true;
+    int renameLine = 0;
     if (proc.test(166, [&] { return suffix.toLower() == HiddenName::Suffix; })) {
+        // Here only while encrypting (or when the name is not one this program hid): a hidden name
+        // being decrypted took the way above.
         proc.step(168, [&] {
             const std::optional<QString> name = HiddenName::restore(parts.first());
             if (!name) {
@@ -212,14 +216,9 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
                 return;
             }
             target = GetFilePath(path) + *name;
-            deleteGoesOn = DeleteFileQuiet(*target, m_yielder);
+            goOn = m_yielder.yieldToEvents();
         });
-        if (!deleteGoesOn) {
-            return RowResult::Stop;
-        }
-        if (target) {
-            proc.step(170, [&] { BatchFiles::renameFile(path, *target); });
-        }
+        renameLine = 170;
     } else if (proc.test(172, [&] { return m_options.nameOptionSelected(); })) {
         proc.step(174, [&] {
             const std::optional<QString> hex = HiddenName::hide(fileName);
@@ -228,23 +227,37 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
                 return;
             }
             target = GetFilePath(path) + *hex + HiddenName::AppendedSuffix;
-            deleteGoesOn = DeleteFileQuiet(*target, m_yielder);
+            goOn = m_yielder.yieldToEvents();
         });
-        if (!deleteGoesOn) {
-            return RowResult::Stop;
-        }
-        if (target) {
-            proc.step(176, [&] { BatchFiles::renameFile(path, *target); });
-        }
+        renameLine = 176;
+    }
+    if (!goOn) {
+        return RowResult::Stop;
+    }
+    if (target) {
+        return renameProcessed(proc, renameLine, path, *target, doneText, encrypted);
     }
     return RowResult::Next;
 }
 
-BatchRun::RowResult BatchRun::decryptRestoringName(GuardedProcedure& proc, const QString& path, const QString& name,
-                                                   const QString& keyText)
+BatchRun::RowResult BatchRun::renameProcessed(GuardedProcedure& proc, int line, const QString& path,
+                                              const QString& target, const QString& doneText, bool justEncrypted)
+{
+    proc.step(line, [&] {
+        if (BatchFiles::renameProcessedFile(path, target, justEncrypted) == BatchFiles::Rename::NameTaken) {
+            writeStatus(doneText + NameTaken);
+        } else {
+            m_rows.setCurrentItemPath(target);
+        }
+    });
+    return RowResult::Next;
+}
+
+BatchRun::RowResult BatchRun::decryptHiddenName(GuardedProcedure& proc, const QString& path,
+                                                const QString& restoredPath, const QString& keyText)
 {
     // First, without writing anything, whether the file would decrypt: a refusal or a failure
-    // leaves both names alone, and the file that has the restored name is not deleted.
+    // leaves both names alone.
     QString message;
     bool accepted = false;
     proc.step(148, [&] { accepted = m_encryptor.CheckDecrypt(path, keyText, message); });
@@ -253,62 +266,76 @@ BatchRun::RowResult BatchRun::decryptRestoringName(GuardedProcedure& proc, const
         return RowResult::Next;
     }
 
-    std::optional<QString> target;
-    bool deleteGoesOn = true;
+    // The yield that comes before every rename, then the facts of the encrypted file, so that it is
+    // removed only while it is still the one that was decrypted.
+    bool goOn = true;
+    std::optional<struct stat> before;
+    bool nameTaken = false;
+    bool toRestoredName = false;
     proc.step(168, [&] {
-        target = GetFilePath(path) + name;
-        deleteGoesOn = DeleteFileQuiet(*target, m_yielder);
+        goOn = m_yielder.yieldToEvents();
+        if (!goOn) {
+            return;
+        }
+        before = BatchFiles::factsOf(path);
+        nameTaken = BatchFiles::nameTaken(restoredPath);
+        // A read-only file goes the in-place way too, where the file cipher refuses it as it
+        // refuses every read-only file.
+        toRestoredName = !nameTaken && before && S_ISREG(before->st_mode) && (before->st_mode & S_IWUSR) != 0;
     });
-    if (!deleteGoesOn) {
+    if (!goOn) {
         return RowResult::Stop;
     }
-    // A rename that fails leaves the file under its hidden name, where it is decrypted in place.
-    // The failure is reported after the done status, and only when the decryption succeeded: a
-    // file that fails to decrypt has no rename to report, as when the content came first.
-    std::exception_ptr renameFailure;
-    bool renamed = false;
-    if (target) {
-        try {
-            BatchFiles::renameFile(path, *target);
-            renamed = true;
-        } catch (...) {
-            renameFailure = std::current_exception();
-        }
-    }
-    const QString& current = renamed ? *target : path;
 
     bool ok = false;
     bool cancelled = false;
     proc.step(148, [&] {
-        ok = m_encryptor.DecryptFile(current, current, keyText, message);
+        if (toRestoredName) {
+            // The new file is private until it has the encrypted file's permission bits.
+            const BatchFiles::PrivateCreation privateFiles;
+            ok = m_encryptor.DecryptFile(path, restoredPath, keyText, message);
+        } else {
+            ok = m_encryptor.DecryptFile(path, path, keyText, message);
+        }
         cancelled = m_encryptor.lastCallCancelled();
     });
-    if (!ok && renamed) {
-        // The file is still the complete encrypted one: it goes back to the name it came with,
-        // unless something took that name meanwhile.
-        BatchFiles::renameIfFree(current, path);
-    }
     if (cancelled) {
         return RowResult::Stop;
     }
-    if (writeDecryptStatus(proc, ok, message) && renameFailure) {
-        proc.step(170, [&] { std::rethrow_exception(renameFailure); });
+    if (!writeDecryptStatus(proc, ok, message, nameTaken ? DoneDecrypting + NameTaken : DoneDecrypting)) {
+        return RowResult::Next;
     }
+    if (!toRestoredName) {
+        // Decrypted in place: when the restored name was free after all, the file takes it now.
+        return nameTaken ? RowResult::Next : renameProcessed(proc, 170, path, restoredPath, DoneDecrypting, false);
+    }
+    proc.step(170, [&] {
+        BatchFiles::giveAccessOf(restoredPath, *before);
+        m_rows.setCurrentItemPath(restoredPath);
+        BatchFiles::removeDecryptedSource(path, *before);
+    });
     return RowResult::Next;
 }
 
-bool BatchRun::writeDecryptStatus(GuardedProcedure& proc, bool ok, const QString& message)
+bool BatchRun::writeDecryptStatus(GuardedProcedure& proc, bool ok, const QString& message, const QString& doneText)
 {
     if (proc.test(150, [&] { return ok; })) {
-        proc.step(162, [&] { writeStatus(DoneDecrypting); });
+        proc.step(162, [&] { writeStatus(doneText); });
         return true;
     }
     if (proc.test(152, [&] { return message.isEmpty(); })) {
-        proc.step(154, [&] { writeStatus(DecryptFailed); });
+        proc.step(154, [&] { writeStatus(withReason(DecryptFailed)); });
     } else {
         proc.step(158, [&] { writeStatus(message); });
     }
     return false;
+}
+
+QString BatchRun::withReason(const QString& failureText) const
+{
+    // The window shows only the status, so this is where the user learns why.
+    const QString reason = m_encryptor.lastFailure();
+    return reason.isEmpty() ? failureText : failureText + QStringLiteral(": ") + reason;
 }
 
 void BatchRun::writeStatus(const QString& status)

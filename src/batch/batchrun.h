@@ -20,14 +20,18 @@ class Yielder;
 //
 // Every step is a numbered statement of a guarded procedure: a step that fails is reported with its
 // line and the run goes on. The run yields to the event queue once per row, inside the file cipher
-// and before each delete; when a yield says that the program is closing, the run stops at once,
+// and before each rename; when a yield says that the program is closing, the run stops at once,
 // touches no further file, releases the busy state and shows nothing more.
 //
-// Encrypting rewrites the file in place and then hides its name. Decrypting a file whose hidden
-// name is restored goes the other way round: it checks the header and password without writing,
-// restores the name, and then decrypts under the real name (putting the hidden name back if that
-// fails), so a process killed at any moment leaves every file either plain under its real name or
-// complete and encrypted under one of its names.
+// No file that nobody listed is ever deleted or replaced: a rename never takes a name in use (the
+// file then keeps its current name with its new content, and its status says so), and only names
+// this program hid are restored. Encrypting rewrites the file in place and then hides its name.
+// Decrypting a file whose hidden name is restored checks the header and password without writing,
+// decrypts into a new file under the restored name, and only then removes the encrypted file under
+// the hidden name, if it is still the one that was decrypted; a process killed at any moment leaves
+// every file plain under its real name or complete and encrypted under one of its names (or both).
+// When the restored name is taken, the file is decrypted in place under its hidden name. After a
+// rename the row shows the file's new path.
 //
 // The file cipher's progress signals are shown by EN_EncryptProgress and EN_DecryptProgress; the
 // owner connects them (and gives the cipher the same yielder):
@@ -64,6 +68,7 @@ public:
     // Appended to the done status when the file keeps its name.
     static inline const QString NameCannotBeHidden = QStringLiteral(" Name kept: it cannot be hidden.");
     static inline const QString NameNotHiddenByUs = QStringLiteral(" Name kept: not a name this program hid.");
+    static inline const QString NameTaken = QStringLiteral(" Name kept: a file with that name already exists.");
 
     BatchRun(BatchRows& rows, BatchOptions& options, BatchProgressBar& bar, BatchBusyState& busy, Yielder& yielder,
              DialogService& dialogs, ErrorReporter& reporter, clsBinaryEncryptor& encryptor, QObject* parent = nullptr);
@@ -88,12 +93,19 @@ private:
     enum class ProgressKind { None, Encrypting, Decrypting };
 
     RowResult processRow(GuardedProcedure& proc, int row, const QString& keyText);
-    // Decrypts a file whose hidden name is restored, name first and then content, so that a kill
-    // at any point leaves a complete encrypted file or the plain bytes under the real name.
-    RowResult decryptRestoringName(GuardedProcedure& proc, const QString& path, const QString& name,
-                                   const QString& keyText);
+    // Decrypts a file whose hidden name is restored into a new file under the restored name, then
+    // removes the encrypted one; in place under the hidden name when the restored name is taken.
+    RowResult decryptHiddenName(GuardedProcedure& proc, const QString& path, const QString& restoredPath,
+                                const QString& keyText);
+    // After the yield that comes before every rename, renames the file just processed (step
+    // `line`) and points the row at it, or notes in the status that the name was kept.
+    RowResult renameProcessed(GuardedProcedure& proc, int line, const QString& path, const QString& target,
+                              const QString& doneText, bool justEncrypted);
     // Writes the status of a decryption (steps 150 to 162); true when it succeeded.
-    bool writeDecryptStatus(GuardedProcedure& proc, bool ok, const QString& message);
+    bool writeDecryptStatus(GuardedProcedure& proc, bool ok, const QString& message,
+                            const QString& doneText = DoneDecrypting);
+    // The failure text followed by the file cipher's reason, when it gave one.
+    QString withReason(const QString& failureText) const;
     void showProgress(ProgressKind kind, qint64 progress, qint64 progressMax);
     void writeStatus(const QString& status);
 

@@ -27,6 +27,11 @@ std::optional<QString> restore(const QString& firstPart)
     if (!isPlainFileName(name)) {
         return std::nullopt;
     }
+    // Only a part that hiding the decoded name gives back exactly was made here: the decoding reads
+    // any hex leniently, so a user's "2023_enc" would otherwise decode to some other name ("2").
+    if (Crypt(QStringLiteral("E"), CryptKey, name, CryptSeed) != firstPart) {
+        return std::nullopt;
+    }
     return name;
 }
 

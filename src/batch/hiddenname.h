@@ -6,9 +6,10 @@
 #include <optional>
 
 // Hidden file names: the hex form of a file's whole name (extension included) followed by "_enc",
-// and the way back. Only names that survive the round trip are hidden, and only hex forms that
-// decode to a plain name in the same folder are restored, so a file is never renamed to a name that
-// cannot be turned back, and a foreign name that merely ends in "_enc" never sends a file elsewhere.
+// and the way back. Only names that survive the round trip are hidden, and only hex forms that this
+// program makes (hiding the decoded name gives back exactly the same text) and that decode to a
+// plain name in the same folder are restored, so a file is never renamed to a name that cannot be
+// turned back, and a user's own name that merely ends in "_enc" ("2023_enc", "notes_enc") keeps it.
 namespace HiddenName {
 
 // The text after the last "_" of a hidden name, compared in lower case.
@@ -20,8 +21,8 @@ inline const QString AppendedSuffix = QStringLiteral("_enc");
 // character outside the code page, or the text cipher's quirks for codes 0 and 255).
 std::optional<QString> hide(const QString& fileName);
 
-// The name that the first part of a hidden name stands for, or nothing when the part is not a
-// well-formed hex form or does not decode to a plain file name.
+// The name that the first part of a hidden name stands for, or nothing when the part is not exactly
+// the hex form hide() makes of that name, or does not decode to a plain file name.
 std::optional<QString> restore(const QString& firstPart);
 
 // Even length of at least 2, made only of hexadecimal digits (either case) and spaces.

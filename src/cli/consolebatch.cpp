@@ -2,17 +2,16 @@
 
 #include "batch/batchrun.h"
 #include "common/guardedprocedure.h"
-#include "engine/clsbinaryencryptor.h"
+#include "common/pathtext.h"
 
 #include <unistd.h>
 
 #include <utility>
 
-ConsoleBatch::ConsoleBatch(Mode mode, bool hideNames, QString password, const clsBinaryEncryptor& encryptor, FILE* out)
+ConsoleBatch::ConsoleBatch(Mode mode, bool hideNames, QString password, const clsBinaryEncryptor&, FILE* out)
     : m_mode(mode)
     , m_hideNames(hideNames)
     , m_password(std::move(password))
-    , m_encryptor(encryptor)
     , m_out(out)
     , m_toTerminal(::isatty(::fileno(out)) == 1)
 {
@@ -73,10 +72,16 @@ void ConsoleBatch::setCurrentItemStatus(const QString& status)
         }
         return;
     }
-    // The cipher's call has just returned, so its reason is the one for this file.
-    row.failure =
-        status == BatchRun::EncryptFailed || status == BatchRun::DecryptFailed ? m_encryptor.lastFailure() : QString();
     m_renamePending = isSuccess(status);
+}
+
+void ConsoleBatch::setCurrentItemPath(const QString& path)
+{
+    if (m_current != 0) {
+        m_rows[size_t(m_current - 1)].renamedTo = path;
+    }
+    // The rename was the last thing left for this file.
+    m_renamePending = false;
 }
 
 void ConsoleBatch::setBarValue(double)
@@ -133,11 +138,11 @@ void ConsoleBatch::settle()
     } else {
         ++m_failed;
     }
-    QString status = row.status;
-    if (!row.failure.isEmpty()) {
-        status += QStringLiteral(" (%1)").arg(row.failure);
+    QString line = row.path + QStringLiteral(": ") + row.status;
+    if (!row.renamedTo.isEmpty()) {
+        line += NewNamePrefix + GetFileName(row.renamedTo);
     }
-    printLine(row.path + QStringLiteral(": ") + status);
+    printLine(line);
 }
 
 void ConsoleBatch::printLine(const QString& text)

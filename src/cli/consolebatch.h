@@ -18,14 +18,17 @@ class clsBinaryEncryptor;
 // busy state show nothing.
 //
 // Every row's status is printed once, as "PATH: STATUS", as soon as it is final: when the run
-// moves on to the next row or ends. The "Encrypting..NN%" texts are shown only on a terminal, on
-// one line that the status line then replaces.
+// moves on to the next row or ends; a file that was renamed adds " New name: NAME" (renames stay
+// in the file's folder). A failure's status already carries the file cipher's reason. The
+// "Encrypting..NN%" texts are shown only on a terminal, on one line that the status line then
+// replaces.
 class ConsoleBatch final : public BatchRows, public BatchOptions, public BatchProgressBar, public BatchBusyState
 {
 public:
     enum class Mode { Encrypt, Decrypt };
 
-    // `encryptor` is asked why a file failed when the run writes a failure without a message.
+    // The file cipher is not asked anything any more (the run writes its reasons into the
+    // statuses); the parameter stays so that callers need not change.
     ConsoleBatch(Mode mode, bool hideNames, QString password, const clsBinaryEncryptor& encryptor, FILE* out = stdout);
 
     void addRow(const QString& path);
@@ -35,6 +38,7 @@ public:
     QString rowStatus(int row) const override;
     void setCurrentItem(int row) override;
     void setCurrentItemStatus(const QString& status) override;
+    void setCurrentItemPath(const QString& path) override;
 
     bool encryptSelected() const override { return m_mode == Mode::Encrypt; }
     bool decryptSelected() const override { return m_mode == Mode::Decrypt; }
@@ -64,14 +68,15 @@ public:
 
     static bool isSuccess(const QString& status);
     static inline const QString StoppedStatus = QStringLiteral("Stopped; the file was left as it was.");
+    static inline const QString NewNamePrefix = QStringLiteral(" New name: ");
 
 private:
     struct Row
     {
         QString path;
         QString status;
-        // Why the file cipher failed, when the status is its bare failure text.
-        QString failure;
+        // Where the file is now, when the run renamed it.
+        QString renamedTo;
     };
 
     void checkRow(int row) const;
@@ -82,7 +87,6 @@ private:
     Mode m_mode;
     bool m_hideNames;
     QString m_password;
-    const clsBinaryEncryptor& m_encryptor;
     FILE* m_out;
     bool m_toTerminal;
     bool m_progressShown = false;

@@ -9,7 +9,8 @@ class ConsoleBatch;
 // The command line's yield: nothing to wait for, and a stop once one was requested (by a signal).
 // A file whose new content is already in place still gets its new name before the run stops:
 // stopping between the two would leave an encrypted file under its plain name (safe, but its name
-// not yet hidden). A decrypt restores the name before it rewrites the content, so it never needs this.
+// not yet hidden). Decrypting a hidden name yields before anything is written, so it stops there
+// with the file untouched.
 class StopRequestYielder final : public Yielder
 {
 public:

@@ -265,10 +265,9 @@ void TestForm1::encryptThenDecryptWithNamesThroughTheWindow()
     QCOMPARE(form.progressText(), QStringLiteral("Progress Bar"));
     QCOMPARE(form.MousePointer(), Form1::PointerDefault);
 
-    // The rows keep the names they were added under; decrypting takes the hidden names.
-    click(form, "PushButton5");
-    form.fileList().addFileRows(
-        {fx.workDir.filePath(hiddenReport), fx.workDir.filePath(QStringLiteral("83809E62B65B_enc"))});
+    // Each row follows its file, so decrypting the same list right away works.
+    QCOMPARE(form.fileList().text(0), fx.workDir.filePath(hiddenReport));
+    QCOMPARE(form.fileList().text(1), fx.workDir.filePath(QStringLiteral("83809E62B65B_enc")));
     control<QRadioButton>(form, "Option2")->click();
     control<QRadioButton>(form, "Option3")->click(); // names are restored with or without the option
     click(form, "PushButton2");
@@ -277,6 +276,10 @@ void TestForm1::encryptThenDecryptWithNamesThroughTheWindow()
     QCOMPARE(readAll(reportPath), report);
     QCOMPARE(readAll(notesPath), notes);
     QCOMPARE(form.fileList().progress(0), QStringLiteral("Done Decrypting."));
+    QCOMPARE(form.fileList().progress(1), QStringLiteral("Done Decrypting."));
+    QCOMPARE(form.fileList().text(0), reportPath);
+    QCOMPARE(form.fileList().text(1), notesPath);
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList({QStringLiteral("Done."), QStringLiteral("Done.")}));
 
     // A wrong password changes nothing.
     click(form, "PushButton5");
@@ -313,6 +316,17 @@ void TestForm1::runReportsAFailedRenameAndGoesOn()
     QCOMPARE(form.fileList().progress(2), QStringLiteral("Done Encrypting."));
     QVERIFY(!QFile::exists(shortPath));
     QCOMPARE(fx.dialogs.messageTexts().last(), QStringLiteral("Done."));
+    // Only the renamed file's row shows a new path.
+    QCOMPARE(form.fileList().text(0), longPath);
+    QCOMPARE(form.fileList().text(1), encrypted);
+    QCOMPARE(form.fileList().text(2), fx.workDir.filePath(QStringLiteral("8395_enc")));
+    QVERIFY(QFile::exists(form.fileList().text(2)));
+
+    // A failure's status says why: the window shows nothing else.
+    QFile::remove(longPath);
+    click(form, "PushButton2");
+    QCOMPARE(form.fileList().progress(0),
+             QStringLiteral("Error occured while encrypting this file: No such file or directory"));
 }
 
 void TestForm1::closingDuringARunLeavesEveryFileWhole()

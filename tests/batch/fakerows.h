@@ -5,11 +5,12 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // The list's rows in memory. Every status written is kept in the row's history, so a test sees the
-// progress texts that a later status replaced. A row number beyond the end throws, as the window's
-// list does.
+// progress texts that a later status replaced, and a renamed file's new path replaces the row's.
+// A row number beyond the end throws, as the window's list does.
 class FakeRows final : public BatchRows
 {
 public:
@@ -45,6 +46,24 @@ public:
         Row& row = rows[static_cast<std::size_t>(current - 1)];
         row.status = status;
         row.history << status;
+        if (onStatus) {
+            onStatus(status);
+        }
+    }
+    void setCurrentItemPath(const QString& path) override
+    {
+        if (current >= 1 && current <= rowCount()) {
+            rows[static_cast<std::size_t>(current - 1)].text = path;
+        }
+    }
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const Row& row : rows) {
+            out << row.text;
+        }
+        return out;
     }
 
     QStringList statuses() const
@@ -58,6 +77,8 @@ public:
 
     std::vector<Row> rows;
     int current = 0;
+    // Called after every status write, as if another program acted right then.
+    std::function<void(const QString&)> onStatus;
 
 private:
     const Row& at(int row) const

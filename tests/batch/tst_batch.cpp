@@ -3,10 +3,12 @@
 // faults (a full disk, read-only files and folders, files that change or vanish before or during
 // their turn) that must leave every file intact.
 
+#include "batch/batchfiles.h"
 #include "batch/batchrun.h"
 #include "batch/hiddenname.h"
 #include "common/pathtext.h"
 #include "engine/clsbinaryencryptor.h"
+#include "engine/filefailure.h"
 #include "engine/modcrypt.h"
 #include "fakebusystate.h"
 #include "fakedialogservice.h"
@@ -24,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,12 +178,14 @@ private slots:
     void emptyPasswordUsesTheFallback();
     void refusedDecryptionRenamesAndDeletesNothing_data();
     void refusedDecryptionRenamesAndDeletesNothing();
-    void restoredNameComesBeforeTheContent_data();
-    void restoredNameComesBeforeTheContent();
+    void hiddenNameDecryptsIntoTheRestoredName_data();
+    void hiddenNameDecryptsIntoTheRestoredName();
     void refusalsAndFailuresBecomeStatusesAndKeepNames();
-    void failedRenameIsReportedAndTheRunGoesOn_data();
     void failedRenameIsReportedAndTheRunGoesOn();
-    void restoringReplacesAnExistingFile();
+    void takenNamesAreKept_data();
+    void takenNamesAreKept();
+    void readOnlyHiddenFileIsRefused_data();
+    void readOnlyHiddenFileIsRefused();
     void nameWithoutUnderscoreIsNeverRestored();
     void barShowsTheRowInHand();
     void rowShowsTheFilePercentage();
@@ -192,8 +198,8 @@ private slots:
     void namesThatCannotRoundTripAreKept();
     void craftedHiddenNamesAreNotRestored_data();
     void craftedHiddenNamesAreNotRestored();
-    void restoringNeverWritesThroughALink_data();
-    void restoringNeverWritesThroughALink();
+    void renameLeavesAFileAnotherRunHolds_data();
+    void renameLeavesAFileAnotherRunHolds();
     void fullDiskLeavesEveryFileIntact_data();
     void fullDiskLeavesEveryFileIntact();
     void unusableFilesBecomeFailureStatuses_data();
@@ -243,22 +249,29 @@ void TestBatch::encryptThenDecryptRestoresContentAndNames()
     QCOMPARE(h.options.passwordReads, 1);
     QVERIFY(h.reporter.reports.empty());
     QVERIFY(!h.run.isRunning());
-
-    // Decrypting the hidden names restores them, whether or not the name option is on.
-    Harness back;
+    // Every row follows its file.
+    QStringList hiddenPaths;
     for (const QString& name : hidden) {
-        back.rows.add(dir.filePath(name));
+        hiddenPaths << dir.filePath(name);
     }
-    back.options.setMode(false);
-    QCOMPARE(back.run.start(), Outcome::Completed);
+    QCOMPARE(h.rows.texts(), hiddenPaths);
+
+    // Decrypting the same list right away restores the names, whether or not the name option is on,
+    // and the rows follow the files back.
+    h.options.setMode(false);
+    h.options.nameOption = false;
+    QCOMPARE(h.run.start(), Outcome::Completed);
     QStringList sortedNames = names;
     sortedNames.sort();
     QCOMPARE(entries(dir.path()), sortedNames);
+    QStringList paths;
     for (int i = 0; i < names.size(); ++i) {
         QCOMPARE(readFile(dir.filePath(names[i])), contents[i]);
+        paths << dir.filePath(names[i]);
     }
-    QCOMPARE(back.rows.statuses(), QStringList(names.size(), BatchRun::DoneDecrypting));
-    QVERIFY(back.reporter.reports.empty());
+    QCOMPARE(h.rows.texts(), paths);
+    QCOMPARE(h.rows.statuses(), QStringList(names.size(), BatchRun::DoneDecrypting));
+    QVERIFY(h.reporter.reports.empty());
 }
 
 void TestBatch::emptyListShowsOnlyNoFilesAdded()
@@ -317,9 +330,11 @@ void TestBatch::refusedDecryptionRenamesAndDeletesNothing_data()
     QTest::newRow("wrong password") << QByteArray() << invalid;
     QTest::newRow("not encrypted") << QByteArray("plain bytes under a hidden name")
                                    << QStringLiteral("This file is not encrypted.");
-    QTest::newRow("key cut short") << QByteArray("ENC14_8387") << BatchRun::DecryptFailed;
-    QTest::newRow("header and no body") << headerFor(QStringLiteral("wrong")) << BatchRun::DecryptFailed;
-    QTest::newRow("missing") << QByteArray("<missing>") << BatchRun::DecryptFailed;
+    // Failures carry the file cipher's reason after the failure text.
+    const QString failed = BatchRun::DecryptFailed + QStringLiteral(": ");
+    QTest::newRow("key cut short") << QByteArray("ENC14_8387") << failed;
+    QTest::newRow("header and no body") << headerFor(QStringLiteral("wrong")) << failed;
+    QTest::newRow("missing") << QByteArray("<missing>") << failed + QStringLiteral("No such file or directory");
 }
 
 void TestBatch::refusedDecryptionRenamesAndDeletesNothing()
@@ -348,30 +363,36 @@ void TestBatch::refusedDecryptionRenamesAndDeletesNothing()
     h.options.nameOption = true;
     h.options.password = QStringLiteral("wrong");
     QCOMPARE(h.run.start(), Outcome::Completed);
-    QCOMPARE(h.rows.statuses(), QStringList{status});
+    if (status.endsWith(QLatin1String(": "))) {
+        QVERIFY2(h.rows.statuses().constFirst().startsWith(status), qPrintable(h.rows.statuses().constFirst()));
+        QVERIFY(h.rows.statuses().constFirst().size() > status.size());
+    } else {
+        QCOMPARE(h.rows.statuses(), QStringList{status});
+    }
     QCOMPARE(entries(dir.path()), entriesBefore);
     QCOMPARE(readFile(hiddenPath), before);
     QCOMPARE(readFile(occupant), QByteArray("an older letter"));
-    // Only the row's own yield: the delete before a rename, which yields first, never came.
+    QCOMPARE(h.rows.texts(), QStringList{hiddenPath});
+    // Only the row's own yield: the one before a rename, which comes after the check, never came.
     QCOMPARE(h.yielder.calls, 1);
     QVERIFY(h.reporter.reports.empty());
 }
 
-void TestBatch::restoredNameComesBeforeTheContent_data()
+void TestBatch::hiddenNameDecryptsIntoTheRestoredName_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::newRow("none") << QStringLiteral("none");
     QTest::newRow("closing in the cipher") << QStringLiteral("close");
-    QTest::newRow("closing, hidden name taken meanwhile") << QStringLiteral("close, taken");
     QTest::newRow("disk full") << QStringLiteral("full");
+    QTest::newRow("hidden file changed after the decryption") << QStringLiteral("changed");
+    QTest::newRow("hidden file locked by another run") << QStringLiteral("locked");
 }
 
-void TestBatch::restoredNameComesBeforeTheContent()
+void TestBatch::hiddenNameDecryptsIntoTheRestoredName()
 {
-    // A hidden file gets its real name back before its content is decrypted, so a process killed
-    // while the content is rewritten leaves a complete encrypted file under the real name, never
-    // plain bytes under the hidden name. A decryption that fails after the rename puts the hidden
-    // name back, unless something took that name meanwhile.
+    // The content goes into a new file under the restored name while the encrypted file stays under
+    // its hidden name; only then is the encrypted file removed, and only while it is still the one
+    // that was decrypted. A kill at any moment leaves the encrypted file, or the plain one, or both.
     QFETCH(QString, fault);
     QTemporaryDir dir;
     const QString hiddenName = hiddenNameOf(QStringLiteral("report.txt"));
@@ -380,65 +401,83 @@ void TestBatch::restoredNameComesBeforeTheContent()
     const QByteArray plain = sampleBytes(1200, 4);
     writeFile(hiddenPath, plain);
     encryptWith(hiddenPath, QStringLiteral("s3cret"));
+    QCOMPARE(::chmod(QFile::encodeName(hiddenPath).constData(), 0640), 0);
     const QByteArray encrypted = readFile(hiddenPath);
 
-    const bool closing = fault.startsWith(QLatin1String("close"));
-    const bool taken = fault == QLatin1String("close, taken");
+    const bool closing = fault == QLatin1String("close");
     // Room for the first 100 bytes only: the first write of the content fails.
     Harness h(fault == QLatin1String("full") ? std::make_unique<FullDiskEncryptor>(100)
                                              : std::make_unique<clsBinaryEncryptor>());
     h.rows.add(hiddenPath);
     h.options.setMode(false);
-    bool hiddenAtCipher = true;
-    QByteArray realAtCipher;
-    // The row's yield, the one before the restored name is cleared, then the cipher's first.
+    QByteArray hiddenAtCipher;
+    bool realAtCipher = true;
+    // The row's yield, the one before the restored name is taken, then the cipher's first.
     h.yielder.onYield = [&] {
         if (h.yieldsFor(hiddenName) != 3) {
             return true;
         }
-        hiddenAtCipher = QFile::exists(hiddenPath);
-        realAtCipher = readFile(realPath);
-        if (taken) {
-            QFile newcomer(hiddenPath);
-            if (newcomer.open(QIODevice::WriteOnly)) {
-                newcomer.write("a newcomer");
-            }
-        }
+        hiddenAtCipher = readFile(hiddenPath);
+        realAtCipher = QFile::exists(realPath);
         return !closing;
+    };
+    int holder = -1;
+    const auto release = qScopeGuard([&] {
+        if (holder >= 0) {
+            ::close(holder);
+        }
+    });
+    h.rows.onStatus = [&](const QString& status) {
+        if (status != BatchRun::DoneDecrypting) {
+            return;
+        }
+        if (fault == QLatin1String("changed")) {
+            QFile other(hiddenPath);
+            QVERIFY(other.open(QIODevice::Append));
+            other.write("appended");
+        } else if (fault == QLatin1String("locked")) {
+            holder = ::open(QFile::encodeName(hiddenPath).constData(), O_RDONLY | O_CLOEXEC);
+            QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
     };
     QCOMPARE(h.run.start(), closing ? Outcome::Closed : Outcome::Completed);
 
-    QVERIFY(!hiddenAtCipher);
-    QVERIFY(realAtCipher == encrypted);
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(hiddenAtCipher == encrypted);
+    QVERIFY(!realAtCipher);
     if (fault == QLatin1String("none")) {
         QCOMPARE(h.rows.statuses(), QStringList{BatchRun::DoneDecrypting});
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.txt")});
         QVERIFY(readFile(realPath) == plain);
+        QCOMPARE(h.rows.texts(), QStringList{realPath});
+        // The plain file is no more open than the encrypted one was.
+        struct stat st = {};
+        QCOMPARE(::stat(QFile::encodeName(realPath).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        QVERIFY(h.reporter.reports.empty());
         return;
     }
-    QCOMPARE(h.rows.statuses(), QStringList{closing ? QString() : BatchRun::DecryptFailed});
-    if (!taken) {
-        // Back where it was, byte for byte, and no temporary file left.
-        QCOMPARE(entries(dir.path()), QStringList{hiddenName});
-        QVERIFY(readFile(hiddenPath) == encrypted);
-        if (!closing) {
-            QCOMPARE(h.EN.lastFailure(), QStringLiteral("No space left on device"));
-        }
+    if (fault == QLatin1String("changed") || fault == QLatin1String("locked")) {
+        // The plain file is complete; the other program's file under the hidden name is kept, and
+        // the run says why.
+        QStringList expected = {hiddenName, QStringLiteral("report.txt")};
+        expected.sort();
+        QCOMPARE(entries(dir.path()), expected);
+        QVERIFY(readFile(realPath) == plain);
+        const bool changed = fault == QLatin1String("changed");
+        QVERIFY(readFile(hiddenPath) == (changed ? encrypted + "appended" : encrypted));
+        QCOMPARE(h.reporter.reports.size(), std::size_t(1));
+        QCOMPARE(h.reporter.reports[0].line, 170);
+        QCOMPARE(h.reporter.reports[0].description, changed ? BatchFiles::HiddenFileKept : BatchFiles::InUse);
+        QCOMPARE(h.rows.texts(), QStringList{realPath});
         return;
     }
-    // The newcomer is not replaced; the file stays encrypted under its real name and decrypts later.
-    QStringList expected = {hiddenName, QStringLiteral("report.txt")};
-    expected.sort();
-    QCOMPARE(entries(dir.path()), expected);
-    QCOMPARE(readFile(hiddenPath), QByteArray("a newcomer"));
-    QVERIFY(readFile(realPath) == encrypted);
-    Harness back;
-    back.rows.add(realPath);
-    back.options.setMode(false);
-    QCOMPARE(back.run.start(), Outcome::Completed);
-    QCOMPARE(back.rows.statuses(), QStringList{BatchRun::DoneDecrypting});
-    QVERIFY(readFile(realPath) == plain);
+    // Back where it was, byte for byte, and no temporary file left.
+    QCOMPARE(h.rows.statuses(),
+             QStringList{closing ? QString() : BatchRun::DecryptFailed + QStringLiteral(": No space left on device")});
+    QCOMPARE(entries(dir.path()), QStringList{hiddenName});
+    QVERIFY(readFile(hiddenPath) == encrypted);
+    QCOMPARE(h.rows.texts(), QStringList{hiddenPath});
+    QVERIFY(h.reporter.reports.empty());
 }
 
 void TestBatch::refusalsAndFailuresBecomeStatusesAndKeepNames()
@@ -457,7 +496,8 @@ void TestBatch::refusalsAndFailuresBecomeStatusesAndKeepNames()
     QCOMPARE(h.run.start(), Outcome::Completed);
     QCOMPARE(h.rows.statuses(),
              QStringList({BatchRun::DoneEncrypting, QStringLiteral("This file is already encrypted."),
-                          QStringLiteral("Error occured while encrypting this file"), BatchRun::DoneEncrypting}));
+                          QStringLiteral("Error occured while encrypting this file: No such file or directory"),
+                          BatchRun::DoneEncrypting}));
     QStringList expected = {hiddenNameOf(QStringLiteral("a.txt")), QStringLiteral("b.enc"),
                             hiddenNameOf(QStringLiteral("d.txt"))};
     expected.sort();
@@ -472,101 +512,159 @@ void TestBatch::refusalsAndFailuresBecomeStatusesAndKeepNames()
     back.options.setMode(false);
     back.options.nameOption = true;
     QCOMPARE(back.run.start(), Outcome::Completed);
-    QCOMPARE(back.rows.statuses(), QStringList({QStringLiteral("This file is not encrypted."),
-                                                QStringLiteral("Error occured while decrypting this file")}));
+    QCOMPARE(back.rows.statuses(),
+             QStringList({QStringLiteral("This file is not encrypted."),
+                          QStringLiteral("Error occured while decrypting this file: No such file or directory")}));
     QCOMPARE(readFile(dir.filePath(QStringLiteral("plain.txt"))), QByteArray("just text"));
     QVERIFY(h.reporter.reports.empty());
     QVERIFY(back.reporter.reports.empty());
 }
 
-void TestBatch::failedRenameIsReportedAndTheRunGoesOn_data()
-{
-    QTest::addColumn<bool>("hiding");
-    QTest::addColumn<int>("line");
-    QTest::addColumn<QString>("description");
-    // 130 characters hide as 266, beyond the 255 bytes a file name may have.
-    QTest::newRow("hex name too long") << true << 176 << QStringLiteral("File name too long");
-    // The restored name is taken by a folder that holds something, which the delete leaves alone.
-    QTest::newRow("restored name is a folder") << false << 170 << QStringLiteral("Is a directory");
-}
-
 void TestBatch::failedRenameIsReportedAndTheRunGoesOn()
 {
-    QFETCH(bool, hiding);
-    QFETCH(int, line);
-    QFETCH(QString, description);
+    // 130 characters hide as 266, beyond the 255 bytes a file name may have.
     QTemporaryDir dir;
-
-    QString first;
-    QString second;
-    if (hiding) {
-        first = QString(126, u'n') + QStringLiteral(".txt");
-        second = QStringLiteral("short.txt");
-    } else {
-        first = hiddenNameOf(QStringLiteral("taken"));
-        second = hiddenNameOf(QStringLiteral("free.txt"));
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("taken/inside")));
-    }
+    const QString first = QString(126, u'n') + QStringLiteral(".txt");
+    const QString second = QStringLiteral("short.txt");
     const QByteArray plain = sampleBytes(700, 3);
     for (const QString& name : {first, second}) {
         writeFile(dir.filePath(name), plain);
-        if (!hiding) {
-            encryptWith(dir.filePath(name), QStringLiteral("s3cret"));
-        }
     }
 
     Harness h;
     h.rows.add(dir.filePath(first));
     h.rows.add(dir.filePath(second));
-    h.options.setMode(hiding);
-    h.options.nameOption = hiding;
+    h.options.nameOption = true;
     QCOMPARE(h.run.start(), Outcome::Completed);
 
     QCOMPARE(h.reporter.reports.size(), std::size_t(1));
     QCOMPARE(h.reporter.reports[0].procedureId, QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click "));
-    QCOMPARE(h.reporter.reports[0].line, line);
-    QCOMPARE(h.reporter.reports[0].description, description);
+    QCOMPARE(h.reporter.reports[0].line, 176);
+    QCOMPARE(h.reporter.reports[0].description, QStringLiteral("File name too long"));
     // The first file has its new content under its old name; the second was processed and renamed.
-    const QString done = hiding ? BatchRun::DoneEncrypting : BatchRun::DoneDecrypting;
-    QCOMPARE(h.rows.statuses(), QStringList({done, done}));
-    const QByteArray firstContent = readFile(dir.filePath(first));
-    QCOMPARE(hiding ? firstContent.startsWith("ENC") : firstContent == plain, true);
-    const QString secondNow = hiding ? hiddenNameOf(second) : QStringLiteral("free.txt");
-    QVERIFY(QFile::exists(dir.filePath(secondNow)));
+    QCOMPARE(h.rows.statuses(), QStringList({BatchRun::DoneEncrypting, BatchRun::DoneEncrypting}));
+    QVERIFY(readFile(dir.filePath(first)).startsWith("ENC"));
+    QVERIFY(QFile::exists(dir.filePath(hiddenNameOf(second))));
     QVERIFY(!QFile::exists(dir.filePath(second)));
+    QCOMPARE(h.rows.texts(), QStringList({dir.filePath(first), dir.filePath(hiddenNameOf(second))}));
     QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
 
-    if (hiding) {
-        // Decrypting gives the content back under the name the file kept; hiding that name fails
-        // again and is reported again, and nothing is lost.
-        Harness back;
-        back.rows.add(dir.filePath(first));
-        back.options.setMode(false);
-        back.options.nameOption = true;
-        QCOMPARE(back.run.start(), Outcome::Completed);
-        QCOMPARE(back.rows.statuses(), QStringList{BatchRun::DoneDecrypting});
-        QCOMPARE(readFile(dir.filePath(first)), plain);
-        QCOMPARE(back.reporter.reports.size(), std::size_t(1));
-        QCOMPARE(back.reporter.reports[0].line, 176);
-        QCOMPARE(back.reporter.reports[0].description, description);
+    // Decrypting gives the content back under the name the file kept; hiding that name fails
+    // again and is reported again, and nothing is lost.
+    Harness back;
+    back.rows.add(dir.filePath(first));
+    back.options.setMode(false);
+    back.options.nameOption = true;
+    QCOMPARE(back.run.start(), Outcome::Completed);
+    QCOMPARE(back.rows.statuses(), QStringList{BatchRun::DoneDecrypting});
+    QCOMPARE(readFile(dir.filePath(first)), plain);
+    QCOMPARE(back.reporter.reports.size(), std::size_t(1));
+    QCOMPARE(back.reporter.reports[0].line, 176);
+    QCOMPARE(back.reporter.reports[0].description, QStringLiteral("File name too long"));
+}
+
+void TestBatch::takenNamesAreKept_data()
+{
+    QTest::addColumn<QString>("occupant"); // what has the name the file would take
+    QTest::addColumn<bool>("encrypting");
+    for (const char* occupant : {"file", "folder", "link to a file outside", "link to nowhere"}) {
+        QTest::addRow("hidden name taken by a %s", occupant) << QString::fromLatin1(occupant) << true;
+        QTest::addRow("restored name taken by a %s", occupant) << QString::fromLatin1(occupant) << false;
     }
 }
 
-void TestBatch::restoringReplacesAnExistingFile()
+void TestBatch::takenNamesAreKept()
 {
+    // Nothing that has the new name is ever replaced or deleted: the file keeps its current name
+    // with its new content, and its status says so. Encrypting, the occupant is an encrypted older
+    // version of the same file; decrypting, a newer plain one.
+    QFETCH(QString, occupant);
+    QFETCH(bool, encrypting);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("sub")));
+    const QString folder = root.filePath(QStringLiteral("sub"));
+    const QString realPath = folder + QStringLiteral("/report.txt");
+    const QString hiddenPath = folder + u'/' + hiddenNameOf(QStringLiteral("report.txt"));
+    const QString path = encrypting ? realPath : hiddenPath;
+    const QString taken = encrypting ? hiddenPath : realPath;
+    const QByteArray plain = sampleBytes(900, 8);
+    writeFile(path, plain);
+    if (!encrypting) {
+        encryptWith(path, QStringLiteral("s3cret"));
+    }
+    const QString outside = root.filePath(QStringLiteral("outside.txt"));
+    writeFile(outside, "kept");
+    QByteArray occupantBytes;
+    if (occupant == QLatin1String("file")) {
+        writeFile(taken, encrypting ? "older version" : "new, only copy");
+        if (encrypting) {
+            encryptWith(taken, QStringLiteral("s3cret"));
+        }
+        occupantBytes = readFile(taken);
+    } else if (occupant == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(taken + QStringLiteral("/inside")));
+    } else {
+        QVERIFY(QFile::link(occupant.contains(QLatin1String("outside")) ? QStringLiteral("../outside.txt")
+                                                                        : QStringLiteral("nowhere"),
+                            taken));
+    }
+
+    Harness h;
+    h.rows.add(path);
+    h.options.setMode(encrypting);
+    h.options.nameOption = true;
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QCOMPARE(h.rows.statuses(),
+             QStringList{(encrypting ? QStringLiteral("Done Encrypting.") : QStringLiteral("Done Decrypting.")) +
+                         QStringLiteral(" Name kept: a file with that name already exists.")});
+    QCOMPARE(h.rows.texts(), QStringList{path});
+    const QByteArray now = readFile(path);
+    QVERIFY(encrypting ? now.startsWith(headerFor(h.options.password)) : now == plain);
+    QStringList expected = {QFileInfo(realPath).fileName(), QFileInfo(hiddenPath).fileName()};
+    expected.sort();
+    QCOMPARE(entries(folder), expected);
+    if (occupant == QLatin1String("file")) {
+        QVERIFY(readFile(taken) == occupantBytes);
+    } else if (occupant == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(taken + QStringLiteral("/inside")).isDir());
+    } else {
+        QVERIFY(QFileInfo(taken).isSymLink());
+    }
+    QCOMPARE(readFile(outside), QByteArray("kept"));
+    QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatch::readOnlyHiddenFileIsRefused_data()
+{
+    QTest::addColumn<bool>("nameTaken");
+    QTest::newRow("restored name free") << false;
+    QTest::newRow("restored name taken") << true;
+}
+
+void TestBatch::readOnlyHiddenFileIsRefused()
+{
+    // Read-only files are refused, also under a hidden name, and the file that has the restored
+    // name stays.
+    QFETCH(bool, nameTaken);
     QTemporaryDir dir;
     const QString hiddenPath = dir.filePath(hiddenNameOf(QStringLiteral("report.txt")));
-    const QByteArray plain = sampleBytes(1500, 9);
-    writeFile(hiddenPath, plain);
+    const QString realPath = dir.filePath(QStringLiteral("report.txt"));
+    writeFile(hiddenPath, "old");
     encryptWith(hiddenPath, QStringLiteral("s3cret"));
-    writeFile(dir.filePath(QStringLiteral("report.txt")), "an older report");
+    QCOMPARE(::chmod(QFile::encodeName(hiddenPath).constData(), 0444), 0);
+    const QByteArray encrypted = readFile(hiddenPath);
+    if (nameTaken) {
+        writeFile(realPath, "new, only copy");
+    }
 
     Harness h;
     h.rows.add(hiddenPath);
     h.options.setMode(false);
     QCOMPARE(h.run.start(), Outcome::Completed);
-    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.txt")});
-    QCOMPARE(readFile(dir.filePath(QStringLiteral("report.txt"))), plain);
+    QCOMPARE(h.rows.statuses(), QStringList{BatchRun::DecryptFailed + QStringLiteral(": ") + FileFailure::ReadOnly});
+    QVERIFY(readFile(hiddenPath) == encrypted);
+    QCOMPARE(readFile(realPath), nameTaken ? QByteArray("new, only copy") : QByteArray("<missing>"));
     QVERIFY(h.reporter.reports.empty());
 }
 
@@ -680,7 +778,7 @@ void TestBatch::closingStopsAtOnce_data()
     QTest::newRow("first row's yield") << QStringLiteral("a.bin") << 1 << 0;
     QTest::newRow("next row's yield") << QStringLiteral("b.bin") << 1 << 1;
     QTest::newRow("inside the cipher") << QStringLiteral("b.bin") << 2 << 1;
-    QTest::newRow("before a delete") << QStringLiteral("c.txt") << 2 << 1;
+    QTest::newRow("before a rename") << QStringLiteral("c.txt") << 2 << 1;
 }
 
 void TestBatch::closingStopsAtOnce()
@@ -690,7 +788,7 @@ void TestBatch::closingStopsAtOnce()
     QFETCH(int, busyBegins);
     QTemporaryDir dir;
     // a.bin and b.bin yield inside the cipher (1200 bytes); c.txt is small, so its second yield is
-    // the one before the delete of its hidden name, which already exists.
+    // the one before the rename to its hidden name, which another file already has.
     const QStringList names = {QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c.txt"),
                                QStringLiteral("d.bin")};
     const int stopRow = static_cast<int>(names.indexOf(closeIn));
@@ -703,7 +801,7 @@ void TestBatch::closingStopsAtOnce()
         writeFile(dir.filePath(names[i]), contents[i]);
         h.rows.add(dir.filePath(names[i]));
     }
-    // The name option stays off until the small file, so only its hidden name would be deleted.
+    // The name option stays off until the small file, so only it would be renamed.
     h.yielder.onYield = [&] {
         if (h.bar.text() == BatchRun::ProcessingPrefix + QStringLiteral("c.txt")) {
             h.options.nameOption = true;
@@ -847,6 +945,10 @@ void TestBatch::craftedHiddenNamesAreNotRestored_data()
     QTest::newRow("odd length") << QStringLiteral("83A_enc") << false;
     QTest::newRow("nothing before") << QStringLiteral("_enc") << false;
     QTest::newRow("user's own name, encrypting") << QStringLiteral("notes_ENC") << true;
+    // Hex forms that decode leniently to a plain name, but not ones this program makes.
+    QTest::newRow("2023_enc, decrypting") << QStringLiteral("2023_enc") << false;
+    QTest::newRow("2023_enc, encrypting") << QStringLiteral("2023_enc") << true;
+    QTest::newRow("lower-case hex") << hiddenNameOf(QStringLiteral("report.txt")).toLower() << false;
 }
 
 void TestBatch::craftedHiddenNamesAreNotRestored()
@@ -861,6 +963,11 @@ void TestBatch::craftedHiddenNamesAreNotRestored()
     writeFile(path, plain);
     if (!encrypting) {
         encryptWith(path, QStringLiteral("s3cret"));
+    }
+    // The name a lenient decoding would give ("2" for "2023_enc") holds a file of its own.
+    const QString decoded = Crypt(QStringLiteral("D"), CryptKey, name.section(u'_', 0, 0), CryptSeed);
+    if (HiddenName::isPlainFileName(decoded)) {
+        writeFile(folder + u'/' + decoded, "keep");
     }
     const QStringList rootBefore = entries(root.path());
     const QStringList folderBefore = entries(folder);
@@ -879,47 +986,58 @@ void TestBatch::craftedHiddenNamesAreNotRestored()
     if (!encrypting) {
         QCOMPARE(readFile(path), plain);
     }
-    QVERIFY(h.reporter.reports.empty());
-}
-
-void TestBatch::restoringNeverWritesThroughALink_data()
-{
-    QTest::addColumn<bool>("toFolder");
-    QTest::newRow("link to a file outside") << false;
-    QTest::newRow("link to a folder outside") << true;
-}
-
-void TestBatch::restoringNeverWritesThroughALink()
-{
-    // The restored name is taken by a symbolic link that leads out of the folder: the link is
-    // replaced, and what it leads to is left alone.
-    QFETCH(bool, toFolder);
-    QTemporaryDir root;
-    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("sub")));
-    const QString outside = root.filePath(toFolder ? QStringLiteral("outside") : QStringLiteral("outside.txt"));
-    if (toFolder) {
-        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("outside")));
-        writeFile(outside + QStringLiteral("/keep.txt"), "kept");
-    } else {
-        writeFile(outside, "kept");
+    if (HiddenName::isPlainFileName(decoded)) {
+        QCOMPARE(readFile(folder + u'/' + decoded), QByteArray("keep"));
     }
-    const QString hiddenPath = root.filePath(QStringLiteral("sub/") + hiddenNameOf(QStringLiteral("report.txt")));
-    const QByteArray plain = sampleBytes(800, 8);
-    writeFile(hiddenPath, plain);
-    encryptWith(hiddenPath, QStringLiteral("s3cret"));
-    const QString restored = root.filePath(QStringLiteral("sub/report.txt"));
-    QVERIFY(QFile::link(toFolder ? QStringLiteral("../outside") : QStringLiteral("../outside.txt"), restored));
-
-    Harness h;
-    h.rows.add(hiddenPath);
-    h.options.setMode(false);
-    QCOMPARE(h.run.start(), Outcome::Completed);
-    QCOMPARE(h.rows.statuses(), QStringList{BatchRun::DoneDecrypting});
-    QCOMPARE(entries(root.filePath(QStringLiteral("sub"))), QStringList{QStringLiteral("report.txt")});
-    QVERIFY(!QFileInfo(restored).isSymLink());
-    QCOMPARE(readFile(restored), plain);
-    QCOMPARE(readFile(toFolder ? outside + QStringLiteral("/keep.txt") : outside), QByteArray("kept"));
     QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatch::renameLeavesAFileAnotherRunHolds_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::newRow("locked by another run") << QStringLiteral("locked");
+    QTest::newRow("decrypted in place by another run") << QStringLiteral("decrypted");
+}
+
+void TestBatch::renameLeavesAFileAnotherRunHolds()
+{
+    // Between the encryption and the rename another run takes the file: while it holds the file's
+    // lock, or once it has put plain bytes back, the file keeps its name (plain bytes under a hidden
+    // name would never get their name back), and the run says why.
+    QFETCH(QString, other);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    writeFile(path, "content");
+    int holder = -1;
+    const auto release = qScopeGuard([&] {
+        if (holder >= 0) {
+            ::close(holder);
+        }
+    });
+    Harness h;
+    h.rows.add(path);
+    h.options.nameOption = true;
+    h.rows.onStatus = [&](const QString& status) {
+        if (status != BatchRun::DoneEncrypting) {
+            return;
+        }
+        if (other == QLatin1String("locked")) {
+            holder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        } else {
+            clsBinaryEncryptor en;
+            QString message;
+            QVERIFY(en.DecryptFile(path, path, hexOf(h.options.password), message));
+        }
+    };
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("a.txt")});
+    QCOMPARE(h.rows.texts(), QStringList{path});
+    QCOMPARE(h.reporter.reports.size(), std::size_t(1));
+    QCOMPARE(h.reporter.reports[0].line, 176);
+    QCOMPARE(h.reporter.reports[0].description,
+             other == QLatin1String("locked") ? BatchFiles::InUse : BatchFiles::ChangedBeforeRename);
+    QVERIFY(readFile(path).startsWith(other == QLatin1String("locked") ? QByteArray("ENC") : QByteArray("content")));
 }
 
 void TestBatch::fullDiskLeavesEveryFileIntact_data()
@@ -978,8 +1096,9 @@ void TestBatch::fullDiskLeavesEveryFileIntact()
     };
     QCOMPARE(h.run.start(), Outcome::Completed);
 
-    QCOMPARE(h.rows.statuses(), encrypting ? QStringList({BatchRun::EncryptFailed, BatchRun::DoneEncrypting})
-                                           : QStringList({BatchRun::DecryptFailed, BatchRun::DoneDecrypting}));
+    const QString full = QStringLiteral(": No space left on device");
+    QCOMPARE(h.rows.statuses(), encrypting ? QStringList({BatchRun::EncryptFailed + full, BatchRun::DoneEncrypting})
+                                           : QStringList({BatchRun::DecryptFailed + full, BatchRun::DoneDecrypting}));
     QCOMPARE(bigFailure, QStringLiteral("No space left on device"));
     QVERIFY(readFile(big) == bigBefore);
     // The big file kept its name, and no temporary file is left.
@@ -1074,10 +1193,9 @@ void TestBatch::unusableFilesBecomeFailureStatuses()
     h.options.setMode(encrypting);
     h.options.nameOption = true;
     // The first yield of a row comes before its file is touched. Encrypting, the second is inside
-    // the cipher; decrypting a hidden name, the second comes before the restored name is cleared,
-    // and the cipher's first comes third, with the file already under its restored name.
+    // the cipher; decrypting a hidden name, the second comes before the restored name is taken, and
+    // the cipher's first comes third.
     const int cipherYield = encrypting ? 2 : 3;
-    const QString inCipher = encrypting ? path : folder + QStringLiteral("/victim.txt");
     h.yielder.onYield = [&] {
         const int yield = h.yieldsFor(name);
         if (yield == 1 && kind == QLatin1String("deleted")) {
@@ -1086,7 +1204,7 @@ void TestBatch::unusableFilesBecomeFailureStatuses()
             QFile::remove(path);
             QDir().mkpath(path + QStringLiteral("/inside"));
         } else if (yield == cipherYield && kind == QLatin1String("appended")) {
-            QFile other(inCipher);
+            QFile other(path);
             if (other.open(QIODevice::Append)) {
                 other.write("appended");
             }
@@ -1095,8 +1213,11 @@ void TestBatch::unusableFilesBecomeFailureStatuses()
     };
     QCOMPARE(h.run.start(), Outcome::Completed);
 
-    QCOMPARE(h.rows.statuses(), encrypting ? QStringList({BatchRun::EncryptFailed, BatchRun::DoneEncrypting})
-                                           : QStringList({BatchRun::DecryptFailed, BatchRun::DoneDecrypting}));
+    // The failure text is followed by the reason.
+    const QString failure = (encrypting ? BatchRun::EncryptFailed : BatchRun::DecryptFailed) + QStringLiteral(": ");
+    QVERIFY2(h.rows.rows[0].status.startsWith(failure) && h.rows.rows[0].status.size() > failure.size(),
+             qPrintable(h.rows.rows[0].status));
+    QCOMPARE(h.rows.rows[1].status, encrypting ? BatchRun::DoneEncrypting : BatchRun::DoneDecrypting);
     QCOMPARE(entries(folder), kind == QLatin1String("deleted") ? QStringList() : QStringList{name});
     struct stat st = {};
     if (kind == QLatin1String("fifo")) {

@@ -136,6 +136,12 @@ private slots:
     void noPasswordSource();
     void namesAreHiddenAndRestored();
     void wrongPasswordChangesNothing();
+    void decryptingNeverDeletesTheFileWithTheRealName_data();
+    void decryptingNeverDeletesTheFileWithTheRealName();
+    void hidingNeverReplacesAnOlderEncryptedVersion();
+    void aUsersEncNameKeepsItsName_data();
+    void aUsersEncNameKeepsItsName();
+    void twoRunsAtOnceLoseNothing();
     void folderArgumentsExpandAsADrop();
     void emptyFolderAddsNoFiles();
     void exitCodes_data();
@@ -264,7 +270,7 @@ void TestCli::statusLineForEveryFile()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.lines,
              QStringList({missing + ": No such file or directory", encrypted + ": This file is already encrypted.",
-                          empty + ": Error occured while encrypting this file (The file is empty.)",
+                          empty + ": Error occured while encrypting this file: The file is empty.",
                           plain + ": Done Encrypting."}));
     QCOMPARE(readAll(encrypted), QByteArray("ENC14_83879D7093898Cxyz"));
 
@@ -272,7 +278,7 @@ void TestCli::statusLineForEveryFile()
     result = run({QStringLiteral("decrypt"), plain, empty}, QStringLiteral("other"));
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.lines, QStringList({plain + ": Invalid Decrypt Password.",
-                                        empty + ": Error occured while decrypting this file (The file is empty.)"}));
+                                        empty + ": Error occured while decrypting this file: The file is empty."}));
     QCOMPARE(readAll(plain), encryptedPlain);
 
     writeAll(plain, "not encrypted");
@@ -324,7 +330,8 @@ void TestCli::namesAreHiddenAndRestored()
         run({QStringLiteral("encrypt"), QStringLiteral("--names"), pathOf(report), pathOf(cyrillic), pathOf(notes)},
             QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.lines, QStringList({pathOf(report) + ": Done Encrypting.",
+    // A renamed file's line names its new name.
+    QCOMPARE(result.lines, QStringList({pathOf(report) + ": Done Encrypting. New name: " + hidden,
                                         pathOf(cyrillic) + ": Done Encrypting. Name kept: it cannot be hidden.",
                                         pathOf(notes) + ": Done Encrypting. Name kept: not a name this program hid."}));
     QCOMPARE(filesIn(m_dir->path()), QStringList({hidden, notes, cyrillic}));
@@ -334,7 +341,8 @@ void TestCli::namesAreHiddenAndRestored()
     result =
         run({QStringLiteral("decrypt"), pathOf(hidden), pathOf(cyrillic), pathOf(notes)}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.lines, QStringList({pathOf(hidden) + ": Done Decrypting.", pathOf(cyrillic) + ": Done Decrypting.",
+    QCOMPARE(result.lines, QStringList({pathOf(hidden) + ": Done Decrypting. New name: " + report,
+                                        pathOf(cyrillic) + ": Done Decrypting.",
                                         pathOf(notes) + ": Done Decrypting. Name kept: not a name this program hid."}));
     QCOMPARE(filesIn(m_dir->path()), QStringList({notes, report, cyrillic}));
     QCOMPARE(readAll(pathOf(report)), reportBytes);
@@ -365,6 +373,144 @@ void TestCli::wrongPasswordChangesNothing()
     QCOMPARE(readAll(hidden), encrypted);
 }
 
+void TestCli::decryptingNeverDeletesTheFileWithTheRealName_data()
+{
+    QTest::addColumn<bool>("readOnly"); // the hidden file
+    QTest::newRow("hidden file writable") << false;
+    QTest::newRow("hidden file read-only") << true;
+}
+
+void TestCli::decryptingNeverDeletesTheFileWithTheRealName()
+{
+    // echo old > report.txt; encrypt --names; echo "new, only copy" > report.txt; decrypt HIDDEN
+    QFETCH(bool, readOnly);
+    const QString report = pathOf(QStringLiteral("report.txt"));
+    const QString hidden = pathOf(hiddenName(QStringLiteral("report.txt")));
+    const QString passwordFile = pathOf(QStringLiteral("pw"));
+    writeAll(passwordFile, "secret\n");
+    writeAll(report, "old\n");
+    Run result = run({QStringLiteral("encrypt"), QStringLiteral("--names"), QStringLiteral("--password-file"),
+                      passwordFile, report});
+    QCOMPARE(result.exitCode, 0);
+    writeAll(report, "new, only copy\n");
+    if (readOnly) {
+        QVERIFY(QFile::setPermissions(hidden, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    const QByteArray encrypted = readAll(hidden);
+
+    result = run({QStringLiteral("decrypt"), QStringLiteral("--password-file"), passwordFile, hidden});
+    QCOMPARE(readAll(report), QByteArray("new, only copy\n"));
+    if (readOnly) {
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.lines,
+                 QStringList{hidden + ": Error occured while decrypting this file: The file is read-only."});
+        QCOMPARE(readAll(hidden), encrypted);
+    } else {
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.lines,
+                 QStringList{hidden + ": Done Decrypting. Name kept: a file with that name already exists."});
+        QCOMPARE(readAll(hidden), QByteArray("old\n"));
+    }
+    QVERIFY(result.errors.isEmpty());
+}
+
+void TestCli::hidingNeverReplacesAnOlderEncryptedVersion()
+{
+    // echo v3 > a.txt; encrypt --names a.txt; echo v4 > a.txt; encrypt --names a.txt
+    const QString file = pathOf(QStringLiteral("a.txt"));
+    const QString hidden = pathOf(hiddenName(QStringLiteral("a.txt")));
+    writeAll(file, "v3");
+    QCOMPARE(run({QStringLiteral("--names"), QStringLiteral("encrypt"), file}, QStringLiteral("secret")).exitCode, 0);
+    writeAll(file, "v4");
+    Run result = run({QStringLiteral("--names"), QStringLiteral("encrypt"), file}, QStringLiteral("secret"));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines, QStringList{file + ": Done Encrypting. Name kept: a file with that name already exists."});
+    QCOMPARE(filesIn(m_dir->path()), QStringList({hiddenName(QStringLiteral("a.txt")), QStringLiteral("a.txt")}));
+
+    // Both versions come back: v4 in place, v3 under its hidden name, since a.txt is taken.
+    result = run({QStringLiteral("decrypt"), file, hidden}, QStringLiteral("secret"));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines,
+             QStringList({file + ": Done Decrypting.",
+                          hidden + ": Done Decrypting. Name kept: a file with that name already exists."}));
+    QCOMPARE(readAll(file), QByteArray("v4"));
+    QCOMPARE(readAll(hidden), QByteArray("v3"));
+}
+
+void TestCli::aUsersEncNameKeepsItsName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("leniently"); // what a lenient decoding of the name gives
+    QTest::newRow("2023_enc") << QStringLiteral("2023_enc") << QStringLiteral("2");
+    QTest::newRow("notes_enc") << QStringLiteral("notes_enc") << QString();
+}
+
+void TestCli::aUsersEncNameKeepsItsName()
+{
+    // echo keep > 2; echo budget > 2023_enc; encrypt 2023_enc
+    QFETCH(QString, name);
+    QFETCH(QString, leniently);
+    const QString file = pathOf(name);
+    writeAll(file, "budget");
+    if (!leniently.isEmpty()) {
+        writeAll(pathOf(leniently), "keep");
+    }
+    const QStringList before = filesIn(m_dir->path());
+    for (const QString& command : {QStringLiteral("encrypt"), QStringLiteral("decrypt")}) {
+        const Run result = run({QStringLiteral("--names"), command, file}, QStringLiteral("secret"));
+        QCOMPARE(result.exitCode, 0);
+        const QString done = command == QLatin1String("encrypt") ? QStringLiteral("Done Encrypting.")
+                                                                 : QStringLiteral("Done Decrypting.");
+        QCOMPARE(result.lines, QStringList{file + ": " + done + " Name kept: not a name this program hid."});
+        QCOMPARE(filesIn(m_dir->path()), before);
+        if (!leniently.isEmpty()) {
+            QCOMPARE(readAll(pathOf(leniently)), QByteArray("keep"));
+        }
+    }
+    QCOMPARE(readAll(file), QByteArray("budget"));
+}
+
+void TestCli::twoRunsAtOnceLoseNothing()
+{
+    // encrypt --names DIR & encrypt --names DIR, then decrypt DIR & decrypt DIR: every file is still
+    // there once, and after one more decryption every file is plain under its own name.
+    const QString folder = pathOf(QStringLiteral("tree"));
+    QList<QByteArray> contents;
+    QStringList names;
+    for (int i = 0; i < 300; ++i) {
+        names << QStringLiteral("file %1.txt").arg(i);
+        contents << someBytes(200 + i * 37, char(i));
+        writeAll(folder + u'/' + names.last(), contents.last());
+    }
+    for (const QString& command : {QStringLiteral("encrypt"), QStringLiteral("decrypt")}) {
+        QStringList arguments{command, folder};
+        if (command == QLatin1String("encrypt")) {
+            arguments.prepend(QStringLiteral("--names"));
+        }
+        std::unique_ptr<QProcess> first(start(arguments, QStringLiteral("secret")));
+        std::unique_ptr<QProcess> second(start(arguments, QStringLiteral("secret")));
+        QVERIFY(first->waitForFinished(120000));
+        QVERIFY(second->waitForFinished(120000));
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    }
+    // Whatever is left encrypted (under either name) decrypts; plain copies under a hidden name
+    // whose real name has the same bytes may stay.
+    const Run last = run({QStringLiteral("decrypt"), folder}, QStringLiteral("secret"));
+    QVERIFY(last.exitCode == 0 || last.exitCode == 1);
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY2(readAll(folder + u'/' + names[i]) == contents[i], qPrintable(names[i]));
+        const QString hidden = folder + u'/' + hiddenName(names[i]);
+        if (QFile::exists(hidden)) {
+            QVERIFY2(readAll(hidden) == contents[i], qPrintable(names[i]));
+        }
+    }
+    const QStringList left = filesIn(folder);
+    for (const QString& name : left) {
+        QVERIFY2(names.contains(name) || name.endsWith(QLatin1String("_enc")), qPrintable(name));
+    }
+}
+
 void TestCli::folderArgumentsExpandAsADrop()
 {
     const QString root = pathOf(QStringLiteral("tree"));
@@ -387,7 +533,7 @@ void TestCli::folderArgumentsExpandAsADrop()
     const QStringList own = result.lines.mid(0, 3);
     QCOMPARE(QSet<QString>(own.begin(), own.end()),
              (QSet<QString>{root + "/a.txt: Done Encrypting.", root + "/b.txt: Done Encrypting.",
-                            root + "/.keep: Error occured while encrypting this file (The file is read-only.)"}));
+                            root + "/.keep: Error occured while encrypting this file: The file is read-only."}));
     QCOMPARE(result.lines.mid(3),
              QStringList({root + "/sub/c.txt: Done Encrypting.", root + "/sub/deeper/d.txt: Done Encrypting.",
                           single + ": Done Encrypting."}));
@@ -485,9 +631,8 @@ void TestCli::aStopLetsTheFileInHandTakeItsNewName()
 {
     // Files under 500 bytes: the run yields once before each row and once before each rename, so
     // a stop asked for from the second yield on comes, when encrypting, once the first file's
-    // content is rewritten and only its rename is left. Decrypting restores the hidden name before
-    // the content, so there the second yield comes before anything is written, and the first file
-    // is left as it was.
+    // content is rewritten and only its rename is left. Decrypting a hidden name yields after the
+    // header and password check, before anything is written, so the first file is left as it was.
     QFETCH(bool, decrypting);
     QFETCH(bool, letRenameThrough);
     const QString first = QStringLiteral("first.txt");
@@ -505,8 +650,9 @@ void TestCli::aStopLetsTheFileInHandTakeItsNewName()
     const InProcessRun result = runInProcess(decrypting ? ConsoleBatch::Mode::Decrypt : ConsoleBatch::Mode::Encrypt,
                                              paths, 2, letRenameThrough);
     QCOMPARE(result.outcome, BatchRun::Outcome::Closed);
-    QCOMPARE(result.output,
-             paths.at(0) + (decrypting ? ": Stopped; the file was left as it was.\n" : ": Done Encrypting.\n"));
+    const QString encrypted = letRenameThrough ? ": Done Encrypting. New name: " + hiddenName(first) + "\n"
+                                               : QStringLiteral(": Done Encrypting.\n");
+    QCOMPARE(result.output, paths.at(0) + (decrypting ? ": Stopped; the file was left as it was.\n" : encrypted));
     // The second file was not touched either way.
     QCOMPARE(readAll(paths.at(1)), secondBefore);
     if (decrypting) {
