@@ -1,6 +1,8 @@
 #include "batch/batchfiles.h"
 
 #include "common/guardedprocedure.h"
+#include "engine/deferredclose.h"
+#include "engine/noreplacerename.h"
 
 #include <QFile>
 
@@ -20,28 +22,6 @@ namespace {
 QString describe(int error)
 {
     return QString::fromStdString(std::system_category().message(error));
-}
-
-// Renames without replacing: 0, or the error. Where the file system can't rename that way, a hard
-// link, which can't be made over a name in use either, and then the old name goes.
-int renameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return errno;
-    }
-    if (::link(from.constData(), to.constData()) != 0) {
-        return errno;
-    }
-    if (::unlink(from.constData()) != 0) {
-        const int error = errno;
-        // One file under two names would be refused by the next run: take the new name back.
-        ::unlink(to.constData());
-        return error;
-    }
-    return 0;
 }
 
 void syncFolderOf(const QByteArray& path)
@@ -67,6 +47,7 @@ public:
             failStatement(describe(errno));
         }
         if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(m_fd);
             failStatement(InUse);
         }
         // A file system without locks still gets the checks below.
@@ -78,7 +59,9 @@ public:
     }
     LockedFile(const LockedFile&) = delete;
     LockedFile& operator=(const LockedFile&) = delete;
-    ~LockedFile() { ::close(m_fd); }
+    // The removed hidden file's blocks are freed at its last close, which can take long for a big
+    // file: that close happens off the window's thread.
+    ~LockedFile() { DeferredClose::close(m_fd); }
 
     // False when the name no longer refers to the opened file, or it is not a regular file.
     bool stillNamed() const { return !m_changed; }
@@ -101,12 +84,12 @@ private:
 Rename renameFile(const QString& from, const QString& to)
 {
     const QByteArray target = QFile::encodeName(to);
-    const int error = renameNoReplace(QFile::encodeName(from), target);
-    if (error == EEXIST || error == ENOTEMPTY) {
+    const std::error_code error = renameNoReplace(QFile::encodeName(from), target);
+    if (error == std::errc::file_exists || error == std::errc::directory_not_empty) {
         return Rename::NameTaken;
     }
-    if (error != 0) {
-        failStatement(describe(error));
+    if (error) {
+        failStatement(describe(error.value()));
     }
     syncFolderOf(target);
     return Rename::Done;
@@ -157,41 +140,6 @@ void removeDecryptedSource(const QString& path, const struct stat& before)
         failStatement(describe(errno));
     }
     syncFolderOf(native);
-}
-
-void giveAccessOf(const QString& path, const struct stat& from)
-{
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return;
-    }
-    struct stat now = {};
-    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode)) {
-        if (now.st_uid != from.st_uid && ::fchown(fd, from.st_uid, from.st_gid) == 0) {
-            now.st_uid = from.st_uid;
-            now.st_gid = from.st_gid;
-        }
-        if (now.st_gid != from.st_gid && ::fchown(fd, static_cast<uid_t>(-1), from.st_gid) == 0) {
-            now.st_gid = from.st_gid;
-        }
-        mode_t mode = from.st_mode & 07777;
-        if (now.st_gid != from.st_gid) {
-            mode &= ~mode_t(S_IRWXG | S_ISGID);
-        }
-        ::fchmod(fd, mode);
-    }
-    ::close(fd);
-}
-
-PrivateCreation::PrivateCreation()
-    : m_saved(::umask(077))
-{
-}
-
-PrivateCreation::~PrivateCreation()
-{
-    ::umask(m_saved);
 }
 
 } // namespace BatchFiles

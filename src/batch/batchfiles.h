@@ -46,24 +46,4 @@ Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEn
 // file is kept, or with the system's description when it can't be removed.
 void removeDecryptedSource(const QString& path, const struct stat& before);
 
-// Gives a file that the run has just created the permission bits of the file it came from, and its
-// owner and group where the process may; when the group can't be kept, the group's permission bits are not
-// handed to another group. A link is not followed. Failures are ignored: the new file is then at
-// most as open as the umask in force at its creation allowed.
-void giveAccessOf(const QString& path, const struct stat& from);
-
-// Makes files created while it lives private to their owner (umask 077); the old umask comes back
-// at its end.
-class PrivateCreation
-{
-public:
-    PrivateCreation();
-    PrivateCreation(const PrivateCreation&) = delete;
-    PrivateCreation& operator=(const PrivateCreation&) = delete;
-    ~PrivateCreation();
-
-private:
-    mode_t m_saved;
-};
-
 } // namespace BatchFiles

@@ -291,8 +291,7 @@ BatchRun::RowResult BatchRun::decryptHiddenName(GuardedProcedure& proc, const QS
     bool cancelled = false;
     proc.step(148, [&] {
         if (toRestoredName) {
-            // The new file is private until it has the encrypted file's permission bits.
-            const BatchFiles::PrivateCreation privateFiles;
+            // The new file takes the encrypted file's owner, group, mode and attributes.
             ok = m_encryptor.DecryptFile(path, restoredPath, keyText, message);
         } else {
             ok = m_encryptor.DecryptFile(path, path, keyText, message);
@@ -310,7 +309,6 @@ BatchRun::RowResult BatchRun::decryptHiddenName(GuardedProcedure& proc, const QS
         return nameTaken ? RowResult::Next : renameProcessed(proc, 170, path, restoredPath, DoneDecrypting, false);
     }
     proc.step(170, [&] {
-        BatchFiles::giveAccessOf(restoredPath, *before);
         m_rows.setCurrentItemPath(restoredPath);
         BatchFiles::removeDecryptedSource(path, *before);
     });
