@@ -89,6 +89,11 @@ std::optional<RunKey> RunKey::deriveForWriting(const QString& password, QString*
     return derive(normalised, parameters, failure);
 }
 
+RunKey RunKey::fromDerived(const StrongParameters& parameters, SecretBytes key)
+{
+    return RunKey(parameters, std::move(key));
+}
+
 RunKey::RunKey(const StrongParameters& parameters, SecretBytes key)
     : m_parameters(parameters)
     , m_key(std::move(key))

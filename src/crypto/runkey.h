@@ -36,6 +36,10 @@ public:
     // cannot be had.
     static std::optional<RunKey> deriveForWriting(const QString& password, QString* failure = nullptr);
 
+    // A key derived elsewhere under these parameters, taken as it is: for the known-answer tests
+    // and the fuzz targets, which must not spend a hash on every input.
+    static RunKey fromDerived(const StrongParameters& parameters, SecretBytes key);
+
     const StrongParameters& parameters() const { return m_parameters; }
     const SecretBytes& key() const { return m_key; }
     const std::array<unsigned char, KeyCheckSize>& keyCheck() const { return m_keyCheck; }
