@@ -9,8 +9,8 @@
 // SIZE in bytes or with a K, M or G suffix (binary units), 1G by default; N small files of 4 KiB,
 // 10,000 by default. Every step runs in a child process of its own, whose wall time, CPU time and
 // peak memory are printed. The run's password hash (t = 3, m = 256 MiB) is made once beforehand
-// and shown apart: a real run adds it once, however many files it takes. The goal: strong encryption and decryption of the big
-// file no slower than age + mv, memory flat.
+// and shown apart: a real run adds it once, however many files it takes. The goal: strong
+// encryption and decryption of the big file no slower than age + mv, memory flat.
 
 #include "crypto/runkey.h"
 #include "crypto/runkeycache.h"
@@ -291,8 +291,8 @@ int main(int argc, char** argv)
         }
     }
     if (haveAge) {
-        std::printf("strong / age: encrypt %.2f, decrypt %.2f (goal: at most 1.00)\n", strongEnc.seconds / ageEnc.seconds,
-                    strongDec.seconds / ageDec.seconds);
+        std::printf("strong / age: encrypt %.2f, decrypt %.2f (goal: at most 1.00)\n",
+                    strongEnc.seconds / ageEnc.seconds, strongDec.seconds / ageDec.seconds);
     }
     std::printf("strong / classic: encrypt %.2f, decrypt %.2f\n", strongEnc.seconds / classicEnc.seconds,
                 strongDec.seconds / classicDec.seconds);
@@ -311,8 +311,8 @@ int main(int argc, char** argv)
         const Step smallStrongDec = runStep("strong decrypt, one run", [&] { return strongDecrypt(keys, files); });
         const Step smallClassicEnc = runStep("classic encrypt", [&] { return classic(files, true); });
         const Step smallClassicDec = runStep("classic decrypt", [&] { return classic(files, false); });
-        std::printf("\n%d files of 4 KiB %19s %9s %9s %10s %12s\n", fileCount, "seconds", "ms/file", "cpu s", "peak MiB",
-                    "x classic");
+        std::printf("\n%d files of 4 KiB %19s %9s %9s %10s %12s\n", fileCount, "seconds", "ms/file", "cpu s",
+                    "peak MiB", "x classic");
         for (const auto& [step, reference] : {std::pair{&smallStrongEnc, &smallClassicEnc},
                                               std::pair{&smallStrongDec, &smallClassicDec},
                                               std::pair{&smallClassicEnc, &smallClassicEnc},

@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     const auto rebuilt = StrongHeader::build(runKey, header->fileSalt(), header->streamHeader(), keys.meta, *metadata);
     check(rebuilt && std::equal(rebuilt->begin(), rebuilt->end(), data), "an opened header rebuilds byte for byte");
-    const std::optional<qint64> body = StrongStreamLayout::bodyLength(metadata->plainSize, StrongStreamLayout::ChunkSize);
+    const std::optional<qint64> body =
+        StrongStreamLayout::bodyLength(metadata->plainSize, StrongStreamLayout::ChunkSize);
     const bool exact = body && static_cast<qint64>(size) - static_cast<qint64>(StrongHeader::Size) == *body;
     check(!exact || metadata->plainSize <= size, "an exact length never promises more than the file holds");
     return 0;

@@ -122,7 +122,8 @@ void TestTamper::cutAtEveryLength()
     for (qint64 length = 0; length < m_file.size(); ++length) {
         const Outcome outcome = refused(m_file.left(length));
         const Outcome expected = length < 8 ? Outcome::NotStrong : Outcome::Damaged;
-        QVERIFY2(outcome == expected, qPrintable(QStringLiteral("cut to %1: %2").arg(length).arg(outcomeName(outcome))));
+        QVERIFY2(outcome == expected,
+                 qPrintable(QStringLiteral("cut to %1: %2").arg(length).arg(outcomeName(outcome))));
     }
     for (const QByteArray& tail : {QByteArray(1, '\0'), QByteArray(17, '\0'), m_file.right(Sealed)}) {
         QCOMPARE(refused(m_file + tail), Outcome::Damaged);
@@ -157,8 +158,9 @@ void TestTamper::headerOfAnotherFile()
     QCOMPARE(refused(m_file.left(Header) + m_other.mid(Header)), Outcome::Damaged);
     QCOMPARE(refused(m_other.left(Header) + m_file.mid(Header)), Outcome::Damaged);
     // One chunk of the other file in place of this one's, at the same position.
-    QCOMPARE(refused(m_file.left(Header + Sealed) + m_other.mid(Header + Sealed, Sealed) + m_file.mid(Header + 2 * Sealed)),
-             Outcome::Damaged);
+    const QByteArray mixed =
+        m_file.left(Header + Sealed) + m_other.mid(Header + Sealed, Sealed) + m_file.mid(Header + 2 * Sealed);
+    QCOMPARE(refused(mixed), Outcome::Damaged);
 }
 
 void TestTamper::forgedBodies_data()
@@ -207,8 +209,8 @@ void TestTamper::forgedBodies()
     bool allOpened = true;
     for (const QByteArray& chunk : sealed) {
         QByteArray plain(chunk.size(), Qt::Uninitialized);
-        if (!reader.pull(reinterpret_cast<const unsigned char*>(chunk.constData()), static_cast<std::size_t>(chunk.size()),
-                         reinterpret_cast<unsigned char*>(plain.data()))) {
+        if (!reader.pull(reinterpret_cast<const unsigned char*>(chunk.constData()),
+                         static_cast<std::size_t>(chunk.size()), reinterpret_cast<unsigned char*>(plain.data()))) {
             allOpened = false;
             break;
         }
