@@ -34,7 +34,7 @@ cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -
 cmake --build build-fuzz -j"$jobs" --target fuzzers
 passed=0
 failed=0
-for target in fuzz_decrypt fuzz_textcipher fuzz_normalizepath fuzz_restorename; do
+for target in fuzz_decrypt fuzz_textcipher fuzz_normalizepath fuzz_restorename fuzz_strongheader fuzz_strongbody; do
     # New inputs go to a scratch folder, so the committed corpus stays as it is.
     scratch=$(mktemp -d)
     log="$root/build-fuzz/fuzz/$target.log"

@@ -1,0 +1,70 @@
+#include "crypto/hkdf.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace Hkdf {
+
+namespace {
+
+// The HMAC state holds key-derived pads: wiped when it goes.
+class HmacState
+{
+public:
+    HmacState(const unsigned char* key, std::size_t keyLength)
+    {
+        crypto_auth_hmacsha256_init(&m_state, key, keyLength);
+    }
+    ~HmacState() { sodium_memzero(&m_state, sizeof m_state); }
+    HmacState(const HmacState&) = delete;
+    HmacState& operator=(const HmacState&) = delete;
+
+    void update(const unsigned char* data, std::size_t size)
+    {
+        crypto_auth_hmacsha256_update(&m_state, data, size);
+    }
+    void finish(unsigned char* out) { crypto_auth_hmacsha256_final(&m_state, out); }
+
+private:
+    crypto_auth_hmacsha256_state m_state;
+};
+
+} // namespace
+
+SecretBytes extract(std::span<const unsigned char> salt, std::span<const unsigned char> inputKeyMaterial)
+{
+    SecretBytes prk(HashLength);
+    HmacState hmac(salt.data(), salt.size());
+    hmac.update(inputKeyMaterial.data(), inputKeyMaterial.size());
+    hmac.finish(prk.data());
+    return prk;
+}
+
+SecretBytes expand(const SecretBytes& pseudoRandomKey, std::span<const unsigned char> info, std::size_t length)
+{
+    if (length == 0 || length > MaxOutputLength) {
+        throw std::invalid_argument("HKDF output length out of range");
+    }
+    SecretBytes out(length);
+    SecretBytes block(HashLength);
+    std::size_t done = 0;
+    for (unsigned counter = 1; done < length; ++counter) {
+        HmacState hmac(pseudoRandomKey.data(), pseudoRandomKey.size());
+        if (counter > 1) {
+            hmac.update(block.data(), HashLength);
+        }
+        hmac.update(info.data(), info.size());
+        const unsigned char counterByte = static_cast<unsigned char>(counter);
+        hmac.update(&counterByte, 1);
+        hmac.finish(block.data());
+        const std::size_t take = std::min(HashLength, length - done);
+        std::memcpy(out.data() + done, block.data(), take);
+        done += take;
+    }
+    return out;
+}
+
+} // namespace Hkdf

@@ -1,0 +1,524 @@
+#include "crypto/strongfilecipher.h"
+
+#include "common/yielder.h"
+#include "crypto/runkey.h"
+#include "crypto/runkeycache.h"
+#include "crypto/sodiumlibrary.h"
+#include "crypto/strongfilekeys.h"
+#include "crypto/strongheader.h"
+#include "crypto/strongstreamreader.h"
+#include "crypto/strongstreamwriter.h"
+#include "engine/filefailure.h"
+#include "engine/filereplacement.h"
+#include "engine/sourcefile.h"
+
+#include <sodium.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+using Outcome = StrongResult::Outcome;
+
+namespace {
+
+const QString Unexpected = QStringLiteral("Unexpected failure.");
+const QString NoLibrary = QStringLiteral("The cryptography library could not be started.");
+const QString NoMemory = QStringLiteral("Not enough memory.");
+const QString NotPlainName =
+    QStringLiteral("The name to store is not a plain file name (1 to 255 bytes, no \"/\", not \".\" or \"..\").");
+const QString TooLarge = QStringLiteral("The file is too large.");
+
+constexpr char HiddenNameLetters[] = "abcdefghijklmnopqrstuvwxyz234567";
+
+StrongResult failed(const QString& reason)
+{
+    return StrongResult::of(Outcome::Failed, reason);
+}
+
+// What went wrong reading: the system's error, or a file shorter than it was when opened.
+StrongResult readFailure(SourceFile& file, qint64 got)
+{
+    return failed(got < 0 ? file.failure() : FileFailure::Changed);
+}
+
+// Runs every exception into a failed result, so nothing is ever thrown to the caller.
+template <typename Work>
+StrongResult guarded(Work&& work)
+{
+    try {
+        if (!SodiumLibrary::ready()) {
+            return failed(NoLibrary);
+        }
+        return work();
+    } catch (const std::bad_alloc&) {
+        return failed(NoMemory);
+    } catch (const std::exception& e) {
+        return failed(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return failed(Unexpected);
+    }
+}
+
+// Produces a file's chunks in order on a second thread, a few ahead of the caller, who takes
+// them one at a time. The producer (reading plus sealing or opening) and the caller (writing,
+// syncing, yielding) then keep both cores busy. A single chunk is produced on the caller's
+// thread: a thread is not worth it for a small file.
+class ChunkPipeline
+{
+public:
+    // Fills the buffer with chunk index; a result that is not Ok stops the pipeline with it.
+    using Produce = std::function<StrongResult(quint64 index, std::vector<unsigned char>& buffer)>;
+
+    static constexpr quint64 Depth = 3;
+
+    ChunkPipeline(quint64 count, Produce produce)
+        : m_count(count)
+        , m_produce(std::move(produce))
+        , m_slots(count > 1 ? Depth : 1)
+    {
+        if (count > 1) {
+            m_thread = std::thread([this] { run(); });
+        }
+    }
+    ChunkPipeline(const ChunkPipeline&) = delete;
+    ChunkPipeline& operator=(const ChunkPipeline&) = delete;
+    ~ChunkPipeline() { stop(); }
+
+    // The next chunk in order, or nullptr when the producer stopped with a failure (failure()).
+    // The buffer stays valid until the next call.
+    const std::vector<unsigned char>* next()
+    {
+        if (!m_thread.joinable()) {
+            // A single chunk: produce it here.
+            if (m_taken == 0 && m_count == 1) {
+                m_failure = produceGuarded(0, m_slots[0]);
+                ++m_taken;
+                return m_failure.ok() ? &m_slots[0] : nullptr;
+            }
+            return nullptr;
+        }
+        std::unique_lock lock(m_mutex);
+        if (m_taken > 0) {
+            // The previous chunk's buffer is free again.
+            ++m_released;
+            m_changed.notify_all();
+        }
+        m_changed.wait(lock, [this] { return m_produced > m_taken || m_stopped; });
+        if (m_produced > m_taken) {
+            return &m_slots[m_taken++ % m_slots.size()];
+        }
+        return nullptr;
+    }
+
+    StrongResult failure() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+private:
+    StrongResult produceGuarded(quint64 index, std::vector<unsigned char>& buffer)
+    {
+        try {
+            return m_produce(index, buffer);
+        } catch (const std::bad_alloc&) {
+            return failed(NoMemory);
+        } catch (const std::exception& e) {
+            return failed(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            return failed(Unexpected);
+        }
+    }
+
+    void run()
+    {
+        for (quint64 index = 0; index < m_count; ++index) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return index - m_released < m_slots.size() || m_stopped; });
+                if (m_stopped) {
+                    return;
+                }
+            }
+            // The slot is the producer's alone until it is counted as produced.
+            StrongResult result = produceGuarded(index, m_slots[index % m_slots.size()]);
+            std::lock_guard lock(m_mutex);
+            if (!result.ok()) {
+                m_failure = std::move(result);
+                m_stopped = true;
+                m_changed.notify_all();
+                return;
+            }
+            ++m_produced;
+            m_changed.notify_all();
+        }
+    }
+
+    const quint64 m_count;
+    Produce m_produce;
+    std::vector<std::vector<unsigned char>> m_slots;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    quint64 m_produced = 0; // chunks ready
+    quint64 m_taken = 0;    // chunks handed to the caller
+    quint64 m_released = 0; // chunks whose buffer the caller gave back
+    bool m_stopped = false;
+    StrongResult m_failure;
+    std::thread m_thread;
+};
+
+} // namespace
+
+struct StrongFileCipher::OpenedFile
+{
+    std::optional<StrongHeader> header;
+    StrongMetadata metadata;
+    const RunKey* runKey = nullptr;
+};
+
+StrongFileCipher::StrongFileCipher(QObject* parent)
+    : QObject(parent)
+{
+}
+
+StrongFileCipher::StrongFileCipher(qint64 chunkSize, QObject* parent)
+    : QObject(parent)
+    , m_chunkSize(chunkSize)
+{
+}
+
+StrongFileCipher::~StrongFileCipher() = default;
+
+std::error_code StrongFileCipher::writeBytes(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return {errno, std::system_category()};
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+StrongFileCipher::FileKind StrongFileCipher::classify(const QString& path)
+{
+    SourceFile file;
+    if (!file.open(path)) {
+        return FileKind::Unreadable;
+    }
+    unsigned char start[StrongHeader::MagicSize] = {};
+    const qint64 got = file.readAt(0, start, static_cast<qint64>(sizeof start));
+    if (got < 0) {
+        return FileKind::Unreadable;
+    }
+    const std::span<const unsigned char> bytes(start, static_cast<std::size_t>(got));
+    if (StrongHeader::startsWithMagic(bytes)) {
+        return FileKind::Strong;
+    }
+    if (got >= 3 && start[0] == 'E' && start[1] == 'N' && start[2] == 'C') {
+        return FileKind::Classic;
+    }
+    return FileKind::Plain;
+}
+
+QString StrongFileCipher::randomHiddenName()
+{
+    if (!SodiumLibrary::ready()) {
+        return QString();
+    }
+    QString name;
+    name.reserve(HiddenNameLength + HiddenNameSuffix.size());
+    for (int i = 0; i < HiddenNameLength; ++i) {
+        name.append(QLatin1Char(HiddenNameLetters[randombytes_uniform(sizeof HiddenNameLetters - 1)]));
+    }
+    return name + HiddenNameSuffix;
+}
+
+bool StrongFileCipher::isHiddenName(const QString& name)
+{
+    if (name.size() != HiddenNameLength + HiddenNameSuffix.size() || !name.endsWith(HiddenNameSuffix)) {
+        return false;
+    }
+    for (int i = 0; i < HiddenNameLength; ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'2' && c <= u'7'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+StrongResult StrongFileCipher::encrypt(const QString& source, const QString& destination, const RunKey& runKey,
+                                       const QString& storedName, bool nameHidden)
+{
+    return guarded([&] { return encryptFile(source, destination, runKey, storedName, nameHidden); });
+}
+
+StrongResult StrongFileCipher::readParameters(const QString& source)
+{
+    return guarded([&] {
+        SourceFile file;
+        OpenedFile opened;
+        return openStrong(file, source, nullptr, opened);
+    });
+}
+
+StrongResult StrongFileCipher::inspect(const QString& source, RunKeyCache& keys)
+{
+    return guarded([&] {
+        SourceFile file;
+        OpenedFile opened;
+        return openStrong(file, source, &keys, opened);
+    });
+}
+
+StrongResult StrongFileCipher::decrypt(const QString& source, const QString& destination, RunKeyCache& keys)
+{
+    return guarded([&] { return decryptFile(source, destination, keys); });
+}
+
+StrongResult StrongFileCipher::encryptFile(const QString& source, const QString& destination, const RunKey& runKey,
+                                           const QString& storedName, bool nameHidden)
+{
+    if (!StrongMetadata::isPlainName(storedName)) {
+        return failed(NotPlainName);
+    }
+    SourceFile file;
+    if (!file.open(source)) {
+        return failed(file.failure());
+    }
+    const qint64 size = file.size();
+    unsigned char start[StrongHeader::MagicSize] = {};
+    const qint64 startLength = std::min<qint64>(size, static_cast<qint64>(sizeof start));
+    const qint64 got = file.readAt(0, start, startLength);
+    if (got != startLength) {
+        return readFailure(file, got);
+    }
+    if (StrongHeader::startsWithMagic({start, static_cast<std::size_t>(got)})) {
+        return StrongResult::of(Outcome::AlreadyEncrypted);
+    }
+    if (!StrongStreamLayout::bodyLength(static_cast<quint64>(size), m_chunkSize)) {
+        return failed(TooLarge);
+    }
+
+    std::array<unsigned char, StrongFileKeys::FileSaltSize> fileSalt = {};
+    randombytes_buf(fileSalt.data(), fileSalt.size());
+    const StrongFileKeys keys = StrongFileKeys::derive(runKey.key(), fileSalt.data());
+    StrongStreamWriter stream(keys.stream, static_cast<quint64>(size), m_chunkSize);
+    StrongMetadata metadata;
+    metadata.name = storedName;
+    metadata.nameHidden = nameHidden;
+    metadata.plainSize = static_cast<quint64>(size);
+    const auto header = StrongHeader::build(runKey, fileSalt.data(), stream.header().data(), keys.meta, metadata);
+    if (!header) {
+        return failed(NotPlainName);
+    }
+
+    FileReplacement out([this](int fd, const char* bytes, std::size_t count) { return writeBytes(fd, bytes, count); });
+    if (!out.begin(destination) || !out.write(reinterpret_cast<const char*>(header->data()), header->size())) {
+        return failed(out.failure());
+    }
+
+    const quint64 count = StrongStreamLayout::chunkCount(static_cast<quint64>(size), m_chunkSize);
+    std::vector<unsigned char> plain;
+    ChunkPipeline chunks(count, [&](quint64 index, std::vector<unsigned char>& sealed) {
+        const qint64 length = stream.nextPlainLength();
+        plain.resize(static_cast<std::size_t>(length));
+        const qint64 read = file.readAt(static_cast<qint64>(index) * m_chunkSize, plain.data(), length);
+        if (read != length) {
+            return readFailure(file, read);
+        }
+        sealed.resize(static_cast<std::size_t>(length + StrongStreamLayout::Overhead));
+        if (!stream.push(plain.data(), plain.size(), sealed.data())) {
+            return failed(Unexpected);
+        }
+        return StrongResult();
+    });
+    qint64 done = 0;
+    for (quint64 index = 0; index < count; ++index) {
+        const std::vector<unsigned char>* sealed = chunks.next();
+        if (!sealed) {
+            return chunks.failure();
+        }
+        if (!out.write(reinterpret_cast<const char*>(sealed->data()), sealed->size())) {
+            return failed(out.failure());
+        }
+        done += static_cast<qint64>(sealed->size()) - StrongStreamLayout::Overhead;
+        if (!yieldAndReport(done, size)) {
+            return StrongResult::of(Outcome::Cancelled);
+        }
+    }
+    chunks.stop();
+    sodium_memzero(plain.data(), plain.size());
+    return complete(file, out);
+}
+
+StrongResult StrongFileCipher::openStrong(SourceFile& file, const QString& source, RunKeyCache* keys,
+                                          OpenedFile& opened)
+{
+    if (!file.open(source)) {
+        return failed(file.failure());
+    }
+    const qint64 size = file.size();
+    std::array<unsigned char, StrongHeader::Size> bytes = {};
+    const qint64 want = std::min<qint64>(size, StrongHeader::Size);
+    const qint64 got = file.readAt(0, bytes.data(), want);
+    if (got != want) {
+        return readFailure(file, got);
+    }
+    StrongHeader::Problem problem = StrongHeader::Problem::None;
+    opened.header = StrongHeader::parse({bytes.data(), static_cast<std::size_t>(got)}, problem);
+    switch (problem) {
+    case StrongHeader::Problem::None:
+        break;
+    case StrongHeader::Problem::NotStrong:
+        return StrongResult::of(Outcome::NotStrong);
+    case StrongHeader::Problem::Unsupported:
+        return StrongResult::of(Outcome::Unsupported);
+    case StrongHeader::Problem::Damaged:
+        return StrongResult::of(Outcome::Damaged);
+    }
+    StrongResult result;
+    result.parameters = opened.header->parameters();
+    if (!keys) {
+        return result;
+    }
+
+    QString why;
+    opened.runKey = keys->obtain(opened.header->parameters(), &why);
+    if (!opened.runKey) {
+        StrongResult failure = failed(why);
+        failure.parameters = result.parameters;
+        return failure;
+    }
+    if (!opened.runKey->matchesKeyCheck(opened.header->keyCheck())) {
+        StrongResult wrong = StrongResult::of(Outcome::WrongPassword);
+        wrong.parameters = result.parameters;
+        return wrong;
+    }
+    const StrongFileKeys fileKeys = StrongFileKeys::derive(opened.runKey->key(), opened.header->fileSalt());
+    std::optional<StrongMetadata> metadata = opened.header->openMetadata(fileKeys.meta);
+    // The exact length: a body of the stored plain size, in whole chunks, and nothing after it.
+    const std::optional<qint64> body =
+        metadata ? StrongStreamLayout::bodyLength(metadata->plainSize, m_chunkSize) : std::nullopt;
+    if (!metadata || !body || size - static_cast<qint64>(StrongHeader::Size) != *body) {
+        StrongResult damaged = StrongResult::of(Outcome::Damaged);
+        damaged.parameters = result.parameters;
+        return damaged;
+    }
+    opened.metadata = *metadata;
+    result.metadata = std::move(metadata);
+    return result;
+}
+
+StrongResult StrongFileCipher::decryptFile(const QString& source, const QString& destination, RunKeyCache& keys)
+{
+    SourceFile file;
+    OpenedFile opened;
+    StrongResult checked = openStrong(file, source, &keys, opened);
+    if (!checked.ok()) {
+        return checked;
+    }
+    const StrongFileKeys fileKeys = StrongFileKeys::derive(opened.runKey->key(), opened.header->fileSalt());
+    const quint64 plainSize = opened.metadata.plainSize;
+    StrongStreamReader stream(fileKeys.stream, opened.header->streamHeader(), plainSize, m_chunkSize);
+
+    FileReplacement out([this](int fd, const char* bytes, std::size_t count) { return writeBytes(fd, bytes, count); });
+    if (!out.begin(destination)) {
+        return failed(out.failure());
+    }
+    const quint64 count = StrongStreamLayout::chunkCount(plainSize, m_chunkSize);
+    const qint64 sealedChunk = m_chunkSize + StrongStreamLayout::Overhead;
+    std::vector<unsigned char> sealed;
+    ChunkPipeline chunks(count, [&](quint64 index, std::vector<unsigned char>& plain) {
+        const qint64 length = stream.nextSealedLength();
+        sealed.resize(static_cast<std::size_t>(length));
+        const qint64 offset = static_cast<qint64>(StrongHeader::Size) + static_cast<qint64>(index) * sealedChunk;
+        const qint64 read = file.readAt(offset, sealed.data(), length);
+        if (read != length) {
+            return readFailure(file, read);
+        }
+        plain.resize(static_cast<std::size_t>(length - StrongStreamLayout::Overhead));
+        if (!stream.pull(sealed.data(), sealed.size(), plain.data())) {
+            return StrongResult::of(Outcome::Damaged);
+        }
+        return StrongResult();
+    });
+    qint64 done = 0;
+    for (quint64 index = 0; index < count; ++index) {
+        const std::vector<unsigned char>* plain = chunks.next();
+        if (!plain) {
+            return chunks.failure();
+        }
+        if (!out.write(reinterpret_cast<const char*>(plain->data()), plain->size())) {
+            return failed(out.failure());
+        }
+        done += static_cast<qint64>(plain->size());
+        if (!yieldAndReport(done, static_cast<qint64>(plainSize))) {
+            return StrongResult::of(Outcome::Cancelled);
+        }
+    }
+    chunks.stop();
+    if (!stream.finished()) {
+        return StrongResult::of(Outcome::Damaged);
+    }
+    StrongResult result = complete(file, out);
+    if (result.ok()) {
+        result.parameters = checked.parameters;
+        result.metadata = checked.metadata;
+    }
+    return result;
+}
+
+bool StrongFileCipher::yieldAndReport(qint64 done, qint64 total)
+{
+    if (m_yielder && !m_yielder->yieldToEvents()) {
+        return false;
+    }
+    if (total > 0) {
+        emit progress(done, total);
+    }
+    return true;
+}
+
+StrongResult StrongFileCipher::complete(SourceFile& source, FileReplacement& out)
+{
+    if (!out.finish()) {
+        return failed(out.failure());
+    }
+    // Another program may have written to the source meanwhile; its change must not be lost.
+    if (!source.unchanged()) {
+        return failed(source.failure());
+    }
+    if (!out.replace()) {
+        return failed(out.failure());
+    }
+    // The new content is in place: a yield that answers false only cuts the freeing short.
+    out.releaseReplaced([this] { return !m_yielder || m_yielder->yieldToEvents(); });
+    return StrongResult();
+}

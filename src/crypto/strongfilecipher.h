@@ -1,0 +1,108 @@
+#pragma once
+
+#include "crypto/strongresult.h"
+#include "crypto/strongstreamlayout.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstddef>
+#include <system_error>
+
+class FileReplacement;
+class RunKey;
+class RunKeyCache;
+class SourceFile;
+class Yielder;
+
+// The strong file format's file operations, used by the batch run the way it uses the classic
+// file cipher: one whole file in place (or to another destination), read through SourceFile and
+// written through FileReplacement, so the destination is replaced only when its new content is
+// complete and synced, and a failure, a refusal or a cancellation leaves every file as it was and
+// no temporary file behind.
+//
+// Nothing is written for a file that is not exactly what this program writes: its header, key
+// check, metadata, name and exact length are checked first, and its body is only renamed over
+// the destination after the last chunk (tagged FINAL) and the exact end have checked out.
+//
+// While the cipher works on one chunk, a second thread reads (and seals or opens) the next ones.
+// After every chunk the cipher yields and then emits progress. Password hashing never happens
+// here for encryption (the caller passes the run's key); decryption takes keys from the run's
+// cache, and the caller can fill the cache beforehand off the window's thread (readParameters,
+// then RunKeyCache::obtain on a worker).
+class StrongFileCipher : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class FileKind {
+        Unreadable, // cannot be opened or read (not a regular file, no permission)
+        Plain,      // neither format's signature
+        Classic,    // begins with "ENC"
+        Strong,     // begins with the strong format's magic
+    };
+
+    // The file name extension of hidden names, and the length of their random part.
+    static inline const QString HiddenNameSuffix = QStringLiteral(".qrx");
+    static constexpr int HiddenNameLength = 26;
+
+    explicit StrongFileCipher(QObject* parent = nullptr);
+    ~StrongFileCipher() override;
+
+    // Which format the file's first bytes say it is in. Reads at most 8 bytes, never hashes.
+    static FileKind classify(const QString& path);
+    static bool isStrongFile(const QString& path) { return classify(path) == FileKind::Strong; }
+
+    // A name that tells nothing about the file: 26 random characters of a..z and 2..7 and ".qrx".
+    static QString randomHiddenName();
+    // True for a name of exactly that form.
+    static bool isHiddenName(const QString& name);
+
+    // The yield called after every chunk; none means the work never yields.
+    void setYielder(Yielder* yielder) { m_yielder = yielder; }
+
+    // Encrypts source into destination (the same path for in place) under the run's key, keeping
+    // storedName (a plain name) and the hidden flag in the metadata. A fresh file salt and stream
+    // header per file. AlreadyEncrypted for a strong file; any other file, also an empty one, is
+    // taken.
+    StrongResult encrypt(const QString& source, const QString& destination, const RunKey& runKey,
+                         const QString& storedName, bool nameHidden);
+
+    // Reads the header's parameters without hashing (result.parameters), so the caller can derive
+    // the run key off the window's thread before it calls inspect or decrypt.
+    StrongResult readParameters(const QString& source);
+
+    // Every check decrypt makes before it writes (magic, parameters, key check, metadata, name,
+    // exact length), writing nothing: result.metadata on success.
+    StrongResult inspect(const QString& source, RunKeyCache& keys);
+
+    // Decrypts source into destination (the same path for in place) after inspect's checks;
+    // result.metadata says the stored name and whether it was hidden, for the caller to restore.
+    StrongResult decrypt(const QString& source, const QString& destination, RunKeyCache& keys);
+
+signals:
+    // After every chunk: plain bytes done of the file's plain size. Not emitted for an empty file.
+    void progress(qint64 done, qint64 total);
+
+protected:
+    // A cipher whose chunks hold chunkSize plain bytes. Only the format's 1 MiB makes files that
+    // other programs read; tests use small chunks to show faults on small files.
+    StrongFileCipher(qint64 chunkSize, QObject* parent);
+
+    // Writes every byte to the open file or says why it could not; every byte the cipher writes
+    // goes through here, so a test can make a disk fill up midway.
+    virtual std::error_code writeBytes(int fd, const char* data, std::size_t size);
+
+private:
+    struct OpenedFile;
+
+    StrongResult encryptFile(const QString& source, const QString& destination, const RunKey& runKey,
+                             const QString& storedName, bool nameHidden);
+    StrongResult openStrong(SourceFile& file, const QString& source, RunKeyCache* keys, OpenedFile& opened);
+    StrongResult decryptFile(const QString& source, const QString& destination, RunKeyCache& keys);
+    bool yieldAndReport(qint64 done, qint64 total);
+    StrongResult complete(SourceFile& source, FileReplacement& out);
+
+    qint64 m_chunkSize = StrongStreamLayout::ChunkSize;
+    Yielder* m_yielder = nullptr;
+};

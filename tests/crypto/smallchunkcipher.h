@@ -1,0 +1,34 @@
+#pragma once
+
+#include "crypto/strongfilecipher.h"
+
+#include <functional>
+
+// The strong file cipher with small chunks, so that tests can cut, swap and flip chunks of small
+// files, and with a writer a test can make fail midway (a full disk).
+class SmallChunkCipher : public StrongFileCipher
+{
+public:
+    explicit SmallChunkCipher(qint64 chunkSize)
+        : StrongFileCipher(chunkSize, nullptr)
+    {
+    }
+
+    // Called before each write with the bytes written so far; an error fails that write.
+    std::function<std::error_code(qint64 writtenSoFar)> writeFault;
+
+protected:
+    std::error_code writeBytes(int fd, const char* data, std::size_t size) override
+    {
+        if (writeFault) {
+            if (const std::error_code error = writeFault(m_written)) {
+                return error;
+            }
+        }
+        m_written += static_cast<qint64>(size);
+        return StrongFileCipher::writeBytes(fd, data, size);
+    }
+
+private:
+    qint64 m_written = 0;
+};
