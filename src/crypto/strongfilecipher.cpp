@@ -340,7 +340,8 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
     }
 
     FileReplacement out([this](int fd, const char* bytes, std::size_t count) { return writeBytes(fd, bytes, count); });
-    if (!out.begin(destination) || !out.write(reinterpret_cast<const char*>(header->data()), header->size())) {
+    if (!out.begin(destination, file.descriptor()) ||
+        !out.write(reinterpret_cast<const char*>(header->data()), header->size())) {
         return failed(out.failure());
     }
 
@@ -449,7 +450,7 @@ StrongResult StrongFileCipher::decryptFile(const QString& source, const QString&
     StrongStreamReader stream(fileKeys.stream, opened.header->streamHeader(), plainSize, m_chunkSize);
 
     FileReplacement out([this](int fd, const char* bytes, std::size_t count) { return writeBytes(fd, bytes, count); });
-    if (!out.begin(destination)) {
+    if (!out.begin(destination, file.descriptor())) {
         return failed(out.failure());
     }
     const quint64 count = StrongStreamLayout::chunkCount(plainSize, m_chunkSize);
@@ -518,7 +519,5 @@ StrongResult StrongFileCipher::complete(SourceFile& source, FileReplacement& out
     if (!out.replace()) {
         return failed(out.failure());
     }
-    // The new content is in place: a yield that answers false only cuts the freeing short.
-    out.releaseReplaced([this] { return !m_yielder || m_yielder->yieldToEvents(); });
     return StrongResult();
 }
