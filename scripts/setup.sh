@@ -4,6 +4,9 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev fonts-liberation)
+# The icon tool writes the scalable icon with Qt SVG; the package test builds the .deb and checks it.
+packages+=(qt6-svg-dev dpkg-dev file desktop-file-utils appstream lintian shared-mime-info libxml2-utils
+    libglib2.0-bin bash-completion)
 packages+=("$@")
 
 missing=()
