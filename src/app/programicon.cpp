@@ -11,6 +11,23 @@ QPixmap drawIcon(int size)
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
+    paintProgramIcon(p, size);
+    return pixmap;
+}
+
+} // namespace
+
+QIcon makeProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        icon.addPixmap(drawIcon(size));
+    }
+    return icon;
+}
+
+void paintProgramIcon(QPainter& p, qreal size)
+{
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = size / 32.0;
 
@@ -40,16 +57,4 @@ QPixmap drawIcon(int size)
     p.setBrush(QColor(0xf4, 0xf6, 0xfa));
     p.drawEllipse(QPointF(16 * s, 21.5 * s), 1.8 * s, 1.8 * s);
     p.drawRect(QRectF(15.3 * s, 22 * s, 1.4 * s, 3.5 * s));
-    return pixmap;
-}
-
-} // namespace
-
-QIcon makeProgramIcon()
-{
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128}) {
-        icon.addPixmap(drawIcon(size));
-    }
-    return icon;
 }

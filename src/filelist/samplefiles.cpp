@@ -1,12 +1,20 @@
 #include "filelist/samplefiles.h"
 
 #include "common/dialogservice.h"
+#include "common/guardedprocedure.h"
 #include "common/pathtext.h"
 #include "common/settingsstore.h"
 #include "engine/codepage.h"
 #include "engine/modcrypt.h"
 #include "filelist/filelistmodel.h"
 #include "filelist/scramblesetting.h"
+#include "intake/addfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -95,20 +103,127 @@ QString unescapeEntry(const QString& entry)
     return out;
 }
 
+QStringList listWithFolderWalk(const QString& folder, const QString& pattern)
+{
+    const NameList names = AddFolder::GetFilesInFolder(folder, pattern);
+    QStringList out;
+    for (int i = 1; i <= names.upperIndex(); ++i) {
+        out << names.at(i);
+    }
+    return out;
+}
+
+bool programFolderWritable(const QString& programFolder)
+{
+    const QFileInfo folder(programFolder);
+    return folder.isWritable() && folder.permission(QFileDevice::WriteOwner);
+}
+
+QString userSampleFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + PathText::Separator +
+           QStringLiteral("Samples");
+}
+
 QString sampleFolder(const QString& programFolder)
 {
+    if (!programFolderWritable(programFolder)) {
+        return userSampleFolder() + PathText::Separator;
+    }
     return programFolder + PathText::Separator + QStringLiteral("Samples") + PathText::Separator;
 }
+
+namespace {
+
+[[noreturn]] void failCopy(const QString& folder, const QString& reason)
+{
+    failStatement(QStringLiteral("The sample files could not be copied to %1: %2").arg(folder, reason));
+}
+
+// Copies the program's samples into the user's folder unless that folder exists: the copy is made
+// in a temporary folder beside it and renamed into place whole, so an interrupted copy is never
+// taken for a finished one. Copies are writable by their owner, so they can be encrypted.
+void copySamplesOnce(const QString& programFolder, const ListFolder& listSampleFolder)
+{
+    const QString target = userSampleFolder();
+    if (QFileInfo::exists(target)) {
+        return;
+    }
+    const QString source = programFolder + PathText::Separator + QStringLiteral("Samples");
+    if (!QFileInfo(source).isDir()) {
+        return;
+    }
+    const QString parent = QFileInfo(target).path();
+    if (!QDir().mkpath(parent)) {
+        failCopy(target, QStringLiteral("the folder %1 cannot be made").arg(parent));
+    }
+    QTemporaryDir staging(parent + QStringLiteral("/Samples-XXXXXX"));
+    if (!staging.isValid()) {
+        failCopy(target, staging.errorString());
+    }
+    for (const QString& name : listSampleFolder(source, QStringLiteral("*.*"))) {
+        QFile file(source + PathText::Separator + name);
+        const QString copy = staging.path() + PathText::Separator + name;
+        if (!file.copy(copy)) {
+            failCopy(target, name + QStringLiteral(": ") + file.errorString());
+        }
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    // Without write permission for others, as a folder of the user's own files.
+    QFile::setPermissions(staging.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+    if (QDir().rename(staging.path(), target)) {
+        staging.setAutoRemove(false);
+    } else if (!QFileInfo(target).isDir()) {
+        failCopy(target, QStringLiteral("the copy cannot be moved into place"));
+    }
+    // Otherwise another instance of the program made the copy first; it is used as it is.
+}
+
+// True when the record names files and the folder of none of them exists any more.
+bool recordedFolderGone(const QStringList& entries)
+{
+    if (entries.isEmpty()) {
+        return false;
+    }
+    for (const QString& entry : entries) {
+        const qsizetype cut = entry.lastIndexOf(PathText::Separator);
+        if (cut < 0 || QFileInfo(entry.left(cut + 1)).isDir()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The record's entries, unscrambled and unescaped; nothing for an empty record. Throws
+// ScrambleAbandoned when the program is closing.
+QStringList recordedEntries(const QString& record, Yielder& yielder)
+{
+    const QString plain = UnscrambleSetting(record, SnapshotKey, yielder);
+    QStringList entries;
+    if (!plain.isEmpty()) {
+        for (const QString& escaped : plain.split(Separator)) {
+            entries << unescapeEntry(escaped);
+        }
+    }
+    return entries;
+}
+
+} // namespace
 
 void TakeSampleSnapshot(const QString& programFolder, SettingsStore& settings, Yielder& yielder,
                         const ListFolder& listSampleFolder)
 {
-    const QStringList names =
-        listSampleFolder(programFolder + PathText::Separator + QStringLiteral("Samples"), QStringLiteral("*.*"));
+    if (!programFolderWritable(programFolder)) {
+        copySamplesOnce(programFolder, listSampleFolder);
+    }
+    const QString folder = sampleFolder(programFolder);
+    const QStringList names = listSampleFolder(folder.chopped(1), QStringLiteral("*.*"));
     QStringList entries;
     entries.reserve(names.size());
     for (const QString& name : names) {
-        entries.append(escapeEntry(sampleFolder(programFolder) + name));
+        entries.append(escapeEntry(folder + name));
     }
     QString record;
     try {
@@ -119,22 +234,25 @@ void TakeSampleSnapshot(const QString& programFolder, SettingsStore& settings, Y
     settings.WriteSetting(SettingsStore::Snapshot, record);
 }
 
-void LoadSampleFiles(FileListModel& list, const QString& programFolder, const SettingsStore& settings,
-                     DialogService& dialogs, Yielder& yielder, const FileExistsCheck& fileExists)
+void LoadSampleFiles(FileListModel& list, const QString& programFolder, SettingsStore& settings,
+                     DialogService& dialogs, Yielder& yielder, const FileExistsCheck& fileExists,
+                     const ListFolder& listSampleFolder)
 {
-    const QString record = settings.ReadSetting(SettingsStore::Snapshot, MissingRecord);
-    QString plain;
+    QStringList entries;
     try {
-        plain = UnscrambleSetting(record, SnapshotKey, yielder);
+        const QString record = settings.ReadSetting(SettingsStore::Snapshot, MissingRecord);
+        entries = recordedEntries(record, yielder);
+        // The text read in place of a missing record names no folder; only a written record is taken again.
+        if (record != MissingRecord && recordedFolderGone(entries)) {
+            TakeSampleSnapshot(programFolder, settings, yielder, listSampleFolder);
+            entries = recordedEntries(settings.ReadSetting(SettingsStore::Snapshot, MissingRecord), yielder);
+        }
     } catch (const ScrambleAbandoned&) {
         return;
     }
-    if (!plain.isEmpty()) {
-        for (const QString& escaped : plain.split(Separator)) {
-            const QString entry = unescapeEntry(escaped);
-            if (fileExists(entry) && !list.IsInList(entry)) {
-                list.AddFileRow(entry);
-            }
+    for (const QString& entry : entries) {
+        if (fileExists(entry) && !list.IsInList(entry)) {
+            list.AddFileRow(entry);
         }
     }
 

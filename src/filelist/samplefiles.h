@@ -14,6 +14,13 @@ class Yielder;
 // recorded once, scrambled, in the setting "Snapshot", and "Load Sample/Example Files" puts the ones
 // that still exist under their recorded names into the list.
 //
+// An installed program folder cannot be written by its users, so its samples could be listed but
+// never encrypted. When the program folder is not writable, the samples are copied once into the
+// user's data folder (QStandardPaths::AppDataLocation + "/Samples") and recorded and opened there.
+// A record whose sample folder no longer exists (the program was moved, or the copy deleted) is
+// taken again when the samples are loaded; a record whose folder is still there is kept as it is,
+// so a sample whose name was hidden is skipped until its name is restored.
+//
 // The record: the entries joined with "|", scrambled with the key "plumtide" (ScrambleSetting).
 // Linux paths may hold characters the code page cannot carry, and "|" itself, so each entry is
 // escaped before the entries are joined: every character outside the code page, code 0, "|" and
@@ -43,20 +50,36 @@ QString escapeEntry(const QString& path);
 // Malformed escapes (from a record this program did not write) are kept as they stand.
 QString unescapeEntry(const QString& entry);
 
-// The sample folder for building paths and opening it: the program folder + "/Samples/".
+// The files of a folder that match a pattern, by the folder walk's GetFilesInFolder.
+QStringList listWithFolderWalk(const QString& folder, const QString& pattern);
+
+// True when the program folder can hold the samples that are encrypted and decrypted in it: the
+// user may write to it and its owner write bit is set (root may write anywhere, and an owner who
+// cleared the bit meant the folder to stay as it is).
+bool programFolderWritable(const QString& programFolder);
+
+// The folder the user's copy of the samples goes to: the data folder + "/Samples".
+QString userSampleFolder();
+
+// The sample folder for building paths and opening it: the program folder + "/Samples/", or the
+// user's copy + "/" when the program folder is not writable.
 QString sampleFolder(const QString& programFolder);
 
 // Records the sample folder's current files in "Snapshot" (an empty record for a missing or empty
-// folder). Failures (a record longer than 32,767 characters: "Overflow") propagate to the caller.
-// When the yield reports that the program is closing, nothing is written.
+// folder), after copying the program's samples to the user's folder when the program folder is not
+// writable and the copy does not exist yet. Failures (a record longer than 32,767 characters:
+// "Overflow"; a copy that cannot be made) propagate to the caller. When the yield reports that the
+// program is closing, nothing is written.
 void TakeSampleSnapshot(const QString& programFolder, SettingsStore& settings, Yielder& yielder,
-                        const ListFolder& listSampleFolder);
+                        const ListFolder& listSampleFolder = listWithFolderWalk);
 
-// Appends each recorded file that exists and is not listed yet, exactly as recorded, then asks whether
-// to open the sample folder and opens it on Yes. Failures propagate to the caller; rows added before
-// a failure stay. When the yield reports that the program is closing, nothing is added or asked.
-void LoadSampleFiles(FileListModel& list, const QString& programFolder, const SettingsStore& settings,
-                     DialogService& dialogs, Yielder& yielder, const FileExistsCheck& fileExists);
+// Takes the record again when its sample folder is gone, appends each recorded file that exists and
+// is not listed yet, exactly as recorded, then asks whether to open the sample folder and opens it on
+// Yes. Failures propagate to the caller; rows added before a failure stay. When the yield reports
+// that the program is closing, nothing is added or asked.
+void LoadSampleFiles(FileListModel& list, const QString& programFolder, SettingsStore& settings,
+                     DialogService& dialogs, Yielder& yielder, const FileExistsCheck& fileExists,
+                     const ListFolder& listSampleFolder = listWithFolderWalk);
 
 } // namespace SampleFiles
 

@@ -1,5 +1,6 @@
 // The scrambled settings record and the sample files: the record's arithmetic, its escaping of
-// characters the code page cannot carry, a real settings file, and the loader's choices.
+// characters the code page cannot carry, a real settings file, the loader's choices, and the user's
+// copy of the samples for a program folder that cannot be written.
 
 #include "common/guardedprocedure.h"
 #include "common/settingsstore.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +24,10 @@ class TestSampleFiles : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
     void scrambleArithmetic_data();
     void scrambleArithmetic();
     void roundTripsEveryCode_data();
@@ -43,6 +49,12 @@ private slots:
     void loadWithoutRecordAddsNothingAndStillAsks();
     void loadFailureKeepsEarlierRowsAndSkipsQuestion();
     void closingStopsTheRecordAndTheLoad();
+
+    void readOnlyProgramFolderCopiesSamplesOnce();
+    void goneRecordIsTakenAgain_data();
+    void goneRecordIsTakenAgain();
+    void keptFolderKeepsRecordOfHiddenNames();
+    void copyFailureWritesNoRecord();
 };
 
 namespace {
@@ -152,7 +164,53 @@ struct SampleFolder
     }
 };
 
+QStringList entriesOf(const SettingsStore& settings)
+{
+    NoOpYielder yielder;
+    const QString record = settings.ReadSetting(SettingsStore::Snapshot, QString());
+    const QString plain = UnscrambleSetting(record, QStringLiteral("plumtide"), yielder);
+    return plain.isEmpty() ? QStringList() : plain.split(u'|');
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// Clears the owner write bit, as an installed program folder looks to a user; root, who runs the
+// tests, could still write to it, which is why the bit counts as well.
+void makeReadOnly(const QString& folder)
+{
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+}
+
+void makeWritable(const QString& folder)
+{
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteOwner);
+}
+
 } // namespace
+
+void TestSampleFiles::initTestCase()
+{
+    // The user's data folder lies under a test folder of its own.
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestSampleFiles::init()
+{
+    // Whatever an earlier test or run left there, a folder or the file of the copy failure.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QFile::remove(data);
+    QDir(data).removeRecursively();
+}
+
+void TestSampleFiles::cleanupTestCase()
+{
+    init();
+}
 
 void TestSampleFiles::scrambleArithmetic_data()
 {
@@ -512,6 +570,127 @@ void TestSampleFiles::closingStopsTheRecordAndTheLoad()
     LoadSampleFiles(list, samples.program, settings, dialogs, closingAgain, fileExists);
     QCOMPARE(list.count(), 0);
     QVERIFY(dialogs.messageBoxes.isEmpty());
+}
+
+void TestSampleFiles::readOnlyProgramFolderCopiesSamplesOnce()
+{
+    SampleFolder samples;
+    makeReadOnly(samples.program);
+    const QString copies = SampleFiles::userSampleFolder();
+    QVERIFY(!copies.startsWith(samples.program));
+    MemorySettingsStore settings;
+    NoOpYielder yielder;
+    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+
+    // The record names the user's copies; the copies are the samples' bytes and can be replaced.
+    QStringList copied;
+    for (const QString& path : samples.paths) {
+        copied << copies + u'/' + QFileInfo(path).fileName();
+        QCOMPARE(contentOf(copied.last()), contentOf(path));
+        QVERIFY(QFile::permissions(copied.last()) & QFileDevice::WriteOwner);
+    }
+    QCOMPARE(entriesOf(settings), copied);
+    QVERIFY(!(QFile::permissions(copies) & QFileDevice::WriteOther));
+    QCOMPARE(QDir(QFileInfo(copies).path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Samples")});
+
+    FileListModel list;
+    FakeDialogService dialogs;
+    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists, listFiles);
+    QCOMPARE(texts(list), copied);
+    QCOMPARE(dialogs.openedFolders, QStringList{copies + u'/'});
+
+    // Once: a copy the user encrypted under a hidden name is not copied again beside it.
+    QVERIFY(QFile::rename(copied[0], copies + QStringLiteral("/6162_enc")));
+    MemorySettingsStore fresh;
+    TakeSampleSnapshot(samples.program, fresh, yielder, listFiles);
+    QVERIFY(!QFileInfo::exists(copied[0]));
+    QCOMPARE(entriesOf(fresh).size(), 3);
+    QVERIFY(entriesOf(fresh).contains(copies + QStringLiteral("/6162_enc")));
+    makeWritable(samples.program);
+}
+
+void TestSampleFiles::goneRecordIsTakenAgain_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("moved program folder") << false;
+    QTest::newRow("deleted copy of a read-only program folder") << true;
+}
+
+void TestSampleFiles::goneRecordIsTakenAgain()
+{
+    QFETCH(bool, readOnly);
+    SampleFolder samples;
+    if (readOnly) {
+        makeReadOnly(samples.program);
+    }
+    MemorySettingsStore settings;
+    NoOpYielder yielder;
+    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    const QStringList before = entriesOf(settings);
+    QCOMPARE(before.size(), 3);
+
+    QString program = samples.program;
+    if (readOnly) {
+        QVERIFY(QDir(SampleFiles::userSampleFolder()).removeRecursively());
+    } else {
+        program = samples.dir.path() + QStringLiteral("/moved");
+        QVERIFY(QDir().rename(samples.program, program));
+    }
+
+    FileListModel list;
+    FakeDialogService dialogs;
+    dialogs.messageAnswers = {DialogService::Answer::No};
+    LoadSampleFiles(list, program, settings, dialogs, yielder, fileExists, listFiles);
+    const QString folder = readOnly ? SampleFiles::userSampleFolder() : program + QStringLiteral("/Samples");
+    QStringList expected;
+    for (const QString& path : before) {
+        expected << folder + u'/' + QFileInfo(path).fileName();
+    }
+    QCOMPARE(texts(list), expected);
+    QCOMPARE(entriesOf(settings), expected);
+    QCOMPARE(dialogs.messageBoxes.size(), 1);
+    makeWritable(program);
+}
+
+void TestSampleFiles::keptFolderKeepsRecordOfHiddenNames()
+{
+    // Every sample's name hidden: the folder is still there, so the record stays and finds the
+    // samples again once their names are restored.
+    SampleFolder samples;
+    MemorySettingsStore settings;
+    NoOpYielder yielder;
+    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    const QString record = settings.ReadSetting(SettingsStore::Snapshot, QString());
+    for (const QString& path : samples.paths) {
+        QVERIFY(QFile::rename(path, path + QStringLiteral("_enc")));
+    }
+    FileListModel list;
+    FakeDialogService dialogs;
+    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists, listFiles);
+    QCOMPARE(list.count(), 0);
+    QCOMPARE(settings.ReadSetting(SettingsStore::Snapshot, QString()), record);
+}
+
+void TestSampleFiles::copyFailureWritesNoRecord()
+{
+    SampleFolder samples;
+    makeReadOnly(samples.program);
+    // A file where the data folder should be: the copy cannot be made.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(QDir().mkpath(QFileInfo(data).path()));
+    QVERIFY(touch(data));
+    MemorySettingsStore settings;
+    NoOpYielder yielder;
+    try {
+        TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+        QFAIL("the failed copy must reach the caller");
+    } catch (const StatementFailure& failure) {
+        QVERIFY2(failure.description().startsWith(QStringLiteral("The sample files could not be copied to ")),
+                 qPrintable(failure.description()));
+    }
+    QVERIFY(settings.values.empty());
+    makeWritable(samples.program);
 }
 
 int runSampleFilesTests(int argc, char** argv)
