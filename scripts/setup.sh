@@ -3,7 +3,7 @@
 # missing. Runs apt-get directly as root (as CI does) and through sudo otherwise.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev fonts-liberation)
+packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libsodium-dev fonts-liberation)
 packages+=("$@")
 
 missing=()
