@@ -7,6 +7,8 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev fonts-liberati
 # The strong format's recovery tool and its test (python3-nacl); the strong format's bench compares
 # against age.
 packages+=(python3 python3-nacl age)
+# The file cipher's tests set and read extended attributes and ACLs.
+packages+=(attr acl)
 # The icon tool writes the scalable icon with Qt SVG; the package test builds the .deb and checks it.
 packages+=(qt6-svg-dev dpkg-dev file desktop-file-utils appstream lintian shared-mime-info libxml2-utils
     libglib2.0-bin bash-completion)

@@ -4,8 +4,12 @@
 
 #include <QApplication>
 
+#include <sys/prctl.h>
+
 int main(int argc, char* argv[])
 {
+    // First of all: a core dump of this process could hold the password and the key text.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorrix"));
 

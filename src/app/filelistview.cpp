@@ -87,12 +87,19 @@ bool FileListView::offerDrag(QDropEvent* event)
 {
     bool accepted = true;
     emit dragOver(event->mimeData(), accepted);
-    if (accepted) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
+    // A drop is only ever a copy: a file manager deletes the originals after a move. A source
+    // that offers no copy at all is refused rather than told a move took place.
+    if (accepted && (event->possibleActions() & Qt::CopyAction)) {
+        if (event->proposedAction() == Qt::CopyAction) {
+            event->acceptProposedAction();
+        } else {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        }
+        return true;
     }
-    return accepted;
+    event->ignore();
+    return false;
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event)

@@ -40,6 +40,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // Asks the window whether it takes the drag, and accepts or refuses it accordingly.
+    // Asks the window whether it takes the drag, and accepts it as a copy or refuses it.
     bool offerDrag(QDropEvent* event);
 };

@@ -49,6 +49,32 @@ const QString ExtensionPrompt = QStringLiteral("Enter file extension to load:\r\
 const QString TooManyFilesMessage = QStringLiteral("You've selected too many files to add.\r\r"
                                                    "Please try adding via the \"Add All\" button.");
 
+// At most this many of the names an add could not take are named in its message.
+constexpr int NotAddedNamed = 5;
+
+// The message after an add that found names it could not take: how many, the first few with
+// their reasons, one per line, and how many more there were.
+QString notAddedMessage(const AddFolder::NotAddedList& notAdded)
+{
+    const qsizetype count = notAdded.size();
+    QString text = count == 1 ? QStringLiteral("1 file or folder could not be added:\r")
+                              : QStringLiteral("%1 files or folders could not be added:\r").arg(count);
+    for (qsizetype i = 0; i < count && i < NotAddedNamed; ++i) {
+        text += QStringLiteral("\r%1 (%2)").arg(notAdded[i].path, notAdded[i].reason);
+    }
+    if (count > NotAddedNamed) {
+        text += QStringLiteral("\r...and %1 more.").arg(count - NotAddedNamed);
+    }
+    return text;
+}
+
+// Tells the user, in one box with the application title, which names an add found but could
+// not take.
+void showNotAdded(DialogService& dialogs, const AddFolder::NotAddedList& notAdded)
+{
+    dialogs.messageBox(notAddedMessage(notAdded), QString(), DialogService::Buttons::Ok, DialogService::Icon::Warning);
+}
+
 const QString ListToolTip = QStringLiteral("Drag and drop files here. Double-click item to remove it. "
                                            "Move | line to right and out of window to reveal full names.");
 
@@ -512,11 +538,16 @@ void Form1::PushButton3_Click()
     proc.step(334, [&] { m_settings.WriteSetting(SettingsStore::LastFolder, lastFolder); });
     proc.step(114, [&] { beginBusy(); });
     RowAppender rows(*m_list, m_yielder);
-    AddFolder::CollectFolderFiles(
+    AddFolder::NotAddedList notAdded;
+    const bool completed = AddFolder::CollectFolderFiles(
         folder, QStringLiteral("*.") + answer, [&](const QString& path) { rows.add(NormalizePath(path)); }, m_yielder,
-        *m_errorReport, FolderLister::system(), &proc);
+        *m_errorReport, FolderLister::system(), &proc, [&](const AddFolder::NotAdded& entry) { notAdded << entry; });
     rows.flush();
     proc.step(138, [&] { endBusy(); });
+    // Nothing is left out silently: the names the walk found but could not take are shown.
+    if (completed && !notAdded.isEmpty()) {
+        showNotAdded(m_dialogs, notAdded);
+    }
 }
 
 void Form1::PushButton4_Click()
@@ -570,14 +601,22 @@ void Form1::ListView1_OLEDragDrop(const QMimeData* data)
     if (!data || !data->hasUrls()) {
         return;
     }
-    // Take the names first: the walk yields, and the drag data may be gone afterwards.
+    // Take the names first: the walk yields, and the drag data may be gone afterwards. A name
+    // whose bytes are not valid UTF-8 can't be carried: it is reported, not dropped silently.
     QStringList names;
+    AddFolder::NotAddedList notAdded;
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            names << url.toLocalFile();
+            const QByteArray native = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+            if (FileSystemFacts::CanCarryName(native)) {
+                names << url.toLocalFile();
+            } else {
+                notAdded << AddFolder::NotAdded{FileSystemFacts::ShownName(native), AddFolder::InvalidNameReason};
+            }
         }
     }
     RowAppender rows(*m_list, m_yielder);
+    const auto report = [&](const AddFolder::NotAdded& entry) { notAdded << entry; };
     for (const QString& name : names) {
         if (m_yielder.closing()) {
             return;
@@ -588,17 +627,23 @@ void Form1::ListView1_OLEDragDrop(const QMimeData* data)
         }
         if (FileSystemFacts::IsFolder(name)) {
             try {
-                AddFolder::CollectFolderFiles(
-                    name, QStringLiteral("*.*"), [&](const QString& path) { rows.add(NormalizePath(path)); }, m_yielder,
-                    *m_errorReport);
-            } catch (const std::exception&) {
-                // A folder that cannot be listed adds nothing more; the drop goes on.
+                if (!AddFolder::CollectFolderFiles(
+                        name, QStringLiteral("*.*"), [&](const QString& path) { rows.add(NormalizePath(path)); },
+                        m_yielder, *m_errorReport, FolderLister::system(), nullptr, report)) {
+                    return; // the window is closing
+                }
+            } catch (const std::exception& error) {
+                // A folder that cannot be listed adds nothing more, and says so; the drop goes on.
+                report(AddFolder::NotAdded{name + PathText::Separator, QString::fromUtf8(error.what())});
             }
         } else {
             rows.add(name);
         }
     }
     rows.flush();
+    if (!notAdded.isEmpty()) {
+        showNotAdded(m_dialogs, notAdded);
+    }
 }
 
 void Form1::ListView1_ItemClick(const QModelIndex&)

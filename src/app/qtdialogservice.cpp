@@ -95,17 +95,37 @@ DialogService::OpenFileResult QtDialogService::formatOpenResult(const QStringLis
     return result;
 }
 
+QStringList QtDialogService::nameFilters(const QString& filter)
+{
+    QStringList filters;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        // "*.*" means every file, with or without a dot; to Qt it would mean names with a dot
+        // only, which hides names like the hidden "..._enc" ones.
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            if (pattern == u"*.*") {
+                pattern = QStringLiteral("*");
+            }
+        }
+        const QString qtPatterns = patterns.join(u' ');
+        // Qt shows the patterns after the description, so a description that already names
+        // them in brackets drops its own.
+        QString description = parts[i];
+        const QString named = QStringLiteral(" (") + parts[i + 1] + u')';
+        if (description.endsWith(named)) {
+            description.chop(named.size());
+        }
+        filters << description + QStringLiteral(" (") + qtPatterns + u')';
+    }
+    return filters;
+}
+
 DialogService::OpenFileResult QtDialogService::showOpen(const OpenFileRequest& request)
 {
-    // "Description|pattern|" pairs become Qt's "Description (pattern)" filters.
-    QStringList filters;
-    const QStringList parts = request.filter.split(u'|');
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + u')';
-    }
     QFileDialog dialog(m_parent, request.title);
     dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog.setNameFilters(filters);
+    dialog.setNameFilters(nameFilters(request.filter));
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() != QDialog::Accepted) {
         return {};

@@ -31,6 +31,10 @@ public:
     // result would not fit in a buffer of bufferChars characters.
     static OpenFileResult formatOpenResult(const QStringList& chosen, qsizetype bufferChars);
 
+    // Qt's name filters for "Description|pattern|" pairs: "Description (pattern)", with the
+    // description shown once and "*.*" given as "*" so that names without a dot are shown too.
+    static QStringList nameFilters(const QString& filter);
+
 private:
     QString captionOrTitle(const QString& caption) const;
 

@@ -12,6 +12,7 @@
 #include "common/pathtext.h"
 #include "common/yielder.h"
 #include "engine/clsbinaryencryptor.h"
+#include "engine/codepage.h"
 #include "engine/modcrypt.h"
 
 #include <QScopeGuard>
@@ -82,6 +83,15 @@ BatchRun::Outcome BatchRun::start()
         proc.step(104, [&] { keyText = Crypt(QStringLiteral("E"), CryptKey, FallbackPassword, CryptSeed); });
     } else {
         proc.step(106, [&] { keyText = Crypt(QStringLiteral("E"), CryptKey, password, CryptSeed); });
+    }
+    // The classic format keeps one Windows-1252 byte per password character; any other character
+    // would become "?". Such a password encrypts nothing, before any file is touched.
+    if (m_options.encryptSelected() && !CodePage::canEncode(password)) {
+        proc.step(106, [&] {
+            m_dialogs.messageBox(PasswordOutsideCodePage, QString(), DialogService::Buttons::Ok,
+                                 DialogService::Icon::Warning);
+        });
+        return Outcome::Refused;
     }
 
     // Rows added during the run come after this count and are not part of it.

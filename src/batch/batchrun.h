@@ -48,6 +48,7 @@ public:
         NoFiles,        // the list was empty: "No files added." shown
         Closed,         // a yield said that the program is closing
         AlreadyRunning, // a run was in progress; this start did nothing
+        Refused,        // the password can't encrypt in the classic format; a message said why
     };
 
     static inline const QString ProcedureId = QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click ");
@@ -55,6 +56,11 @@ public:
     static inline const QString FallbackPassword = QStringLiteral("granite");
 
     static inline const QString NoFilesMessage = QStringLiteral("No files added.");
+    static inline const QString PasswordOutsideCodePage = QStringLiteral(
+        "This password cannot be used to encrypt: it holds characters that the classic file format cannot "
+        "store, and each of them would be stored as \"?\".\r\rThe classic format accepts the Western European "
+        "letters, digits and signs of Windows-1252 (for example A to Z, a to z, 0 to 9, \u00E9, \u00FC, \u00DF, "
+        "\u00F1, \u20AC, @ and the space). Please choose a password made of these characters.");
     static inline const QString DoneMessage = QStringLiteral("Done.");
     static inline const QString ProcessingPrefix = QStringLiteral("Processing: ");
     static inline const QString IdleBarText = QStringLiteral("Progress Bar");

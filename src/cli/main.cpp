@@ -7,24 +7,30 @@
 #include "cli/stoprequestyielder.h"
 #include "common/pathtext.h"
 #include "engine/clsbinaryencryptor.h"
+#include "engine/codepage.h"
 #include "intake/addfolder.h"
 #include "intake/filesystemfacts.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <sodium.h>
 #include <string>
 #include <termios.h>
 
@@ -42,7 +48,8 @@ const char* const Usage =
     "Encrypts or decrypts files in place under one password, as the window's batch run does.\n"
     "A PATH that is a folder stands for every file in it and in its subfolders (the folder's own\n"
     "files first), as when the folder is dropped on the window: names beginning with \"~\" and\n"
-    "hidden dot-files are left out. Any other PATH is used as given.\n"
+    "hidden dot-files are left out. Any other PATH is used as given. A name that is not valid\n"
+    "UTF-8 cannot be processed: each one is named on stderr and the rest of the run goes on.\n"
     "\n"
     "  --names               when encrypting, also hide each file's name (its hex form followed\n"
     "                        by \"_enc\"); decrypting always restores names hidden this way\n"
@@ -50,11 +57,14 @@ const char* const Usage =
     "\n"
     "The password is the first line of PATH with --password-file, else the value of\n"
     "QUORRIX_PASSWORD, else it is asked for on the terminal without echo. It is never\n"
-    "taken from the command line. An empty password means the fallback password.\n"
+    "taken from the command line. An empty password is refused, and so is, when encrypting,\n"
+    "a password with characters the classic file format cannot store: it accepts the Western\n"
+    "European letters, digits and signs of Windows-1252.\n"
     "\n"
     "One line per file: \"FILE: status\", printed when the file is done.\n"
     "Exit status: 0 when every file succeeded, 1 when any failed, a PATH could not be\n"
-    "read, an error was reported or no file was found, 2 on a usage error. SIGINT, SIGTERM\n"
+    "read, a name could not be added, an error was reported or no file was found, 2 on a\n"
+    "usage error or a refused password (no file is touched then). SIGINT, SIGTERM\n"
     "and SIGHUP stop the run before the next file and then end the program by that signal\n"
     "(130, 143, 129 in a shell): the file in hand is left as it was, or given its new name\n"
     "when only that was left to do.\n";
@@ -67,7 +77,81 @@ struct Options
     bool hideNames = false;
     std::optional<QString> passwordFile;
     QStringList paths;
+    // PATH arguments whose bytes are not valid UTF-8, as they can be shown.
+    QStringList uncarriedPaths;
 };
+
+// Bytes of a password in memory that libsodium guards: kept out of swap, and overwritten with
+// zeros when the buffer grows or is freed.
+class SecretBytes
+{
+public:
+    SecretBytes() = default;
+    SecretBytes(const SecretBytes&) = delete;
+    SecretBytes& operator=(const SecretBytes&) = delete;
+    ~SecretBytes() { release(); }
+
+    // False when no memory could be had.
+    bool append(char c)
+    {
+        if (m_size == m_capacity && !grow()) {
+            return false;
+        }
+        m_data[m_size++] = c;
+        return true;
+    }
+    void chop(std::size_t count) { m_size -= std::min(count, m_size); }
+    bool endsWith(char c) const { return m_size > 0 && m_data[m_size - 1] == c; }
+    bool isEmpty() const { return m_size == 0; }
+    bool operator==(const SecretBytes& other) const
+    {
+        return m_size == other.m_size && (m_size == 0 || sodium_memcmp(m_data, other.m_data, m_size) == 0);
+    }
+    QByteArrayView view() const { return QByteArrayView(m_data, qsizetype(m_size)); }
+
+private:
+    bool grow()
+    {
+        const std::size_t capacity = m_capacity == 0 ? 256 : m_capacity * 2;
+        auto* data = static_cast<char*>(sodium_malloc(capacity));
+        if (!data) {
+            return false;
+        }
+        const std::size_t size = m_size;
+        if (size > 0) {
+            std::memcpy(data, m_data, size);
+        }
+        release();
+        m_data = data;
+        m_size = size;
+        m_capacity = capacity;
+        return true;
+    }
+    void release()
+    {
+        if (m_data) {
+            sodium_free(m_data); // wipes the bytes first
+        }
+        m_data = nullptr;
+        m_size = 0;
+        m_capacity = 0;
+    }
+
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+// Overwrites the characters of a string this program holds alone with zeros, then empties it. A
+// string that shares its characters with another holder is only let go: they still belong to
+// that holder, which wipes them (or not) when it is done.
+void wipe(QString& text)
+{
+    if (!text.isEmpty() && text.isDetached()) {
+        sodium_memzero(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    }
+    text.clear();
+}
 
 // Set by SIGINT, SIGTERM or SIGHUP. The cipher's yield reads it and abandons the file in hand,
 // which stays as it was, and no further file is touched.
@@ -145,8 +229,10 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
             }
         } else if (!command) {
             command = argument;
-        } else {
+        } else if (FileSystemFacts::CanCarryName(argv[i])) {
             options.paths.append(argument);
+        } else {
+            options.uncarriedPaths.append(FileSystemFacts::ShownName(argv[i]));
         }
     }
     if (!command) {
@@ -159,36 +245,64 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
     } else {
         return usageError(QStringLiteral("unknown command %1: encrypt or decrypt").arg(*command));
     }
-    if (options.paths.isEmpty()) {
+    if (options.paths.isEmpty() && options.uncarriedPaths.isEmpty()) {
         return usageError(QStringLiteral("no PATH given"));
     }
     return std::nullopt;
 }
 
-// The first line of the file, without its line end.
-std::optional<QString> readPasswordFile(const QString& path, QString& problem)
+// The first line of the file, without its line end, into `secret`.
+bool readPasswordFile(const QString& path, SecretBytes& secret, QString& problem)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString());
-        return std::nullopt;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = QStringLiteral("cannot read the password file %1: %2")
+                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
     }
-    QByteArray line = file.readLine();
-    if (line.endsWith('\n')) {
-        line.chop(1);
-        if (line.endsWith('\r')) {
-            line.chop(1);
+    // Read in small steps into guarded memory, so that no more of the file than the first line
+    // and one step beyond it ever passes through plain memory, and that step is wiped.
+    char chunk[256];
+    bool ended = false;
+    bool ok = true;
+    while (!ended && ok) {
+        const ssize_t got = ::read(fd, chunk, sizeof(chunk));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            problem = QStringLiteral("cannot read the password file %1: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            ok = false;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < got && !ended; ++i) {
+            if (chunk[i] == '\n') {
+                ended = true;
+            } else if (!secret.append(chunk[i])) {
+                problem = QStringLiteral("no memory for the password");
+                ok = false;
+                break;
+            }
         }
     }
-    return QString::fromUtf8(line);
+    sodium_memzero(chunk, sizeof(chunk));
+    ::close(fd);
+    if (ended && secret.endsWith('\r')) {
+        secret.chop(1);
+    }
+    return ok;
 }
 
-// Asks on the terminal with echo off; nothing when there is no terminal.
-std::optional<QString> askOnTerminal(const char* prompt)
+// Asks on the terminal with echo off, into `secret`; false when there is no terminal.
+bool askOnTerminal(const char* prompt, SecretBytes& secret)
 {
     const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return std::nullopt;
+        return false;
     }
     termios saved = {};
     const bool isTerminal = ::tcgetattr(fd, &saved) == 0;
@@ -202,9 +316,9 @@ std::optional<QString> askOnTerminal(const char* prompt)
         ::tcsetattr(fd, TCSAFLUSH, &hidden);
     }
     [[maybe_unused]] const ssize_t shown = ::write(fd, prompt, std::char_traits<char>::length(prompt));
-    QByteArray line;
     char c = 0;
     bool ended = false;
+    bool any = false;
     while (true) {
         const ssize_t got = ::read(fd, &c, 1);
         if (got < 0 && errno == EINTR) {
@@ -217,52 +331,87 @@ std::optional<QString> askOnTerminal(const char* prompt)
             ended = true;
             break;
         }
-        line.append(c);
+        any = true;
+        if (!secret.append(c)) {
+            // Never go on with part of a password.
+            ended = any = false;
+            break;
+        }
     }
+    c = 0;
     if (isTerminal) {
         ::tcsetattr(fd, TCSAFLUSH, &saved);
         g_terminalHidden = 0;
     }
     ::close(fd);
-    if (!ended && line.isEmpty()) {
-        return std::nullopt;
-    }
-    return QString::fromUtf8(line);
+    return ended || any;
 }
 
-// The password from the file, the environment or the terminal, in that order.
+// The password from the file, the environment or the terminal, in that order, as text; nothing
+// when there is none or it is refused. Its bytes pass only through guarded memory on the way.
 std::optional<QString> obtainPassword(const Options& options, QString& problem)
 {
+    SecretBytes secret;
+    QString source;
     if (options.passwordFile) {
-        return readPasswordFile(*options.passwordFile, problem);
-    }
-    if (qEnvironmentVariableIsSet(PasswordVariable.toLatin1().constData())) {
-        return qEnvironmentVariable(PasswordVariable.toLatin1().constData());
-    }
-    const std::optional<QString> typed = askOnTerminal("Password: ");
-    if (!typed) {
-        problem = QStringLiteral("no password: use --password-file or %1, or run on a terminal").arg(PasswordVariable);
-        return std::nullopt;
-    }
-    if (options.mode == Mode::Encrypt) {
-        // A typing mistake here would lock the files under a password nobody knows.
-        const std::optional<QString> again = askOnTerminal("Repeat password: ");
-        if (!again || *again != *typed) {
-            problem = QStringLiteral("the two passwords differ");
+        if (!readPasswordFile(*options.passwordFile, secret, problem)) {
             return std::nullopt;
         }
+        source = QStringLiteral("the first line of %1").arg(*options.passwordFile);
+    } else if (const char* value = std::getenv(PasswordVariable.toLatin1().constData())) {
+        for (const char* c = value; *c; ++c) {
+            if (!secret.append(*c)) {
+                problem = QStringLiteral("no memory for the password");
+                return std::nullopt;
+            }
+        }
+        source = PasswordVariable;
+    } else {
+        if (!askOnTerminal("Password: ", secret)) {
+            problem =
+                QStringLiteral("no password: use --password-file or %1, or run on a terminal").arg(PasswordVariable);
+            return std::nullopt;
+        }
+        source = QStringLiteral("the prompt");
+        if (options.mode == Mode::Encrypt && !secret.isEmpty()) {
+            // A typing mistake here would lock the files under a password nobody knows.
+            SecretBytes again;
+            if (!askOnTerminal("Repeat password: ", again) || !(again == secret)) {
+                problem = QStringLiteral("the two passwords differ");
+                return std::nullopt;
+            }
+        }
     }
-    return typed;
+    if (secret.isEmpty()) {
+        // The window falls back to its built-in password; here an empty one is a mistake.
+        problem = QStringLiteral("the password from %1 is empty; an empty password is refused").arg(source);
+        return std::nullopt;
+    }
+    QString password = QString::fromUtf8(secret.view());
+    if (options.mode == Mode::Encrypt && !CodePage::canEncode(password)) {
+        wipe(password);
+        problem = BatchRun::PasswordOutsideCodePage;
+        problem.replace(u'\r', u'\n');
+        return std::nullopt;
+    }
+    return password;
 }
 
 // Turns the paths named on the command line into rows, as a drop on the window does: a folder
 // expands into its files, each path through NormalizePath; anything else is used as given. A path
 // that can't be examined, or a folder that can't be listed, gets a line of its own and counts as a
 // failure. False when a signal stopped the expansion.
-bool expandPaths(const QStringList& paths, ConsoleBatch& batch, Yielder& yielder, ErrorReporter& reporter,
-                 int& failures)
+bool expandPaths(const Options& options, ConsoleBatch& batch, Yielder& yielder, ErrorReporter& reporter, int& failures)
 {
-    for (const QString& path : paths) {
+    // A name that can't be carried is named, never dropped silently, and the run still happens.
+    const auto notAdded = [&](const AddFolder::NotAdded& entry) {
+        printLine(stderr, QStringLiteral("quorrix-cli: not added: %1: %2").arg(entry.path, entry.reason));
+        ++failures;
+    };
+    for (const QString& shown : options.uncarriedPaths) {
+        notAdded(AddFolder::NotAdded{shown, AddFolder::InvalidNameReason});
+    }
+    for (const QString& path : options.paths) {
         struct stat facts = {};
         const QByteArray native = QFile::encodeName(path);
         if (native.isEmpty() || ::stat(native.constData(), &facts) != 0) {
@@ -278,7 +427,7 @@ bool expandPaths(const QStringList& paths, ConsoleBatch& batch, Yielder& yielder
         try {
             const bool completed = AddFolder::CollectFolderFiles(
                 path, QStringLiteral("*.*"), [&](const QString& file) { batch.addRow(NormalizePath(file)); }, yielder,
-                reporter);
+                reporter, FolderLister::system(), nullptr, notAdded);
             if (!completed) {
                 return false;
             }
@@ -298,36 +447,52 @@ bool expandPaths(const QStringList& paths, ConsoleBatch& batch, Yielder& yielder
 
 int main(int argc, char** argv)
 {
+    // First of all: a core dump of this process could hold the password and the key text.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    if (sodium_init() < 0) {
+        std::fputs("quorrix-cli: libsodium could not be initialised\n", stderr);
+        return ExitSomeFailed;
+    }
     Options options;
     if (const std::optional<int> exitStatus = parseArguments(argc, argv, options)) {
         return *exitStatus;
     }
     installStopHandlers();
     QString problem;
-    const std::optional<QString> password = obtainPassword(options, problem);
+    std::optional<QString> password = obtainPassword(options, problem);
     if (!password) {
         printLine(stderr, QStringLiteral("quorrix-cli: %1").arg(problem));
         return ExitUsage;
     }
-    clsBinaryEncryptor cipher;
-    ConsoleBatch batch(options.mode, options.hideNames, *password, cipher);
-    StopRequestYielder yielder([] { return g_stopSignal != 0; });
-    yielder.setBatch(&batch);
-    cipher.setYielder(&yielder);
-    ConsoleDialogService dialogs;
-    ConsoleErrorReporter reporter([&batch] { return batch.currentPath(); });
 
-    int failures = 0;
-    bool stopped = !expandPaths(options.paths, batch, yielder, reporter, failures);
     BatchRun::Outcome outcome = BatchRun::Outcome::Closed;
-    if (!stopped) {
-        BatchRun run(batch, batch, batch, batch, yielder, dialogs, reporter, cipher);
-        QObject::connect(&cipher, &clsBinaryEncryptor::EncryptProgress, &run, &BatchRun::EN_EncryptProgress);
-        QObject::connect(&cipher, &clsBinaryEncryptor::DecryptProgress, &run, &BatchRun::EN_DecryptProgress);
-        outcome = run.start();
-        stopped = outcome == BatchRun::Outcome::Closed;
+    int failures = 0;
+    int failedRows = 0;
+    int reports = 0;
+    {
+        // The batch and the run share the password's characters with `password`; once they are
+        // gone it is their only holder and can be wiped.
+        clsBinaryEncryptor cipher;
+        ConsoleBatch batch(options.mode, options.hideNames, *password, cipher);
+        StopRequestYielder yielder([] { return g_stopSignal != 0; });
+        yielder.setBatch(&batch);
+        cipher.setYielder(&yielder);
+        ConsoleDialogService dialogs;
+        ConsoleErrorReporter reporter([&batch] { return batch.currentPath(); });
+
+        bool stopped = !expandPaths(options, batch, yielder, reporter, failures);
+        if (!stopped) {
+            BatchRun run(batch, batch, batch, batch, yielder, dialogs, reporter, cipher);
+            QObject::connect(&cipher, &clsBinaryEncryptor::EncryptProgress, &run, &BatchRun::EN_EncryptProgress);
+            QObject::connect(&cipher, &clsBinaryEncryptor::DecryptProgress, &run, &BatchRun::EN_DecryptProgress);
+            outcome = run.start();
+            stopped = outcome == BatchRun::Outcome::Closed;
+        }
+        batch.finish(stopped);
+        failedRows = batch.failedRows();
+        reports = reporter.reportCount();
     }
-    batch.finish(stopped);
+    wipe(*password);
 
     if (g_stopSignal) {
         // No further file was touched; end the way the signal asked.
@@ -335,7 +500,6 @@ int main(int argc, char** argv)
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    const bool allDone = outcome == BatchRun::Outcome::Completed && failures == 0 && batch.failedRows() == 0 &&
-                         reporter.reportCount() == 0;
+    const bool allDone = outcome == BatchRun::Outcome::Completed && failures == 0 && failedRows == 0 && reports == 0;
     return allDone ? ExitSuccess : ExitSomeFailed;
 }

@@ -39,6 +39,16 @@ QChar charOf(unsigned char code)
     return QChar(code);
 }
 
+bool canEncode(QStringView text)
+{
+    for (char32_t codePoint : text.toUcs4()) {
+        if (codeOf(codePoint) == Unrepresentable && codePoint != Unrepresentable) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QByteArray encode(QStringView text)
 {
     QByteArray out;

@@ -21,6 +21,10 @@ unsigned char codeOf(char32_t codePoint);
 // The character of one byte.
 QChar charOf(unsigned char code);
 
+// True when every character of the text has a byte of its own in the table, so encode() keeps
+// it ("?" itself included); false when any character would become "?".
+bool canEncode(QStringView text);
+
 // The codes of every character of the text, one per code point.
 QByteArray encode(QStringView text);
 QString decode(QByteArrayView bytes);

@@ -7,9 +7,12 @@
 #include "intake/listingerror.h"
 #include "intake/wildcardpattern.h"
 
+#include <QFile>
 #include <QHash>
 #include <QScopeGuard>
 
+#include <climits>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -19,16 +22,16 @@ namespace {
 
 using PathText::Separator;
 
-// Characters as the user sees them: a pair of surrogates is one.
-qsizetype characterCount(QStringView text)
+// True when the system would refuse the folder's path (with its final separator, as it is
+// listed) as too long.
+bool pathTooLong(const QString& folderPath)
 {
-    qsizetype count = text.size();
-    for (qsizetype i = 1; i < text.size(); ++i) {
-        if (text[i].isLowSurrogate() && text[i - 1].isHighSurrogate()) {
-            --count;
-        }
-    }
-    return count;
+    return QFile::encodeName(folderPath).size() >= PATH_MAX;
+}
+
+QString tooLongReason()
+{
+    return QString::fromStdString(std::make_error_code(std::errc::filename_too_long).message());
 }
 
 bool isDotName(const QString& name)
@@ -40,10 +43,11 @@ bool isDotName(const QString& name)
 class Walk
 {
 public:
-    Walk(Yielder& yielder, ErrorReporter& reporter, const FolderLister& lister)
+    Walk(Yielder& yielder, ErrorReporter& reporter, const FolderLister& lister, NotAddedList* notAdded)
         : m_yielder(yielder)
         , m_reporter(reporter)
         , m_lister(lister)
+        , m_notAdded(notAdded)
     {
     }
 
@@ -64,9 +68,17 @@ private:
         });
     }
 
+    void notAdded(const QString& path, const QString& reason) const
+    {
+        if (m_notAdded) {
+            m_notAdded->append(NotAdded{path, reason});
+        }
+    }
+
     Yielder& m_yielder;
     ErrorReporter& m_reporter;
     const FolderLister& m_lister;
+    NotAddedList* m_notAdded;
 };
 
 bool Walk::level(QStringList& folders, bool recurse)
@@ -112,9 +124,7 @@ bool Walk::level(QStringList& folders, bool recurse)
         if (!proc.test(108, [&] { return m_lister.isFolder(folder); })) {
             continue;
         }
-        if (characterCount(folder) >= PathCharacterLimit) { // [110]
-            continue;
-        }
+        // [110] Any path the system takes is entered: its own limits are the only ones.
         if (!m_yielder.yieldToEvents()) { // [114]
             stopped = true;
             break;
@@ -125,7 +135,8 @@ bool Walk::level(QStringList& folders, bool recurse)
         proc.step(118, [&] {
             try {
                 m_lister.listEntries(folder, [&](const ListedEntry& entry) {
-                    if (entry.kind() != EntryKind::Folder) {
+                    const EntryKind kind = entry.kind();
+                    if (kind != EntryKind::Folder && kind != EntryKind::FolderWithInvalidName) {
                         return true; // files, and links to anything, are not subfolders
                     }
                     if (!m_yielder.yieldToEvents()) { // [120]
@@ -133,11 +144,20 @@ bool Walk::level(QStringList& folders, bool recurse)
                         return false;
                     }
                     const QString& name = entry.name(); // [122]
-                    if (characterCount(name) >= PathCharacterLimit || HasUnsafeChars(name) || name.contains(u'?') ||
-                        isDotName(name)) { // [124] to [130]
+                    // [124] to [130] "?", control characters and every script are ordinary name
+                    // characters here. A name that can't be carried, or a path the system would
+                    // refuse, is reported instead of entered.
+                    if (isDotName(name)) {
                         return true;
                     }
-                    subfolders.append(folder + name + Separator); // [132, 134]
+                    QString subfolder = folder + name + Separator;
+                    if (kind == EntryKind::FolderWithInvalidName) {
+                        notAdded(subfolder, InvalidNameReason);
+                    } else if (pathTooLong(subfolder)) {
+                        notAdded(subfolder, tooLongReason());
+                    } else {
+                        subfolders.append(std::move(subfolder)); // [132, 134]
+                    }
                     return true;
                 });
             } catch (const ListingError& error) {
@@ -188,39 +208,30 @@ bool Walk::level(QStringList& folders, bool recurse)
 
 } // namespace
 
-bool HasUnsafeChars(const QString& name)
-{
-    // Every value the rule refuses lies in the Basic Multilingual Plane, and halves of a
-    // surrogate pair are never among them, so looking at UTF-16 units is looking at code points.
-    for (const QChar c : name) {
-        const char16_t v = c.unicode();
-        if (v < 32 || (v >= 127 && v <= 159) || v == u'?') {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool GetSubDirectories2016(QStringList& folders, bool recurse, Yielder& yielder, ErrorReporter& reporter,
-                           const FolderLister& lister)
+                           const FolderLister& lister, NotAddedList* notAdded)
 {
-    Walk walk(yielder, reporter, lister);
+    Walk walk(yielder, reporter, lister, notAdded);
     return walk.level(folders, recurse);
 }
 
-NameList GetFilesInFolder(const QString& folder, const QString& pattern, const FolderLister& lister)
+NameList GetFilesInFolder(const QString& folder, const QString& pattern, const FolderLister& lister,
+                          NameList* invalidNames)
 {
     const QString path = folder.endsWith(Separator) ? folder : folder + Separator;
     const WildcardPattern match(pattern);
     NameList names;
     try {
         lister.listEntries(path, [&](const ListedEntry& entry) {
+            const EntryKind kind = entry.kind();
+            if (kind != EntryKind::File && (kind != EntryKind::FileWithInvalidName || !invalidNames)) {
+                return true;
+            }
             // A temporary file left by a replacement that was cut short (the program was killed)
             // is never one of the user's files.
-            if (entry.kind() == EntryKind::File && match.matches(entry.name()) &&
-                !FileReplacement::isTemporaryName(entry.name())) {
+            if (match.matches(entry.name()) && !FileReplacement::isTemporaryName(entry.name())) {
                 if (const std::optional<int> attributes = entry.openedFileAttributes()) {
-                    names.append(entry.name(), *attributes);
+                    (kind == EntryKind::File ? names : *invalidNames).append(entry.name(), *attributes);
                 }
             }
             return true;
@@ -235,7 +246,8 @@ NameList GetFilesInFolder(const QString& folder, const QString& pattern, const F
 }
 
 bool CollectFolderFiles(const QString& folder, const QString& pattern, const PathSink& add, Yielder& yielder,
-                        ErrorReporter& reporter, const FolderLister& lister, GuardedProcedure* caller)
+                        ErrorReporter& reporter, const FolderLister& lister, GuardedProcedure* caller,
+                        const NotAddedSink& notAdded)
 {
     const auto run = [caller](int line, auto&& statement) {
         if (caller) {
@@ -248,15 +260,29 @@ bool CollectFolderFiles(const QString& folder, const QString& pattern, const Pat
     QStringList folders;
     run(116, [&] { folders = QStringList{folder + Separator}; });
     bool completed = true;
-    run(118, [&] { completed = GetSubDirectories2016(folders, true, yielder, reporter, lister); });
+    NotAddedList folderProblems;
+    run(118, [&] {
+        completed =
+            GetSubDirectories2016(folders, true, yielder, reporter, lister, notAdded ? &folderProblems : nullptr);
+    });
     if (!completed) {
         return false;
     }
+    for (const NotAdded& problem : std::as_const(folderProblems)) {
+        notAdded(problem);
+    }
+    // Names that can't be carried are reported only when the "~" and attribute rules below would
+    // have added them.
+    const auto collectable = [](const NameList& names, int n) {
+        return !names.at(n).startsWith(u'~') && names.attributesAt(n) != HiddenArchiveFile;
+    };
     for (const QString& entry : std::as_const(folders)) { // [120]
         QString withoutSeparator;
         run(122, [&] { withoutSeparator = entry.left(entry.size() - 1); });
         NameList names;
-        run(124, [&] { names = GetFilesInFolder(withoutSeparator, pattern, lister); });
+        NameList invalidNames;
+        run(124,
+            [&] { names = GetFilesInFolder(withoutSeparator, pattern, lister, notAdded ? &invalidNames : nullptr); });
         for (int n = 1; n <= names.upperIndex(); ++n) { // [126]
             const QString name = names.at(n);
             if (name.startsWith(u'~')) { // [128]
@@ -269,6 +295,11 @@ bool CollectFolderFiles(const QString& folder, const QString& pattern, const Pat
                 }
             });
         } // [136]
+        for (int n = 1; n <= invalidNames.upperIndex(); ++n) {
+            if (collectable(invalidNames, n)) {
+                notAdded(NotAdded{withoutSeparator + Separator + invalidNames.at(n), InvalidNameReason});
+            }
+        }
     }
     return true;
 }

@@ -113,4 +113,33 @@ bool IsRootFolder(const QString& path)
     return true;
 }
 
+bool CanCarryName(QByteArrayView native)
+{
+    return QFile::encodeName(QFile::decodeName(native.toByteArray())) == native;
+}
+
+QString ShownName(QByteArrayView native)
+{
+    QString shown;
+    shown.reserve(native.size());
+    qsizetype i = 0;
+    while (i < native.size()) {
+        // The length a well-formed sequence with this lead byte has; 0 for a byte that can't lead.
+        const auto lead = static_cast<unsigned char>(native[i]);
+        const qsizetype length = lead < 0x80             ? 1
+                                 : (lead & 0xE0) == 0xC0 ? 2
+                                 : (lead & 0xF0) == 0xE0 ? 3
+                                 : (lead & 0xF8) == 0xF0 ? 4
+                                                         : 0;
+        if (length > 0 && i + length <= native.size() && CanCarryName(native.sliced(i, length))) {
+            shown += QString::fromUtf8(native.sliced(i, length));
+            i += length;
+        } else {
+            shown += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, u'0');
+            ++i;
+        }
+    }
+    return shown;
+}
+
 } // namespace FileSystemFacts

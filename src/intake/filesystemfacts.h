@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <sys/types.h>
@@ -43,5 +44,14 @@ bool FileExists(const QString& path);
 
 // True when `path` is the root folder: nothing but separators.
 bool IsRootFolder(const QString& path);
+
+// True when a name or path as the file system holds it (bytes) can be carried as text: it
+// decodes and encodes back to the same bytes, which is the case exactly when it is valid UTF-8.
+// Any other name cannot be named again by the program, so it is never listed, only reported.
+bool CanCarryName(QByteArrayView native);
+
+// The bytes as text that can be shown: valid UTF-8 as its characters, every other byte as
+// "\xNN" (two upper-case hex digits). Only for messages; it never names the file again.
+QString ShownName(QByteArrayView native);
 
 } // namespace FileSystemFacts

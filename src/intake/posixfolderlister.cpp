@@ -51,38 +51,21 @@ public:
         m_nativeName = nativeName;
         m_nameLength = qsizetype(std::strlen(nativeName));
         m_nameDecoded = false;
+        m_kind = kindOfType(type);
         const QByteArrayView raw(nativeName, m_nameLength);
-        if (!isAscii(raw)) {
-            // A name that doesn't survive decoding can't be named again by the program: the path
-            // it would store leads nowhere, or to another file. Such entries are neither walked
-            // nor listed. (An ASCII name always survives, and most names are ASCII, so the name
-            // is decoded only when somebody asks for it.)
-            decodeName();
-            if (QFile::encodeName(m_name) != raw) {
-                m_kind = EntryKind::Other;
-                return;
-            }
+        if (isAscii(raw)) {
+            // An ASCII name always survives decoding, and most names are ASCII, so the name is
+            // decoded only when somebody asks for it.
+            return;
         }
-        switch (type) {
-        case DT_DIR:
-            m_kind = EntryKind::Folder;
-            break;
-        case DT_REG:
-            m_kind = EntryKind::File;
-            break;
-        case DT_LNK:
-            m_kind = EntryKind::SymbolicLink;
-            break;
-        case DT_UNKNOWN: {
-            // Some file systems leave the type out; ask once.
-            struct stat facts = {};
-            m_kind = ::fstatat(m_folderFd, nativeName, &facts, AT_SYMLINK_NOFOLLOW) == 0 ? kindOfMode(facts.st_mode)
-                                                                                         : EntryKind::Other;
-            break;
-        }
-        default:
-            m_kind = EntryKind::Other;
-            break;
+        decodeName();
+        if (QFile::encodeName(m_name) != raw) {
+            // The path this name would give leads nowhere, or to another file: the entry is only
+            // reported, under a name that shows its bytes.
+            m_kind = m_kind == EntryKind::Folder ? EntryKind::FolderWithInvalidName
+                     : m_kind == EntryKind::File ? EntryKind::FileWithInvalidName
+                                                 : EntryKind::Other;
+            m_name = FileSystemFacts::ShownName(raw);
         }
     }
 
@@ -97,7 +80,7 @@ public:
 
     std::optional<int> openedFileAttributes() const override
     {
-        if (m_kind != EntryKind::File) {
+        if (m_kind != EntryKind::File && m_kind != EntryKind::FileWithInvalidName) {
             return std::nullopt;
         }
         // The open test of a name in an open folder: an O_PATH open asks for no access, so it
@@ -112,6 +95,26 @@ public:
     }
 
 private:
+    EntryKind kindOfType(unsigned char type) const
+    {
+        switch (type) {
+        case DT_DIR:
+            return EntryKind::Folder;
+        case DT_REG:
+            return EntryKind::File;
+        case DT_LNK:
+            return EntryKind::SymbolicLink;
+        case DT_UNKNOWN: {
+            // Some file systems leave the type out; ask once.
+            struct stat facts = {};
+            return ::fstatat(m_folderFd, m_nativeName, &facts, AT_SYMLINK_NOFOLLOW) == 0 ? kindOfMode(facts.st_mode)
+                                                                                         : EntryKind::Other;
+        }
+        default:
+            return EntryKind::Other;
+        }
+    }
+
     static bool isAscii(QByteArrayView bytes)
     {
         return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });

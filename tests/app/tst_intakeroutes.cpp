@@ -2,12 +2,20 @@
 // the sample files.
 
 #include "app/filelistview.h"
+#include "app/qtdialogservice.h"
 #include "appfixture.h"
 #include "filelist/filelistmodel.h"
 
 #include <QMimeData>
+#include <QSet>
 #include <QUrl>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -44,6 +52,34 @@ bool drop(FileListView& view, QMimeData* data)
     return dropEvent.isAccepted();
 }
 
+// Creates a file or folder whose path is the given bytes and removes it again at the end of the
+// test (Qt can't name it, so the temporary folder can't either).
+class RawEntries
+{
+public:
+    ~RawEntries()
+    {
+        for (auto it = m_paths.crbegin(); it != m_paths.crend(); ++it) {
+            ::remove(it->constData());
+        }
+    }
+    void file(const QByteArray& path)
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        m_paths << path;
+    }
+    void folder(const QByteArray& path)
+    {
+        QVERIFY(::mkdir(path.constData(), 0755) == 0);
+        m_paths << path;
+    }
+
+private:
+    QList<QByteArray> m_paths;
+};
+
 const QString TooMany = QStringLiteral("You've selected too many files to add.\r\r"
                                        "Please try adding via the \"Add All\" button.");
 
@@ -57,12 +93,17 @@ private slots:
     void addFilesDialogResults_data();
     void addFilesDialogResults();
     void tooManyFilesAddsNothing();
+    void addFilesDialogShowsEveryFileAndItsDescriptionOnce_data();
+    void addFilesDialogShowsEveryFileAndItsDescriptionOnce();
 
     void addAllFilesOfOneExtensionInATree();
     void cancellingTheInputBoxOrTheFolderBrowser();
+    void namesThatCannotBeAddedAreShownAfterTheFolderRoute();
 
     void dropOfFilesAndFolders();
     void dragWithoutFilesIsRefused();
+    void aDropIsAlwaysACopy();
+    void namesThatCannotBeAddedAreShownAfterADrop();
 
     void sampleFilesLoadOnceAndOpenTheirFolder();
 };
@@ -113,6 +154,26 @@ void TestIntakeRoutes::tooManyFilesAddsNothing()
     QCOMPARE(box.shownCaption, QStringLiteral("Quorrix"));
     QCOMPARE(box.icon, DialogService::Icon::None);
     QCOMPARE(box.buttons, DialogService::Buttons::Ok);
+}
+
+void TestIntakeRoutes::addFilesDialogShowsEveryFileAndItsDescriptionOnce_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");
+    // The window's own filter: every file, names without a dot included.
+    QTest::newRow("all files") << QStringLiteral("All Files (*.*)|*.*|")
+                               << QStringList{QStringLiteral("All Files (*)")};
+    QTest::newRow("two entries") << QStringLiteral("Text (*.txt)|*.txt|All Files (*.*)|*.*|")
+                                 << QStringList{QStringLiteral("Text (*.txt)"), QStringLiteral("All Files (*)")};
+    QTest::newRow("description without patterns, several patterns")
+        << QStringLiteral("Documents|*.doc;*.*|") << QStringList{QStringLiteral("Documents (*.doc *)")};
+}
+
+void TestIntakeRoutes::addFilesDialogShowsEveryFileAndItsDescriptionOnce()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    QCOMPARE(QtDialogService::nameFilters(filter), shown);
 }
 
 void TestIntakeRoutes::addAllFilesOfOneExtensionInATree()
@@ -184,6 +245,47 @@ void TestIntakeRoutes::cancellingTheInputBoxOrTheFolderBrowser()
     QCOMPARE(form.MousePointer(), Form1::PointerDefault);
 }
 
+void TestIntakeRoutes::namesThatCannotBeAddedAreShownAfterTheFolderRoute()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QString root = fx.workFolder() + QStringLiteral("/tree");
+    makeFile(root + QStringLiteral("/good.txt"));
+    makeFile(root + QStringLiteral("/What?/tab\there.txt")); // ordinary names here
+    RawEntries raw;
+    const QByteArray native = QFile::encodeName(root);
+    QSet<QString> unnamed;
+    for (char c = 'a'; c < 'h'; ++c) {
+        raw.file(native + '/' + c + "\xff.txt");
+        unnamed << root + u'/' + QLatin1Char(c) + QStringLiteral("\\xFF.txt (Name is not valid UTF-8)");
+    }
+    raw.folder(native + "/dir\xfe");
+    raw.file(native + "/dir\xfe/inside.txt");
+
+    fx.dialogs.inputAnswers = {QStringLiteral("txt")};
+    fx.dialogs.folderAnswers = {root};
+    click(form, "PushButton3");
+
+    const QStringList rows = listedPaths(form);
+    QCOMPARE(QSet<QString>(rows.begin(), rows.end()),
+             (QSet<QString>{root + QStringLiteral("/good.txt"), root + QStringLiteral("/What?/tab\there.txt")}));
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
+    // One box once the add is done: how many, the first five (the folder first), how many more.
+    QCOMPARE(fx.dialogs.messageBoxes.size(), 1);
+    const auto& box = fx.dialogs.messageBoxes.front();
+    QCOMPARE(box.shownCaption, QStringLiteral("Quorrix"));
+    QCOMPARE(box.buttons, DialogService::Buttons::Ok);
+    const QStringList lines = box.text.split(u'\r');
+    QCOMPARE(lines.size(), 8);
+    QCOMPARE(lines[0], QStringLiteral("8 files or folders could not be added:"));
+    QCOMPARE(lines[1], QString());
+    QCOMPARE(lines[2], root + QStringLiteral("/dir\\xFE/ (Name is not valid UTF-8)"));
+    for (int i = 3; i < 7; ++i) {
+        QVERIFY2(unnamed.contains(lines[i]), qPrintable(lines[i]));
+    }
+    QCOMPARE(lines[7], QStringLiteral("...and 3 more."));
+}
+
 void TestIntakeRoutes::dropOfFilesAndFolders()
 {
     AppFixture fx;
@@ -218,6 +320,67 @@ void TestIntakeRoutes::dragWithoutFilesIsRefused()
     web.setUrls({QUrl(QStringLiteral("https://example.com/file.txt"))});
     QVERIFY(!drop(form.listView(), &web));
     QCOMPARE(form.fileList().count(), 0);
+}
+
+void TestIntakeRoutes::aDropIsAlwaysACopy()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QString file = fx.workFolder() + QStringLiteral("/only copy.txt");
+    makeFile(file, "keep me");
+    std::unique_ptr<QMimeData> data(fileList({file}));
+    FileListView& view = form.listView();
+    const QPoint at(20, 20);
+
+    // A file manager proposing a move (Shift held) is told that a copy was taken, while the drag
+    // hovers and when it is dropped: it never deletes the original.
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    QVERIFY(move.isAccepted());
+    QCOMPARE(move.dropAction(), Qt::CopyAction);
+    QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(dropped.proposedAction(), Qt::MoveAction);
+    QCoreApplication::sendEvent(view.viewport(), &dropped);
+    QVERIFY(dropped.isAccepted());
+    QCOMPARE(dropped.dropAction(), Qt::CopyAction);
+    QCOMPARE(listedPaths(form), QStringList{file});
+
+    // A source that offers only a move is refused: no copy can be reported back to it.
+    QDropEvent moveOnly(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &moveOnly);
+    QVERIFY(!moveOnly.isAccepted());
+    QCOMPARE(listedPaths(form), QStringList{file});
+    QCOMPARE(readAll(file), QByteArray("keep me"));
+}
+
+void TestIntakeRoutes::namesThatCannotBeAddedAreShownAfterADrop()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QString w = fx.workFolder();
+    makeFile(w + QStringLiteral("/dir/inner.txt"));
+    makeFile(w + QStringLiteral("/one.txt"));
+    RawEntries raw;
+    const QByteArray native = QFile::encodeName(w);
+    raw.file(native + "/dir/bad\xe9.txt");
+    raw.file(native + "/dropped\xff");
+
+    std::unique_ptr<QMimeData> data(new QMimeData);
+    data->setUrls({QUrl::fromLocalFile(w + QStringLiteral("/dir")),
+                   QUrl::fromEncoded("file://" + native.toPercentEncoding("/") + "/dropped%FF"),
+                   QUrl::fromLocalFile(w + QStringLiteral("/one.txt"))});
+    QVERIFY(drop(form.listView(), data.get()));
+
+    QCOMPARE(listedPaths(form), (QStringList{w + QStringLiteral("/dir/inner.txt"), w + QStringLiteral("/one.txt")}));
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{QStringLiteral("2 files or folders could not be added:\r\r") + w +
+                                                    QStringLiteral("/dropped\\xFF (Name is not valid UTF-8)\r") + w +
+                                                    QStringLiteral("/dir/bad\\xE9.txt (Name is not valid UTF-8)")});
+    QCOMPARE(fx.dialogs.messageBoxes.front().shownCaption, QStringLiteral("Quorrix"));
 }
 
 void TestIntakeRoutes::sampleFilesLoadOnceAndOpenTheirFolder()

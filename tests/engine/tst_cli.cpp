@@ -132,7 +132,6 @@ private slots:
     void help();
     void roundTripThroughEnvironmentAndPasswordFile();
     void statusLineForEveryFile();
-    void emptyPasswordMeansFallback();
     void noPasswordSource();
     void namesAreHiddenAndRestored();
     void wrongPasswordChangesNothing();
@@ -285,19 +284,6 @@ void TestCli::statusLineForEveryFile()
     result = run({QStringLiteral("decrypt"), plain}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.lines, QStringList({plain + ": This file is not encrypted."}));
-}
-
-void TestCli::emptyPasswordMeansFallback()
-{
-    const QString file = pathOf(QStringLiteral("f"));
-    writeAll(file, "content");
-    Run result = run({QStringLiteral("encrypt"), file}, QString());
-    QCOMPARE(result.exitCode, 0);
-    // Crypt("E", "q", "granite", 0.37)
-    QVERIFY(readAll(file).startsWith("ENC16_839B7F9171AB51C7"));
-    result = run({QStringLiteral("decrypt"), file}, QStringLiteral("granite"));
-    QCOMPARE(result.exitCode, 0);
-    QCOMPARE(readAll(file), QByteArray("content"));
 }
 
 void TestCli::noPasswordSource()

@@ -67,6 +67,11 @@ FakeFolderLister::Node& FakeFolderLister::addFile(const QString& path)
     return add(path, EntryKind::File);
 }
 
+FakeFolderLister::Node& FakeFolderLister::addEntry(const QString& path, EntryKind kind)
+{
+    return add(path, kind);
+}
+
 FakeFolderLister::Node& FakeFolderLister::node(const QString& path)
 {
     return m_nodes[key(path)];

@@ -38,6 +38,8 @@ public:
     // Adds a node (and any missing parent folders), appended to its parent's listing order.
     Node& addFolder(const QString& path);
     Node& addFile(const QString& path);
+    // Any other kind of entry, such as a folder whose name can't be carried.
+    Node& addEntry(const QString& path, EntryKind kind);
     Node& node(const QString& path);
 
     void listEntries(const QString& folder, const Visitor& visit) const override;

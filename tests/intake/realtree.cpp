@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +12,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <ftw.h>
 #include <stdexcept>
 
 namespace RealTree {
@@ -94,12 +94,85 @@ QString rawNamedFile(const QString& folderPath, const QByteArray& name)
     return folderPath + u'/' + QFile::decodeName(name);
 }
 
+void rawFile(const QByteArray& nativePath, unsigned mode)
+{
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    check(fd >= 0, "open", QString::fromLatin1(nativePath));
+    ::close(fd);
+    check(::chmod(nativePath.constData(), mode) == 0, "chmod", QString::fromLatin1(nativePath));
+}
+
+void rawFolder(const QByteArray& nativePath)
+{
+    check(::mkdir(nativePath.constData(), 0755) == 0, "mkdir", QString::fromLatin1(nativePath));
+}
+
+void rawSymlink(const QByteArray& target, const QByteArray& nativePath)
+{
+    check(::symlink(target.constData(), nativePath.constData()) == 0, "symlink", QString::fromLatin1(nativePath));
+}
+
+void nestedFolders(const QString& base, const QString& name, int levels, const QString& fileName)
+{
+    const QByteArray nativeName = QFile::encodeName(name);
+    const QByteArray nativeFile = QFile::encodeName(fileName);
+    int at = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    check(at >= 0, "open", base);
+    for (int level = 0; level < levels; ++level) {
+        const bool made = ::mkdirat(at, nativeName.constData(), 0755) == 0;
+        const int next = made ? ::openat(at, nativeName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(at);
+        check(next >= 0, "mkdirat", name);
+        at = next;
+        const int fd = ::openat(at, nativeFile.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        check(fd >= 0, "openat", fileName);
+        ::close(fd);
+    }
+    ::close(at);
+}
+
+namespace {
+
+// Empties the open folder `fd`, depth first, without ever forming a whole path.
+void removeInside(int fd)
+{
+    DIR* dir = ::fdopendir(::dup(fd));
+    if (!dir) {
+        return;
+    }
+    QList<QByteArray> names;
+    while (const dirent* found = ::readdir(dir)) {
+        const QByteArray name(found->d_name);
+        if (name != "." && name != "..") {
+            names.append(name);
+        }
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : std::as_const(names)) {
+        struct stat facts = {};
+        if (::fstatat(fd, name.constData(), &facts, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(facts.st_mode)) {
+            ::fchmodat(fd, name.constData(), 0755, 0);
+            const int inner = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0) {
+                removeInside(inner);
+                ::close(inner);
+            }
+            ::unlinkat(fd, name.constData(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(fd, name.constData(), 0);
+        }
+    }
+}
+
+} // namespace
+
 void removeAll(const QString& folderPath)
 {
-    const auto removeOne = [](const char* path, const struct stat*, int, FTW* at) {
-        return at->level == 0 ? 0 : ::remove(path);
-    };
-    ::nftw(QFile::encodeName(folderPath).constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+    const int fd = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        removeInside(fd);
+        ::close(fd);
+    }
 }
 
 QStringList platformOrder(const QString& folderPath)

@@ -1,7 +1,6 @@
 // File-system facts on real entries: attribute values, the folder/open/exists questions, the
-// listing error numbers, the wildcard rule and the unsafe-name rule.
+// listing error numbers, the wildcard rule and the names that can't be carried as text.
 
-#include "intake/addfolder.h"
 #include "intake/filesystemfacts.h"
 #include "intake/listingerror.h"
 #include "intake/posixfolderlister.h"
@@ -39,8 +38,8 @@ private slots:
 
     void wildcardMatching_data();
     void wildcardMatching();
-    void unsafeNames_data();
-    void unsafeNames();
+    void namesThatCanAndCannotBeCarried_data();
+    void namesThatCanAndCannotBeCarried();
 
 private:
     // Builds the entry a table row names inside the temporary folder and returns its path.
@@ -260,6 +259,8 @@ void TestFileSystemFacts::realListingKindsAndEarlyStop()
     RealTree::symlink(base + "/file", base + "/filelink");
     RealTree::fifo(base + "/pipe");
     RealTree::rawNamedFile(base, QByteArray("bad\xff", 4));
+    RealTree::rawFolder(QFile::encodeName(base) + "/dir\xfe");
+    RealTree::rawSymlink("file", QFile::encodeName(base) + "/link\xfe");
 
     QHash<QString, EntryKind> kinds;
     QHash<QString, bool> opens;
@@ -269,20 +270,25 @@ void TestFileSystemFacts::realListingKindsAndEarlyStop()
         opens.insert(entry.name(), entry.openedFileAttributes().has_value());
         return true;
     });
-    QCOMPARE(kinds.size(), 6);
+    QCOMPARE(kinds.size(), 8);
     QCOMPARE(kinds.value("dir"), EntryKind::Folder);
     QCOMPARE(kinds.value("file"), EntryKind::File);
     QCOMPARE(kinds.value("dirlink"), EntryKind::SymbolicLink);
     QCOMPARE(kinds.value("filelink"), EntryKind::SymbolicLink);
     QCOMPARE(kinds.value("pipe"), EntryKind::Other);
-    // A name that doesn't survive decoding can't be named again, so it counts as nothing usable.
-    QCOMPARE(kinds.value(QFile::decodeName(QByteArray("bad\xff", 4))), EntryKind::Other);
+    // A name that doesn't survive decoding can't be named again: such a file or folder has a kind
+    // of its own and is named by its shown form, so that it can be reported.
+    QCOMPARE(kinds.value("bad\\xFF"), EntryKind::FileWithInvalidName);
+    QCOMPARE(kinds.value("dir\\xFE"), EntryKind::FolderWithInvalidName);
+    QCOMPARE(kinds.value("link\\xFE"), EntryKind::Other);
     QCOMPARE(opens, (QHash<QString, bool>{{"dir", false},
                                           {"file", true},
                                           {"dirlink", false},
                                           {"filelink", false},
                                           {"pipe", false},
-                                          {QFile::decodeName(QByteArray("bad\xff", 4)), false}}));
+                                          {"bad\\xFF", true},
+                                          {"dir\\xFE", false},
+                                          {"link\\xFE", false}}));
 
     int visited = 0;
     lister.listEntries(base, [&](const ListedEntry&) { return ++visited < 2; });
@@ -346,36 +352,34 @@ void TestFileSystemFacts::wildcardMatching()
     QCOMPARE(WildcardPattern(pattern).matches(name), matches);
 }
 
-void TestFileSystemFacts::unsafeNames_data()
+void TestFileSystemFacts::namesThatCanAndCannotBeCarried_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("unsafe");
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("plain") << "Reports 2021" << false;
-    QTest::newRow("e acute") << QString::fromUtf8("café") << false;
-    QTest::newRow("Greek") << QString::fromUtf8("Ωμέγα") << false;
-    QTest::newRow("Japanese") << QString::fromUtf8("日本語") << false;
-    QTest::newRow("beyond the BMP") << QString::fromUtf8("\xF0\x9F\x98\x80") << false;
-    QTest::newRow("typographic quote") << QString::fromUtf8("it\u2019s") << false;
-    QTest::newRow("euro sign") << QString::fromUtf8("\u20AC") << false;
-    QTest::newRow("space (32)") << " " << false;
-    QTest::newRow("tilde (126)") << "~" << false;
-    QTest::newRow("no-break space (160)") << QString(QChar(160)) << false;
-    QTest::newRow("question mark") << "a?b" << true;
-    QTest::newRow("code 1") << QString(QChar(1)) << true;
-    QTest::newRow("tab") << "a\tb" << true;
-    QTest::newRow("code 31") << QString(QChar(31)) << true;
-    QTest::newRow("DEL (127)") << QString(QChar(127)) << true;
-    QTest::newRow("128") << QString(QChar(128)) << true;
-    QTest::newRow("NEL (133) after safe letters") << QString::fromUtf8("abc") + QChar(133) << true;
-    QTest::newRow("159") << QString(QChar(159)) << true;
+    QTest::addColumn<QByteArray>("native");
+    QTest::addColumn<bool>("carried");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty") << QByteArray() << true << QString();
+    QTest::newRow("plain") << QByteArray("Reports 2021") << true << QStringLiteral("Reports 2021");
+    QTest::newRow("question mark and tab") << QByteArray("What?\t") << true << QStringLiteral("What?\t");
+    QTest::newRow("e acute") << QByteArray("caf\xc3\xa9") << true << QString::fromUtf8("café");
+    QTest::newRow("beyond the BMP") << QByteArray("\xf0\x9f\x98\x80") << true << QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("a lone high byte") << QByteArray("bad\xff.txt") << false << QStringLiteral("bad\\xFF.txt");
+    QTest::newRow("Latin-1 e acute between good ones")
+        << QByteArray("\xc3\xa9\xe9\xc3\xa9") << false << QString::fromUtf8("é\\xE9é");
+    QTest::newRow("cut-off sequence at the end") << QByteArray("x\xc3") << false << QStringLiteral("x\\xC3");
+    QTest::newRow("cut-off sequence before ASCII") << QByteArray("\xe2\x82(") << false << QStringLiteral("\\xE2\\x82(");
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << false << QStringLiteral("\\xC0\\xAF");
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << false << QStringLiteral("\\xED\\xA0\\x80");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false
+                                     << QStringLiteral("\\xF4\\x90\\x80\\x80");
 }
 
-void TestFileSystemFacts::unsafeNames()
+void TestFileSystemFacts::namesThatCanAndCannotBeCarried()
 {
-    QFETCH(QString, name);
-    QFETCH(bool, unsafe);
-    QCOMPARE(AddFolder::HasUnsafeChars(name), unsafe);
+    QFETCH(QByteArray, native);
+    QFETCH(bool, carried);
+    QFETCH(QString, shown);
+    QCOMPARE(CanCarryName(native), carried);
+    QCOMPARE(ShownName(native), shown);
 }
 
 int runFileSystemFactsTests(int argc, char** argv)

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
+
 using namespace AddFolder;
 
 namespace {
@@ -101,11 +103,10 @@ private slots:
     void theRootIsAlwaysEnteredAndItsPathsCollapse();
     void symbolicLinksAreNeitherEnteredNorCollected();
     void aChosenLinkToAFolderIsWalkedAsGiven();
-    void folderNamesInOtherScriptsAndUnsafeNames();
-    void subfolderNamesOf260CharactersAreSkipped_data();
-    void subfolderNamesOf260CharactersAreSkipped();
-    void pathsOf260CharactersAreListedButNotEntered_data();
-    void pathsOf260CharactersAreListedButNotEntered();
+    void namesOfAnyCharactersAreWalkedAndCollected();
+    void pathsLongerThan260CharactersAreWalked();
+    void namesThatCannotBeCarriedAreReported();
+    void pathsTheSystemRefusesAreReported();
 
     // Yields.
     void yieldsOncePerEnteredListedAndMergedFolder();
@@ -342,93 +343,155 @@ void TestFolderWalk::aChosenLinkToAFolderIsWalkedAsGiven()
     QCOMPARE(collect(chosen, "*.*"), (QStringList{chosen + "/t.txt", chosen + "/sub/s.txt"}));
 }
 
-void TestFolderWalk::folderNamesInOtherScriptsAndUnsafeNames()
+void TestFolderWalk::namesOfAnyCharactersAreWalkedAndCollected()
 {
+    // "?", control characters and every script are ordinary name characters on this system.
     const QString root = RealTree::folder(m_base + "/R");
-    const QStringList walked{QString::fromUtf8("Ωμέγα"), QString::fromUtf8("日本語"), QString::fromUtf8("café"),
-                             QString::fromUtf8("it\u2019s \u20AC")};
-    const QStringList skipped{QStringLiteral("ctl") + QChar(1), QStringLiteral("del") + QChar(127),
-                              QStringLiteral("nel") + QChar(133), QStringLiteral("why?")};
-    for (const QString& name : walked + skipped) {
-        RealTree::file(root + u'/' + name + "/f.txt");
-        RealTree::file(root + u'/' + name + "/deeper/d.txt");
-    }
+    const QStringList names{QString::fromUtf8("Ωμέγα"),
+                            QString::fromUtf8("日本語"),
+                            QString::fromUtf8("café"),
+                            QString::fromUtf8("it\u2019s \u20AC"),
+                            QStringLiteral("What?"),
+                            QStringLiteral("tab\there"),
+                            QStringLiteral("line\nbreak"),
+                            QStringLiteral("ctl") + QChar(1),
+                            QStringLiteral("del") + QChar(127),
+                            QStringLiteral("nel") + QChar(133)};
     QSet<QString> expected;
-    for (const QString& name : walked) {
-        expected << root + u'/' + name + "/f.txt" << root + u'/' + name + "/deeper/d.txt";
+    for (const QString& name : names) {
+        expected << RealTree::file(root + u'/' + name + "/f.txt")
+                 << RealTree::file(root + u'/' + name + "/deeper/d.txt") << RealTree::file(root + u'/' + name + ".txt");
     }
-    const QStringList paths = collect(root, "*.*");
+    NoOpYielder yielder;
+    RecordingReporter reporter;
+    AddFolder::NotAddedList notAdded;
+    QStringList paths;
+    QVERIFY(CollectFolderFiles(
+        root, "*.*", [&](const QString& path) { paths << path; }, yielder, reporter, FolderLister::system(), nullptr,
+        [&](const NotAdded& entry) { notAdded << entry; }));
     QCOMPARE(QSet<QString>(paths.begin(), paths.end()), expected);
     QCOMPARE(paths.size(), expected.size());
+    QVERIFY(notAdded.isEmpty());
+    QVERIFY(reporter.reports.empty());
 }
 
-void TestFolderWalk::subfolderNamesOf260CharactersAreSkipped_data()
+void TestFolderWalk::pathsLongerThan260CharactersAreWalked()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("walked");
-    QTest::newRow("259 characters") << repeated("n", 259) << true;
-    QTest::newRow("260 characters") << repeated("n", 260) << false;
-    QTest::newRow("259 characters beyond the BMP (518 UTF-16 units)")
-        << repeated(QString::fromUtf8("\xF0\x9F\x98\x80"), 259) << true;
-    QTest::newRow("260 characters beyond the BMP") << repeated(QString::fromUtf8("\xF0\x9F\x98\x80"), 260) << false;
+    // A chosen folder and a subfolder whose paths are far beyond 260 characters, and a file name
+    // of 250: the system takes them all, so the walk does too.
+    const QString chosen = RealTree::folder(m_base + u'/' + repeated("C", 200) + u'/' + repeated("D", 200));
+    QVERIFY(chosen.size() > 400);
+    const QString sub = chosen + u'/' + repeated(QString::fromUtf8("é"), 120); // 240 bytes
+    const QStringList expected{RealTree::file(chosen + u'/' + repeated("f", 250)), RealTree::file(sub + "/s.txt"),
+                               RealTree::file(sub + u'/' + repeated("g", 200) + "/deep.txt")};
+    QCOMPARE(collect(chosen, "*.*"), expected);
 }
 
-void TestFolderWalk::subfolderNamesOf260CharactersAreSkipped()
+void TestFolderWalk::namesThatCannotBeCarriedAreReported()
 {
-    QFETCH(QString, name);
-    QFETCH(bool, walked);
-    FakeFolderLister lister;
-    lister.addFolder("/R/" + name + "/k");
-    lister.addFolder("/R/short");
+    const QString root = RealTree::folder(m_base + "/R");
+    const QByteArray native = QFile::encodeName(root);
+    RealTree::file(root + "/good.txt");
+    RealTree::rawFile(native + "/bad\xff.txt");
+    RealTree::rawFile(native + "/~bad\xff.txt");         // "~": left out anyway, so not reported
+    RealTree::rawFile(native + "/.bad\xff");             // hidden + archive (34): likewise
+    RealTree::rawFile(native + "/.ro\xff", 0444);        // hidden + archive + read-only: reported
+    RealTree::rawSymlink("good.txt", native + "/l\xff"); // links are never collected
+    RealTree::rawFolder(native + "/d\xfe\xff");
+    RealTree::rawFile(native + "/d\xfe\xff/inner.txt");
+    RealTree::folder(root + "/sub");
+    RealTree::rawFile(native + "/sub/x\xc3.txt"); // a cut-off two-byte sequence
+    const QString accented = RealTree::file(root + QString::fromUtf8("/sub/ok\u00e9.txt"));
+
+    const auto run = [&](const QString& pattern, QStringList& added) {
+        NoOpYielder yielder;
+        RecordingReporter reporter;
+        QStringList reported;
+        [&] {
+            QVERIFY(CollectFolderFiles(
+                root, pattern, [&](const QString& path) { added << path; }, yielder, reporter, FolderLister::system(),
+                nullptr,
+                [&](const NotAdded& entry) {
+                    QCOMPARE(entry.reason, AddFolder::InvalidNameReason);
+                    reported << entry.path;
+                }));
+            QVERIFY(reporter.reports.empty());
+        }();
+        return reported;
+    };
+
+    QStringList added;
+    QStringList reported = run("*.*", added);
+    QCOMPARE(added, (QStringList{root + "/good.txt", accented}));
+    // The folders once the walk is done, then each folder's files in its turn.
+    QCOMPARE(reported.mid(0, 1), QStringList{root + "/d\\xFE\\xFF/"});
+    QCOMPARE(QSet<QString>(reported.begin() + 1, reported.begin() + 3),
+             (QSet<QString>{root + "/bad\\xFF.txt", root + "/.ro\\xFF"}));
+    QCOMPARE(reported.mid(3), QStringList{root + "/sub/x\\xC3.txt"});
+
+    // The pattern applies to reported names as it does to added ones.
+    added.clear();
+    reported = run("*.doc", added);
+    QVERIFY(added.isEmpty());
+    QCOMPARE(reported, QStringList{root + "/d\\xFE\\xFF/"});
+
+    // The plain walk leaves them out; only a caller who asks hears of them.
+    QVERIFY(GetFilesInFolder(root, "*.*").upperIndex() == 1);
     RecordingReporter reporter;
-    // A walked name of 259 characters makes a path too long to enter: it is listed, not entered.
-    const QStringList expected =
-        walked ? QStringList{"/R/", "/R/" + name + "/", "/R/short/"} : QStringList{"/R/", "/R/short/"};
-    QCOMPARE(walk({"/R/"}, lister, reporter), expected);
+    QCOMPARE(walk({root + u'/'}, FolderLister::system(), reporter), (QStringList{root + u'/', root + "/sub/"}));
 }
 
-void TestFolderWalk::pathsOf260CharactersAreListedButNotEntered_data()
+void TestFolderWalk::pathsTheSystemRefusesAreReported()
 {
-    QTest::addColumn<bool>("asSubfolder");
-    QTest::addColumn<int>("length"); // of the folder's path with its final "/"
-    QTest::newRow("chosen folder, 259") << false << 259;
-    QTest::newRow("chosen folder, 260") << false << 260;
-    QTest::newRow("subfolder, 259") << true << 259;
-    QTest::newRow("subfolder, 260") << true << 260;
-}
+    // Folders nested until their path is longer than the system takes: every folder it can list
+    // gives its file, and the first one beyond the limit is reported, not dropped.
+    const QString name = repeated("n", 250);
+    const int levels = (PATH_MAX / 251) + 2;
+    RealTree::nestedFolders(m_base, name, levels, "f");
 
-void TestFolderWalk::pathsOf260CharactersAreListedButNotEntered()
-{
-    QFETCH(bool, asSubfolder);
-    QFETCH(int, length);
-    const QString parent = asSubfolder ? RealTree::folder(m_base + "/p") : m_base;
-    const qsizetype nameLength = length - parent.size() - 2;
-    QVERIFY(nameLength > 0 && nameLength < 256);
-    const QString folder = parent + u'/' + repeated("L", int(nameLength));
-    QCOMPARE(folder.size() + 1, length);
-    RealTree::file(folder + "/f.txt");
-    RealTree::file(folder + "/below/b.txt");
-
-    const bool entered = length < 260;
-    QStringList expected{folder + "/f.txt"};
-    if (entered) {
-        expected << folder + "/below/b.txt";
+    QStringList expected;
+    QString reportedFolder;
+    QString folder = m_base;
+    for (int level = 0; level < levels && reportedFolder.isEmpty(); ++level) {
+        folder += u'/' + name;
+        if (QFile::encodeName(folder + u'/').size() >= PATH_MAX) {
+            reportedFolder = folder + u'/';
+        } else {
+            expected << folder + "/f";
+        }
     }
-    QCOMPARE(collect(asSubfolder ? parent : folder, "*.*"), expected);
+    QVERIFY(!reportedFolder.isEmpty());
+
+    NoOpYielder yielder;
+    RecordingReporter reporter;
+    QStringList added;
+    AddFolder::NotAddedList notAdded;
+    QVERIFY(CollectFolderFiles(
+        m_base, "*.*", [&](const QString& path) { added << path; }, yielder, reporter, FolderLister::system(), nullptr,
+        [&](const NotAdded& entry) { notAdded << entry; }));
+    QCOMPARE(added, expected);
+    QCOMPARE(notAdded.size(), 1);
+    QCOMPARE(notAdded[0].path, reportedFolder);
+    QCOMPARE(notAdded[0].reason, QStringLiteral("File name too long"));
+    QVERIFY(reporter.reports.empty());
 }
 
 void TestFolderWalk::yieldsOncePerEnteredListedAndMergedFolder()
 {
     FakeFolderLister lister;
     addExampleTree(lister);
-    lister.addFile("/W/file.txt");   // files cost no yield
-    lister.addFolder("/W/bad?name"); // a listed subfolder costs one, even when refused
+    lister.addFile("/W/file.txt"); // files cost no yield
+    // A listed subfolder costs one, even when it is only reported.
+    lister.addEntry("/W/bad\\xFF", EntryKind::FolderWithInvalidName);
     QStringList folders{"/W/"};
     CountingYielder yielder;
     RecordingReporter reporter;
-    QVERIFY(GetSubDirectories2016(folders, true, yielder, reporter, lister));
+    AddFolder::NotAddedList notAdded;
+    QVERIFY(GetSubDirectories2016(folders, true, yielder, reporter, lister, &notAdded));
     QCOMPARE(folders, ExampleOrder);
-    // Entered: W, A, B, A1, A2, B1 (6). Listed: A, B, bad?name, A1, A2, B1 (6).
+    QCOMPARE(notAdded.size(), 1);
+    QCOMPARE(notAdded[0].path, QStringLiteral("/W/bad\\xFF/"));
+    // Entered: W, A, B, A1, A2, B1 (6). Listed: A, B, bad\xFF, A1, A2, B1 (6).
     // Merged: A1, A2, B1 into level one (3), then A, B, A1, A2, B1 into the chosen level (5).
     QCOMPARE(yielder.count, 6 + 6 + 3 + 5);
 }
@@ -510,6 +573,12 @@ void TestFolderWalk::fileListerListsOnlyRegularFiles()
     const QStringList names = namesOf(GetFilesInFolder(folder, "*.*"));
     QCOMPARE(QSet<QString>(names.begin(), names.end()), (QSet<QString>{"regular.txt", ".hidden.txt", "locked.txt"}));
     QCOMPARE(names.size(), 3);
+
+    // A file whose name can't be carried is handed over apart, under its shown name, when asked.
+    NameList invalid;
+    QCOMPARE(namesOf(GetFilesInFolder(folder, "*.*", FolderLister::system(), &invalid)).size(), 3);
+    QCOMPARE(namesOf(invalid), QStringList{"bad\\xFF.txt"});
+    QCOMPARE(invalid.attributesAt(1), 32);
 }
 
 void TestFolderWalk::fileListerWildcards_data()

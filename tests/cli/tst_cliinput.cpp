@@ -1,0 +1,363 @@
+// What quorrix-cli takes in: passwords it refuses before touching a file (empty, or with
+// characters the classic format can't store when encrypting), old files it still opens, and names
+// it cannot carry, which it names on stderr. The window's batch run refuses the same passwords.
+
+#include "batch/batchrun.h"
+#include "cli/consolebatch.h"
+#include "cli/consoleerrorreporter.h"
+#include "cli/stoprequestyielder.h"
+#include "engine/clsbinaryencryptor.h"
+#include "engine/codepage.h"
+#include "fakedialogservice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QStringList lines;
+    QStringList errors;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Everything in the folder, hidden names included: a refused run leaves no temporary file.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Runs quorrix-cli in its own session (no terminal to ask on) with the password, when given, in
+// QUORRIX_PASSWORD. Arguments beginning with "--shell" go through the shell (see below).
+Run runCli(const QStringList& arguments, const std::optional<QString>& password)
+{
+    QString folder = qEnvironmentVariable("QUORRIX_BIN_DIR");
+    if (folder.isEmpty()) {
+        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QUORRIX_PASSWORD"));
+    if (password) {
+        environment.insert(QStringLiteral("QUORRIX_PASSWORD"), *password);
+    }
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.setStandardInputFile(QProcess::nullDevice());
+    const QString program = folder + QStringLiteral("/quorrix-cli");
+    if (arguments.value(0) == u"--shell") {
+        // "--shell COMMAND PATH FORMAT VALUE": the last argument is made by printf, so that it can
+        // hold bytes that are not valid UTF-8.
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1\" \"$2\" \"$(printf \"$3\" \"$4\")\""),
+                       program, arguments[1], arguments[2], arguments[3], arguments[4]});
+    } else {
+        process.start(program, arguments);
+    }
+    Run result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    result.errors = QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    return result;
+}
+
+// Creates a file whose path is the given bytes (Qt can't name it) and removes it at the end.
+class RawFiles
+{
+public:
+    ~RawFiles()
+    {
+        for (auto it = m_paths.crbegin(); it != m_paths.crend(); ++it) {
+            ::remove(it->constData());
+        }
+    }
+    void file(const QByteArray& path, const QByteArray& content = "plain")
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+        ::close(fd);
+        m_paths << path;
+    }
+    void folder(const QByteArray& path)
+    {
+        QVERIFY(::mkdir(path.constData(), 0755) == 0);
+        m_paths << path;
+    }
+
+private:
+    QList<QByteArray> m_paths;
+};
+
+const QString EmptyRefused = QStringLiteral("an empty password is refused");
+const QString CodePageRefused =
+    QStringLiteral("The classic format accepts the Western European letters, digits and signs of Windows-1252");
+
+} // namespace
+
+class TestCliInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void codePageCharacters_data();
+    void codePageCharacters();
+
+    void refusedPasswordsTouchNothing_data();
+    void refusedPasswordsTouchNothing();
+    void theBatchRunRefusesToEncryptWithSuchAPassword_data();
+    void theBatchRunRefusesToEncryptWithSuchAPassword();
+    void filesMadeWithACollapsedPasswordStillOpen();
+    void aPasswordFileIsReadToItsFirstLineEnd();
+
+    void namesThatCannotBeCarriedAreNamedOnStderr();
+
+private:
+    QString pathOf(const QString& name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCliInput::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestCliInput::codePageCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("encodable");
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("ASCII") << QStringLiteral("secret 123!") << true;
+    QTest::newRow("question mark itself") << QStringLiteral("why?") << true;
+    QTest::newRow("Western letters and signs") << QString::fromUtf8("café Œuvre ß ñ € ™ “”") << true;
+    QTest::newRow("a byte Windows-1252 leaves undefined") << QString(QChar(0x81)) << true;
+    QTest::newRow("Cyrillic") << QString::fromUtf8("пароль") << false;
+    QTest::newRow("one foreign letter among Western ones") << QString::fromUtf8("passwordп") << false;
+    QTest::newRow("Japanese") << QString::fromUtf8("日本") << false;
+    QTest::newRow("beyond the BMP") << QString::fromUtf8("\xF0\x9F\x98\x80") << false;
+    QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) << false;
+}
+
+void TestCliInput::codePageCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, encodable);
+    QCOMPARE(CodePage::canEncode(text), encodable);
+    // What canEncode promises: encode() keeps every character, or turns one into "?".
+    QCOMPARE(CodePage::decode(CodePage::encode(text)) == text, encodable);
+}
+
+void TestCliInput::refusedPasswordsTouchNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<std::optional<QString>>("environment");
+    QTest::addColumn<std::optional<QByteArray>>("passwordFile");
+    QTest::addColumn<QString>("message");
+    const QString encrypt = QStringLiteral("encrypt");
+    const QString decrypt = QStringLiteral("decrypt");
+    using Env = std::optional<QString>;
+    using File = std::optional<QByteArray>;
+    QTest::newRow("QUORRIX_PASSWORD set and empty, encrypt") << encrypt << Env(QString()) << File() << EmptyRefused;
+    QTest::newRow("QUORRIX_PASSWORD set and empty, decrypt") << decrypt << Env(QString()) << File() << EmptyRefused;
+    QTest::newRow("empty password file") << encrypt << Env() << File(QByteArray()) << EmptyRefused;
+    QTest::newRow("empty first line, second one ignored")
+        << encrypt << Env(QStringLiteral("secret")) << File(QByteArray("\r\nsecret\n")) << EmptyRefused;
+    QTest::newRow("Cyrillic password from the environment")
+        << encrypt << Env(QString::fromUtf8("пароль")) << File() << CodePageRefused;
+    QTest::newRow("Japanese password from a file") << encrypt << Env() << File(QByteArray("日本\n")) << CodePageRefused;
+    QTest::newRow("a password that is not UTF-8")
+        << encrypt << Env() << File(QByteArray("pass\xE9")) << CodePageRefused;
+}
+
+void TestCliInput::refusedPasswordsTouchNothing()
+{
+    QFETCH(QString, command);
+    QFETCH(std::optional<QString>, environment);
+    QFETCH(std::optional<QByteArray>, passwordFile);
+    QFETCH(QString, message);
+    const QString folder = pathOf(QStringLiteral("files"));
+    const QString plain = folder + QStringLiteral("/plain.txt");
+    const QString encrypted = folder + QStringLiteral("/sub/encrypted.txt");
+    writeAll(plain, "only copy");
+    writeAll(encrypted, "only copy too");
+    QCOMPARE(runCli({QStringLiteral("encrypt"), encrypted}, QStringLiteral("secret")).exitCode, 0);
+    const QByteArray encryptedBytes = readAll(encrypted);
+
+    QStringList arguments{command, folder};
+    if (passwordFile) {
+        const QString file = pathOf(QStringLiteral("pw"));
+        writeAll(file, *passwordFile);
+        arguments.prepend(file);
+        arguments.prepend(QStringLiteral("--password-file"));
+    }
+    const Run result = runCli(arguments, environment);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.lines.isEmpty());
+    QVERIFY2(!result.errors.isEmpty() && result.errors.first().startsWith(QStringLiteral("quorrix-cli: ")),
+             qPrintable(result.errors.join(u'\n')));
+    QVERIFY2(result.errors.join(u' ').contains(message), qPrintable(result.errors.join(u'\n')));
+    QCOMPARE(readAll(plain), QByteArray("only copy"));
+    QCOMPARE(readAll(encrypted), encryptedBytes);
+    QCOMPARE(entriesOf(folder), (QStringList{QStringLiteral("plain.txt"), QStringLiteral("sub")}));
+    QCOMPARE(entriesOf(folder + QStringLiteral("/sub")), QStringList{QStringLiteral("encrypted.txt")});
+}
+
+void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("encrypt, Cyrillic") << int(ConsoleBatch::Mode::Encrypt) << QString::fromUtf8("пароль") << true;
+    QTest::newRow("encrypt, emoji") << int(ConsoleBatch::Mode::Encrypt) << QString::fromUtf8("\xF0\x9F\x98\x80")
+                                    << true;
+    QTest::newRow("encrypt, Western") << int(ConsoleBatch::Mode::Encrypt) << QString::fromUtf8("Größe €5") << false;
+    QTest::newRow("decrypt, Cyrillic: old files still open")
+        << int(ConsoleBatch::Mode::Decrypt) << QString::fromUtf8("пароль") << false;
+}
+
+void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
+{
+    // The window's path: BatchRun::start() itself refuses, with a message box, before any row.
+    QFETCH(int, mode);
+    QFETCH(QString, password);
+    QFETCH(bool, refused);
+    const QString file = pathOf(QStringLiteral("letter.txt"));
+    writeAll(file, "dear reader");
+
+    FILE* out = std::tmpfile();
+    QVERIFY(out);
+    BatchRun::Outcome outcome = BatchRun::Outcome::Completed;
+    FakeDialogService dialogs;
+    dialogs.setApplicationTitle(QStringLiteral("Quorrix"));
+    {
+        clsBinaryEncryptor cipher;
+        ConsoleBatch batch(ConsoleBatch::Mode(mode), false, password, cipher, out);
+        batch.addRow(file);
+        StopRequestYielder yielder([] { return false; });
+        cipher.setYielder(&yielder);
+        ConsoleErrorReporter reporter({}, out);
+        BatchRun run(batch, batch, batch, batch, yielder, dialogs, reporter, cipher);
+        outcome = run.start();
+        QCOMPARE(batch.succeededRows() + batch.failedRows(), refused ? 0 : 1);
+    }
+    std::fclose(out);
+
+    if (refused) {
+        QCOMPARE(outcome, BatchRun::Outcome::Refused);
+        QCOMPARE(dialogs.messageTexts(), QStringList{BatchRun::PasswordOutsideCodePage});
+        QCOMPARE(dialogs.messageBoxes.front().shownCaption, QStringLiteral("Quorrix"));
+        QVERIFY(BatchRun::PasswordOutsideCodePage.contains(CodePageRefused));
+        QCOMPARE(readAll(file), QByteArray("dear reader"));
+        QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("letter.txt")});
+    } else {
+        QCOMPARE(outcome, BatchRun::Outcome::Completed);
+        QVERIFY(!dialogs.messageTexts().contains(BatchRun::PasswordOutsideCodePage));
+    }
+}
+
+void TestCliInput::filesMadeWithACollapsedPasswordStillOpen()
+{
+    // Before the refusal, "пароль" was stored as "??????": such files open with either.
+    const QString file = pathOf(QStringLiteral("old.txt"));
+    writeAll(file, "made long ago");
+    QCOMPARE(runCli({QStringLiteral("encrypt"), file}, QStringLiteral("??????")).exitCode, 0);
+    QVERIFY(readAll(file).startsWith("ENC"));
+    const Run result = runCli({QStringLiteral("decrypt"), file}, QString::fromUtf8("пароль"));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines, QStringList{file + QStringLiteral(": Done Decrypting.")});
+    QCOMPARE(readAll(file), QByteArray("made long ago"));
+}
+
+void TestCliInput::aPasswordFileIsReadToItsFirstLineEnd()
+{
+    // The file is read in steps of its own; a first line longer than any step, a Windows line end
+    // and a last line without an end all give the same password as the environment.
+    const QString password = QString::fromUtf8("long ") + QString(700, u'é') + QStringLiteral(" end");
+    const QString file = pathOf(QStringLiteral("f.txt"));
+    writeAll(file, "content");
+    QCOMPARE(runCli({QStringLiteral("encrypt"), file}, password).exitCode, 0);
+    const QString passwordFile = pathOf(QStringLiteral("pw"));
+    for (const QByteArray& ending : {QByteArray("\r\nsecond line\n"), QByteArray()}) {
+        writeAll(passwordFile, password.toUtf8() + ending);
+        const Run decrypted = runCli({QStringLiteral("--password-file"), passwordFile, QStringLiteral("decrypt"), file},
+                                     QStringLiteral("wrong"));
+        QCOMPARE(decrypted.exitCode, 0);
+        QCOMPARE(readAll(file), QByteArray("content"));
+        QCOMPARE(runCli({QStringLiteral("encrypt"), file}, password).exitCode, 0);
+    }
+}
+
+void TestCliInput::namesThatCannotBeCarriedAreNamedOnStderr()
+{
+    const QString folder = pathOf(QStringLiteral("tree"));
+    writeAll(folder + QStringLiteral("/ok.txt"), "ok");
+    writeAll(folder + QStringLiteral("/What?/tab\there.txt"), "ordinary names");
+    const QByteArray native = QFile::encodeName(folder);
+    RawFiles raw;
+    raw.file(native + "/bad\xff.txt");
+    raw.file(native + "/~bad\xff.txt"); // left out by the "~" rule anyway: not named
+    raw.folder(native + "/dir\xfe");
+    raw.file(native + "/dir\xfe/inside.txt");
+    const QByteArray outside = QFile::encodeName(m_dir->path());
+    raw.file(outside + "/given\xe9.txt");
+
+    // A name given on the command line is handed over as raw bytes by the shell's printf.
+    const Run result = runCli({QStringLiteral("--shell"), QStringLiteral("encrypt"), folder,
+                               QStringLiteral("%s/given\\351.txt"), m_dir->path()},
+                              QStringLiteral("secret"));
+    // The rest of the run happens; the exit status says that not everything was done.
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(QSet<QString>(result.lines.begin(), result.lines.end()),
+             (QSet<QString>{folder + QStringLiteral("/ok.txt: Done Encrypting."),
+                            folder + QStringLiteral("/What?/tab\there.txt: Done Encrypting.")}));
+    const QString prefix = QStringLiteral("quorrix-cli: not added: ");
+    QCOMPARE(result.errors.join(u'\n'),
+             (QStringList{prefix + m_dir->path() + QStringLiteral("/given\\xE9.txt: Name is not valid UTF-8"),
+                          prefix + folder + QStringLiteral("/dir\\xFE/: Name is not valid UTF-8"),
+                          prefix + folder + QStringLiteral("/bad\\xFF.txt: Name is not valid UTF-8")})
+                 .join(u'\n'));
+    for (const QByteArray& path :
+         {native + "/bad\xff.txt", native + "/dir\xfe/inside.txt", outside + "/given\xe9.txt"}) {
+        QFile file;
+        const int fd = ::open(path.constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        QVERIFY(file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle));
+        QCOMPARE(file.readAll(), QByteArray("plain"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCliInput)
+
+#include "tst_cliinput.moc"
