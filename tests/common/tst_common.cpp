@@ -3,12 +3,16 @@
 #include "common/errorreport.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
+#include "common/yieldingwait.h"
 #include "fakedialogservice.h"
 #include "recordingreporter.h"
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +36,8 @@ private slots:
     void reportIsAWarningBoxWithOneButton();
     void normalizePathCollapsesPairs_data();
     void normalizePathCollapsesPairs();
+    void longWorkYieldsUntilItIsDone();
+    void closingYieldStillWaitsForTheWork();
 };
 
 void TestCommon::composesTheMessageExactly()
@@ -168,4 +174,53 @@ void TestCommon::normalizePathCollapsesPairs()
 }
 
 QTEST_GUILESS_MAIN(TestCommon)
+namespace {
+
+// Counts its yields and answers what it is told.
+class CountingYielder final : public Yielder
+{
+public:
+    explicit CountingYielder(bool answer)
+        : m_answer(answer)
+    {
+    }
+    bool yieldToEvents() override
+    {
+        ++count;
+        return m_answer;
+    }
+    int count = 0;
+
+private:
+    bool m_answer;
+};
+
+} // namespace
+
+void TestCommon::longWorkYieldsUntilItIsDone()
+{
+    CountingYielder yielder(true);
+    const std::optional<int> result = runWhileYielding(yielder, [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        return 42;
+    });
+    QCOMPARE(result, std::optional<int>(42));
+    QVERIFY2(yielder.count >= 3, "the caller kept yielding while the work ran");
+}
+
+void TestCommon::closingYieldStillWaitsForTheWork()
+{
+    CountingYielder yielder(false);
+    std::atomic<bool> finished = false;
+    const std::optional<int> result = runWhileYielding(yielder, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        finished = true;
+        return 1;
+    });
+    QVERIFY(!result);
+    // The work may use the caller's objects, so it has ended before the call returns.
+    QVERIFY(finished);
+    QCOMPARE(yielder.count, 1);
+}
+
 #include "tst_common.moc"
