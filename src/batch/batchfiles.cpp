@@ -66,11 +66,10 @@ public:
     // False when the name no longer refers to the opened file, or it is not a regular file.
     bool stillNamed() const { return !m_changed; }
     const struct stat& facts() const { return m_facts; }
-    bool beginsWithSignature() const
+    bool beginsWith(const QByteArray& signature) const
     {
-        char signature[3] = {};
-        return ::pread(m_fd, signature, sizeof(signature), 0) == 3 && signature[0] == 'E' && signature[1] == 'N' &&
-               signature[2] == 'C';
+        QByteArray head(signature.size(), Qt::Uninitialized);
+        return ::pread(m_fd, head.data(), static_cast<std::size_t>(head.size()), 0) == head.size() && head == signature;
     }
 
 private:
@@ -122,8 +121,13 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted)
 {
+    return renameProcessedFile(from, to, mustBeEncrypted ? QByteArray("ENC") : QByteArray());
+}
+
+Rename renameProcessedFile(const QString& from, const QString& to, const QByteArray& mustBeginWith)
+{
     const LockedFile file(QFile::encodeName(from));
-    if (!file.stillNamed() || (mustBeEncrypted && !file.beginsWithSignature())) {
+    if (!file.stillNamed() || !file.beginsWith(mustBeginWith)) {
         failStatement(ChangedBeforeRename);
     }
     return renameFile(from, to);

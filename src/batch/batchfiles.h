@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/stat.h>
@@ -39,6 +40,8 @@ bool sameFile(const struct stat& a, const struct stat& b);
 // in place since). Throws StatementFailure with InUse or ChangedBeforeRename when the file is
 // left as it is, and as renameFile does.
 Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted);
+// The same, with the bytes the file must still begin with (none: any content).
+Rename renameProcessedFile(const QString& from, const QString& to, const QByteArray& mustBeginWith);
 
 // Removes the encrypted file under its hidden name after its content was decrypted into the
 // restored name, under the same lock, and only while it is still the file described by `before`;

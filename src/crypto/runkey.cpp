@@ -76,7 +76,17 @@ std::optional<RunKey> RunKey::deriveForWriting(const QString& password, QString*
         }
         return std::nullopt;
     }
-    const SecretBytes normalised = normalisePassword(password);
+    return deriveForWriting(normalisePassword(password), failure);
+}
+
+std::optional<RunKey> RunKey::deriveForWriting(const SecretBytes& normalised, QString* failure)
+{
+    if (!SodiumLibrary::ready()) {
+        if (failure) {
+            *failure = NoLibrary;
+        }
+        return std::nullopt;
+    }
     StrongParameters parameters;
     parameters.passes = StrongParameters::WriterPasses;
     parameters.memoryKiB = StrongParameters::WriterMemoryKiB;

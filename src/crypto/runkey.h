@@ -35,6 +35,7 @@ public:
     // The writer's key: a fresh random run salt, t = 3 and m = 256 MiB, or 64 MiB when 256 MiB
     // cannot be had.
     static std::optional<RunKey> deriveForWriting(const QString& password, QString* failure = nullptr);
+    static std::optional<RunKey> deriveForWriting(const SecretBytes& normalisedPassword, QString* failure = nullptr);
 
     // A key derived elsewhere under these parameters, taken as it is: for the known-answer tests
     // and the fuzz targets, which must not spend a hash on every input.

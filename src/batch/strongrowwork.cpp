@@ -1,0 +1,223 @@
+#include "batch/strongrowwork.h"
+
+#include "batch/batchfiles.h"
+#include "batch/batchrun.h"
+#include "common/guardedprocedure.h"
+#include "common/pathtext.h"
+#include "common/yielder.h"
+#include "common/yieldingwait.h"
+#include "crypto/runkey.h"
+#include "crypto/runkeycache.h"
+#include "crypto/secretbytes.h"
+#include "crypto/strongfilecipher.h"
+#include "crypto/strongheader.h"
+#include "crypto/strongresult.h"
+
+#include <QObject>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+constexpr int HiddenNameAttempts = 8;
+
+QByteArray strongMagic()
+{
+    return QByteArray(reinterpret_cast<const char*>(StrongHeader::Magic.data()),
+                      static_cast<qsizetype>(StrongHeader::Magic.size()));
+}
+
+StrongRowWork::Kind kindOf(const StrongResult& result)
+{
+    switch (result.outcome) {
+    case StrongResult::Outcome::Ok:
+        return StrongRowWork::Kind::Done;
+    case StrongResult::Outcome::Failed:
+        return StrongRowWork::Kind::Failed;
+    case StrongResult::Outcome::Cancelled:
+        return StrongRowWork::Kind::Cancelled;
+    default:
+        return StrongRowWork::Kind::Refused;
+    }
+}
+
+// The status of a file the cipher did not finish: the refusals speak for themselves, failures
+// say what went wrong after the usual failure text.
+QString statusOf(const StrongResult& result, const QString& failureText)
+{
+    if (result.outcome == StrongResult::Outcome::Failed) {
+        return result.reason.isEmpty() ? failureText : failureText + QStringLiteral(": ") + result.reason;
+    }
+    return result.message();
+}
+
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const StatementFailure& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unexpected failure.");
+    }
+}
+
+} // namespace
+
+StrongRowWork::StrongRowWork(const QString& password, Yielder& yielder, Progress progress)
+    : m_password(std::make_unique<SecretBytes>(RunKey::normalisePassword(password)))
+    , m_yielder(yielder)
+    , m_cipher(std::make_unique<StrongFileCipher>())
+    , m_cache(std::make_unique<RunKeyCache>(password))
+    , m_progress(std::move(progress))
+{
+    m_cipher->setYielder(&m_yielder);
+    QObject::connect(m_cipher.get(), &StrongFileCipher::progress, m_cipher.get(), [this](qint64 done, qint64 total) {
+        if (m_progress) {
+            m_progress(done, total);
+        }
+    });
+}
+
+StrongRowWork::~StrongRowWork() = default;
+
+int StrongRowWork::hashes() const
+{
+    return m_writingHashes + m_cache->derivations();
+}
+
+bool StrongRowWork::ensureWritingKey(QString& failure, bool& cancelled)
+{
+    if (m_writingKey) {
+        return true;
+    }
+    if (m_preparing) {
+        m_preparing();
+    }
+    const SecretBytes& password = *m_password;
+    std::optional<std::optional<RunKey>> derived =
+        runWhileYielding(m_yielder, [&password, &failure] { return RunKey::deriveForWriting(password, &failure); });
+    ++m_writingHashes;
+    if (!derived) {
+        cancelled = true;
+        return false;
+    }
+    if (!*derived) {
+        return false;
+    }
+    m_writingKey = std::make_unique<RunKey>(std::move(**derived));
+    return true;
+}
+
+StrongRowWork::Result StrongRowWork::encrypt(const QString& path, bool hideName)
+{
+    const QString encryptFailed = BatchRun::EncryptFailed;
+    switch (StrongFileCipher::classify(path)) {
+    case StrongFileCipher::FileKind::Strong:
+    case StrongFileCipher::FileKind::Classic:
+        // Either format counts: encrypting an encrypted file again would only bury it deeper.
+        return {Kind::Refused, StrongResult::AlreadyEncryptedMessage, path};
+    case StrongFileCipher::FileKind::Unreadable:
+    case StrongFileCipher::FileKind::Plain:
+        break;
+    }
+    if (m_password->size() == 0) {
+        return {Kind::Refused, EmptyPasswordStatus, path};
+    }
+    QString failure;
+    bool cancelled = false;
+    if (!ensureWritingKey(failure, cancelled)) {
+        if (cancelled) {
+            return {Kind::Cancelled, QString(), path};
+        }
+        return {Kind::Failed, failure.isEmpty() ? encryptFailed : encryptFailed + QStringLiteral(": ") + failure, path};
+    }
+    const StrongResult result = m_cipher->encrypt(path, path, *m_writingKey, GetFileName(path), hideName);
+    if (!result.ok()) {
+        return {kindOf(result), statusOf(result, encryptFailed), path};
+    }
+    if (!hideName) {
+        return {Kind::Done, BatchRun::DoneEncrypting, path};
+    }
+    return renameHidden(path, BatchRun::DoneEncrypting);
+}
+
+StrongRowWork::Result StrongRowWork::renameHidden(const QString& path, const QString& doneText)
+{
+    // A random name is almost never taken; when it is, another one is drawn.
+    for (int attempt = 0; attempt < HiddenNameAttempts; ++attempt) {
+        const QString target = GetFilePath(path) + StrongFileCipher::randomHiddenName();
+        try {
+            if (BatchFiles::renameProcessedFile(path, target, strongMagic()) == BatchFiles::Rename::Done) {
+                return {Kind::Done, doneText, target};
+            }
+        } catch (...) {
+            // The content is encrypted; only the name could not be hidden.
+            return {Kind::Done, doneText + QStringLiteral(" Name kept: ") + describe(std::current_exception()), path};
+        }
+    }
+    return {Kind::Done, doneText + BatchRun::NameTaken, path};
+}
+
+StrongRowWork::Result StrongRowWork::decrypt(const QString& path)
+{
+    const QString decryptFailed = BatchRun::DecryptFailed;
+    StrongResult result = m_cipher->readParameters(path);
+    if (!result.ok()) {
+        return {kindOf(result), statusOf(result, decryptFailed), path};
+    }
+    const StrongParameters parameters = *result.parameters;
+    if (!m_cache->find(parameters)) {
+        if (m_preparing) {
+            m_preparing();
+        }
+        RunKeyCache& cache = *m_cache;
+        QString failure;
+        const std::optional<bool> derived = runWhileYielding(
+            m_yielder, [&cache, &parameters, &failure] { return cache.obtain(parameters, &failure) != nullptr; });
+        if (!derived) {
+            return {Kind::Cancelled, QString(), path};
+        }
+        if (!*derived) {
+            return {Kind::Failed, failure.isEmpty() ? decryptFailed : decryptFailed + QStringLiteral(": ") + failure,
+                    path};
+        }
+    }
+
+    // Everything is checked before anything is written: the password, the metadata, the name.
+    result = m_cipher->inspect(path, *m_cache);
+    if (!result.ok()) {
+        return {kindOf(result), statusOf(result, decryptFailed), path};
+    }
+    const StrongMetadata metadata = *result.metadata;
+    const QString restoredPath = GetFilePath(path) + metadata.name;
+    const bool restore = metadata.nameHidden && restoredPath != path;
+    const std::optional<struct stat> before = BatchFiles::factsOf(path);
+    const bool nameTaken = restore && BatchFiles::nameTaken(restoredPath);
+    if (!restore || nameTaken || !before) {
+        result = m_cipher->decrypt(path, path, *m_cache);
+        if (!result.ok()) {
+            return {kindOf(result), statusOf(result, decryptFailed), path};
+        }
+        return {Kind::Done, nameTaken ? BatchRun::DoneDecrypting + BatchRun::NameTaken : BatchRun::DoneDecrypting,
+                path};
+    }
+    // The plain file appears under the restored name (never replacing anything) before the
+    // encrypted one goes, so a kill in between leaves both.
+    result = m_cipher->decrypt(path, restoredPath, *m_cache);
+    if (!result.ok()) {
+        return {kindOf(result), statusOf(result, decryptFailed), path};
+    }
+    try {
+        BatchFiles::removeDecryptedSource(path, *before);
+    } catch (...) {
+        return {Kind::Done,
+                BatchRun::DoneDecrypting + QStringLiteral(" The encrypted file was kept: ") +
+                    describe(std::current_exception()),
+                restoredPath};
+    }
+    return {Kind::Done, BatchRun::DoneDecrypting, restoredPath};
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class RunKey;
+class RunKeyCache;
+class SecretBytes;
+class StrongFileCipher;
+class Yielder;
+
+// One row of a batch run in the strong format: the row's file encrypted under the run's key, or a
+// strong file decrypted, its name hidden or restored, and the status the row shows.
+//
+// The password is hashed once per run, on a thread of its own while the caller keeps yielding:
+// for encryption when the first file needs the key, for decryption whenever a file names
+// parameters that the run has not derived a key for yet (files of one run share them).
+//
+// Names: a hidden name is 26 random characters and ".qrx"; the real name lives only inside the
+// file's authenticated metadata. No rename ever replaces anything: a taken name leaves the file
+// under the name it has, with its new content, and the status says so. Decrypting a hidden name
+// writes the plain file under the restored name first and removes the encrypted one only then.
+class StrongRowWork
+{
+public:
+    enum class Kind {
+        Done,      // done; the status may say that the name was kept
+        Refused,   // left as it was: already encrypted, not encrypted, wrong password, damaged
+        Failed,    // left as it was: the system failed (the status gives the reason)
+        Cancelled, // a yield said that the program is closing; the file is as it was
+    };
+
+    struct Result
+    {
+        Kind kind = Kind::Done;
+        QString status;
+        // The file's path after the row (differs after a rename).
+        QString path;
+    };
+
+    // Progress of the file in hand: plain bytes done of its size.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+
+    StrongRowWork(const QString& password, Yielder& yielder, Progress progress);
+    StrongRowWork(const StrongRowWork&) = delete;
+    StrongRowWork& operator=(const StrongRowWork&) = delete;
+    ~StrongRowWork();
+
+    // Text the run shows while the password is being hashed.
+    static inline const QString PreparingKeyText = QStringLiteral("Preparing the key...");
+    // Status when strong encryption is asked for with an empty password.
+    static inline const QString EmptyPasswordStatus =
+        QStringLiteral("Strong encryption needs a password: the file was left as it was.");
+
+    Result encrypt(const QString& path, bool hideName);
+    // Classic files are not taken here: the caller routes by StrongFileCipher::classify.
+    Result decrypt(const QString& path);
+
+    // Called before a hash starts (for example to show PreparingKeyText on the bar).
+    void setPreparingKey(std::function<void()> preparing) { m_preparing = std::move(preparing); }
+    // How many times the password was hashed so far.
+    int hashes() const;
+
+private:
+    bool ensureWritingKey(QString& failure, bool& cancelled);
+    Result renameHidden(const QString& path, const QString& doneText);
+
+    // The password as the hash takes it, in secret memory.
+    std::unique_ptr<SecretBytes> m_password;
+    Yielder& m_yielder;
+    std::unique_ptr<StrongFileCipher> m_cipher;
+    std::unique_ptr<RunKeyCache> m_cache;
+    std::unique_ptr<RunKey> m_writingKey;
+    int m_writingHashes = 0;
+    Progress m_progress;
+    std::function<void()> m_preparing;
+};
