@@ -12,6 +12,8 @@
 #include <QScopeGuard>
 
 #include <climits>
+#include <exception>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -39,19 +41,79 @@ bool isDotName(const QString& name)
     return name == u"." || name == u"..";
 }
 
+// Appends the entry to `names` when it is a file the lister hands over: a regular file (links,
+// folders, FIFOs and sockets never are) that matches, is no leftover of an interrupted replacement
+// and passes the open test. A file whose name can't be carried goes to `invalidNames`, when given.
+void takeFile(const ListedEntry& entry, const WildcardPattern& match, NameList& names, NameList* invalidNames)
+{
+    const EntryKind kind = entry.kind();
+    if (kind != EntryKind::File && (kind != EntryKind::FileWithInvalidName || !invalidNames)) {
+        return;
+    }
+    // A temporary file left by a replacement that was cut short (the program was killed) is never
+    // one of the user's files.
+    if (match.matches(entry.name()) && !FileReplacement::isTemporaryName(entry.name())) {
+        if (const std::optional<int> attributes = entry.openedFileAttributes()) {
+            (kind == EntryKind::File ? names : *invalidNames).append(entry.name(), *attributes);
+        }
+    }
+}
+
+// What the walk's own listing of a folder found for the file step, so that the expansion reads
+// each folder once: the files the lister would hand over, and the fault that ended the listing.
+struct FolderFiles
+{
+    NameList names;
+    NameList invalidNames;
+    std::exception_ptr failure;
+};
+using FolderFilesList = std::vector<std::unique_ptr<FolderFiles>>;
+
+// What the expansion keeps from the walk's listings: the files that match `pattern`, and those
+// with names that can't be carried when somebody will hear of them.
+struct FileHarvest
+{
+    WildcardPattern match;
+    bool keepInvalidNames = false;
+};
+
+// The file lister's answer from a listing made earlier, as GetFilesInFolder gives it: a folder
+// that has gone gives the placeholder, any other fault is thrown. Names that can't be carried,
+// found before a fault, are handed over all the same.
+NameList filesOfListing(FolderFiles& listing, NameList& invalidNames)
+{
+    invalidNames = std::move(listing.invalidNames);
+    if (listing.failure) {
+        try {
+            std::rethrow_exception(listing.failure);
+        } catch (const ListingError& error) {
+            if (error.errorNumber() == ListingError::PathNotFound) {
+                return NameList();
+            }
+            throw;
+        }
+    }
+    return std::move(listing.names);
+}
+
 // One walk: the lister, the yield and the report shared by every level.
 class Walk
 {
 public:
-    Walk(Yielder& yielder, ErrorReporter& reporter, const FolderLister& lister, NotAddedList* notAdded)
+    // With `harvest`, every listing also keeps the folder's files for the expansion.
+    Walk(Yielder& yielder, ErrorReporter& reporter, const FolderLister& lister, NotAddedList* notAdded,
+         const FileHarvest* harvest = nullptr)
         : m_yielder(yielder)
         , m_reporter(reporter)
         , m_lister(lister)
         , m_notAdded(notAdded)
+        , m_harvest(harvest)
     {
     }
 
-    bool level(QStringList& folders, bool recurse);
+    // `files`, when harvesting, runs alongside `folders`: the listing kept for each entry, or
+    // nothing for an entry that this walk did not list. It is extended and thinned with it.
+    bool level(QStringList& folders, FolderFilesList* files, bool recurse);
 
 private:
     // The entry test: a root folder is always entered, other folders unless their attribute
@@ -79,13 +141,15 @@ private:
     ErrorReporter& m_reporter;
     const FolderLister& m_lister;
     NotAddedList* m_notAdded;
+    const FileHarvest* m_harvest;
 };
 
-bool Walk::level(QStringList& folders, bool recurse)
+bool Walk::level(QStringList& folders, FolderFilesList* files, bool recurse)
 {
     GuardedProcedure proc(m_reporter, WalkProcedureId);
     // [100] The listing service is the lister handed in: nothing to obtain.
     QStringList subfolders; // [104]
+    FolderFilesList subfolderFiles;
 
     // Entries removed after a refused listing are marked and dropped in one pass at the end, so a
     // level with many refused folders stays linear. aliveBefore counts, per text, the live
@@ -132,12 +196,24 @@ bool Walk::level(QStringList& folders, bool recurse)
         if (!enterable(proc, 116, folder)) {
             continue;
         }
+        std::unique_ptr<FolderFiles> listing = files ? std::make_unique<FolderFiles>() : nullptr;
+        const auto keepListing = qScopeGuard([&] {
+            if (listing && !removed[size_t(i)]) {
+                (*files)[size_t(i)] = std::move(listing);
+            }
+        });
         proc.step(118, [&] {
             try {
                 m_lister.listEntries(folder, [&](const ListedEntry& entry) {
                     const EntryKind kind = entry.kind();
                     if (kind != EntryKind::Folder && kind != EntryKind::FolderWithInvalidName) {
-                        return true; // files, and links to anything, are not subfolders
+                        // Files, and links to anything, are not subfolders; the expansion may
+                        // want the files.
+                        if (listing) {
+                            takeFile(entry, m_harvest->match, listing->names,
+                                     m_harvest->keepInvalidNames ? &listing->invalidNames : nullptr);
+                        }
+                        return true;
                     }
                     if (!m_yielder.yieldToEvents()) { // [120]
                         stopped = true;
@@ -157,17 +233,28 @@ bool Walk::level(QStringList& folders, bool recurse)
                         notAdded(subfolder, tooLongReason());
                     } else {
                         subfolders.append(std::move(subfolder)); // [132, 134]
+                        if (files) {
+                            subfolderFiles.emplace_back();
+                        }
                     }
                     return true;
                 });
             } catch (const ListingError& error) {
                 // [140] to [148] A folder the user may not read, or that has gone, leaves the list;
                 // subfolders already found stay found. Any other listing fault just ends this
-                // folder's listing.
+                // folder's listing. The file step meets the same fault when the folder's turn comes.
+                if (listing) {
+                    listing->failure = std::current_exception();
+                }
                 if (error.errorNumber() == ListingError::PermissionDenied ||
                     error.errorNumber() == ListingError::PathNotFound) {
                     removeFirstEqual(i);
                 }
+            } catch (...) {
+                if (listing) {
+                    listing->failure = std::current_exception();
+                }
+                throw;
             }
         });
     }
@@ -175,24 +262,32 @@ bool Walk::level(QStringList& folders, bool recurse)
     if (removedCount > 0) {
         QStringList kept;
         kept.reserve(folders.size() - removedCount);
+        FolderFilesList keptFiles;
         for (qsizetype i = 0; i < folders.size(); ++i) {
             if (i >= inputCount || !removed[size_t(i)]) {
                 kept.append(std::move(folders[i]));
+                if (files) {
+                    keptFiles.push_back(std::move((*files)[size_t(i)]));
+                }
             }
         }
         folders = std::move(kept);
+        if (files) {
+            *files = std::move(keptFiles);
+        }
     }
     if (stopped) {
         return false;
     }
 
     if (recurse && !subfolders.isEmpty()) { // [150]
-        if (!level(subfolders, true)) {
+        if (!level(subfolders, files ? &subfolderFiles : nullptr, true)) {
             return false;
         }
     }
 
-    for (const QString& folder : std::as_const(subfolders)) { // [152]
+    for (qsizetype k = 0; k < subfolders.size(); ++k) { // [152]
+        const QString& folder = subfolders.at(k);
         if (!proc.test(154, [&] { return m_lister.isFolder(folder); })) {
             continue;
         }
@@ -201,6 +296,9 @@ bool Walk::level(QStringList& folders, bool recurse)
         }
         if (enterable(proc, 158, folder)) {
             folders.append(folder); // [160]
+            if (files) {
+                files->push_back(std::move(subfolderFiles[size_t(k)]));
+            }
         }
     }
     return true;
@@ -212,7 +310,7 @@ bool GetSubDirectories2016(QStringList& folders, bool recurse, Yielder& yielder,
                            const FolderLister& lister, NotAddedList* notAdded)
 {
     Walk walk(yielder, reporter, lister, notAdded);
-    return walk.level(folders, recurse);
+    return walk.level(folders, nullptr, recurse);
 }
 
 NameList GetFilesInFolder(const QString& folder, const QString& pattern, const FolderLister& lister,
@@ -223,17 +321,7 @@ NameList GetFilesInFolder(const QString& folder, const QString& pattern, const F
     NameList names;
     try {
         lister.listEntries(path, [&](const ListedEntry& entry) {
-            const EntryKind kind = entry.kind();
-            if (kind != EntryKind::File && (kind != EntryKind::FileWithInvalidName || !invalidNames)) {
-                return true;
-            }
-            // A temporary file left by a replacement that was cut short (the program was killed)
-            // is never one of the user's files.
-            if (match.matches(entry.name()) && !FileReplacement::isTemporaryName(entry.name())) {
-                if (const std::optional<int> attributes = entry.openedFileAttributes()) {
-                    (kind == EntryKind::File ? names : *invalidNames).append(entry.name(), *attributes);
-                }
-            }
+            takeFile(entry, match, names, invalidNames);
             return true;
         });
     } catch (const ListingError& error) {
@@ -257,13 +345,22 @@ bool CollectFolderFiles(const QString& folder, const QString& pattern, const Pat
         }
     };
 
+    // One walk lists every folder it enters once, for its subfolders and its files together; the
+    // file step takes each folder's files from that listing and lists only the folders the walk did
+    // not enter (a chosen folder that is hidden + system).
     QStringList folders;
-    run(116, [&] { folders = QStringList{folder + Separator}; });
+    FolderFilesList files;
+    run(116, [&] {
+        folders = QStringList{folder + Separator};
+        files.clear();
+        files.emplace_back();
+    });
     bool completed = true;
     NotAddedList folderProblems;
+    const FileHarvest harvest{WildcardPattern(pattern), bool(notAdded)};
     run(118, [&] {
-        completed =
-            GetSubDirectories2016(folders, true, yielder, reporter, lister, notAdded ? &folderProblems : nullptr);
+        Walk walk(yielder, reporter, lister, notAdded ? &folderProblems : nullptr, &harvest);
+        completed = walk.level(folders, &files, true);
     });
     if (!completed) {
         return false;
@@ -276,13 +373,19 @@ bool CollectFolderFiles(const QString& folder, const QString& pattern, const Pat
     const auto collectable = [](const NameList& names, int n) {
         return !names.at(n).startsWith(u'~') && names.attributesAt(n) != HiddenArchiveFile;
     };
-    for (const QString& entry : std::as_const(folders)) { // [120]
+    for (qsizetype f = 0; f < folders.size(); ++f) { // [120]
+        const QString& entry = folders.at(f);
         QString withoutSeparator;
         run(122, [&] { withoutSeparator = entry.left(entry.size() - 1); });
         NameList names;
         NameList invalidNames;
-        run(124,
-            [&] { names = GetFilesInFolder(withoutSeparator, pattern, lister, notAdded ? &invalidNames : nullptr); });
+        run(124, [&] {
+            // The names are held only until the folder's turn.
+            const std::unique_ptr<FolderFiles> listing =
+                size_t(f) < files.size() ? std::move(files[size_t(f)]) : nullptr;
+            names = listing ? filesOfListing(*listing, invalidNames)
+                            : GetFilesInFolder(withoutSeparator, pattern, lister, notAdded ? &invalidNames : nullptr);
+        });
         for (int n = 1; n <= names.upperIndex(); ++n) { // [126]
             const QString name = names.at(n);
             if (name.startsWith(u'~')) { // [128]

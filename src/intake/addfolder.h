@@ -82,6 +82,10 @@ using NotAddedSink = std::function<void(const NotAdded& entry)>;
 // A chosen folder that is itself a link to a folder is walked as given: it is the user's choice;
 // links found below it are neither entered nor collected.
 //
+// Each folder is read once: the walk's listing of a folder also keeps its files, held until the
+// folder's turn, and a fault that ended that listing is met again in that turn. Only a folder the
+// walk did not enter (a chosen folder that is hidden + system) is listed for its files alone.
+//
 // Without `caller`, a failure of the file lister is thrown to the caller. With `caller`, every
 // statement runs as a guarded statement of the caller with the numbers the folder route gives
 // them (116 to 136): a failure is reported there and the expansion goes on with the next one.

@@ -123,6 +123,7 @@ private slots:
     // The expansion.
     void collectionLeavesOutTildeNamesAndHiddenArchiveFiles();
     void collectionOrderIsFolderByFolder();
+    void collectionListsEachFolderOnce();
     void collectionFailuresPropagateOrAreReportedByTheCaller();
 
 private:
@@ -658,6 +659,33 @@ void TestFolderWalk::collectionOrderIsFolderByFolder()
              (QStringList{"/W/w.txt", "/W/W.TXT", "/W/B/b2.txt", "/W/B/b1.txt", "/W/A/A1/deep.txt"}));
 }
 
+void TestFolderWalk::collectionListsEachFolderOnce()
+{
+    FakeFolderLister lister;
+    addExampleTree(lister);
+    QStringList expected;
+    for (const QString& folder : ExampleOrder) {
+        lister.addFile(folder + "f.txt");
+        expected << folder + "f.txt";
+    }
+    CountingYielder yielder;
+    RecordingReporter reporter;
+    QCOMPARE(CollectFolderFiles("/W", "*.*", yielder, reporter, lister), expected);
+    // The walk's listings serve the files too: every folder is read once, in the walk's order,
+    // and the files cost no yield beyond the walk's own (entered 6, listed 5, merged 3 + 5).
+    QCOMPARE(lister.listed, (QStringList{"/W", "/W/A", "/W/B", "/W/A/A1", "/W/A/A2", "/W/B/B1"}));
+    QCOMPARE(yielder.count, 6 + 5 + 3 + 5);
+
+    // A chosen folder the walk doesn't enter (hidden + system) is read once, for its files.
+    lister.listed.clear();
+    lister.addFile("/H/h.txt");
+    lister.addFile("/H/sub/s.txt");
+    lister.node("/H").attributeValue = 22;
+    QCOMPARE(collect("/H", "*.*", lister), QStringList{"/H/h.txt"});
+    QCOMPARE(lister.listed, QStringList{"/H"});
+    QVERIFY(reporter.reports.empty());
+}
+
 void TestFolderWalk::collectionFailuresPropagateOrAreReportedByTheCaller()
 {
     FakeFolderLister lister;
@@ -665,9 +693,8 @@ void TestFolderWalk::collectionFailuresPropagateOrAreReportedByTheCaller()
     lister.addFile("/R/A/a1.txt");
     lister.addFile("/R/A/a2.txt");
     lister.addFile("/R/B/b.txt");
-    // A lists for the walk, then its file listing breaks after one name.
+    // A's listing breaks after one name: the walk keeps A, and A's files meet the fault in their turn.
     lister.node("/R/A").listingError = ListingError::Other;
-    lister.node("/R/A").failFromListing = 2;
     lister.node("/R/A").failAfterEntries = 1;
 
     NoOpYielder yielder;
