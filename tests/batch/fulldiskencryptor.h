@@ -1,37 +1,14 @@
 #pragma once
 
 #include "engine/clsbinaryencryptor.h"
+#include "fulldiskwriter.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-
-// The real file cipher on a disk that has room for only so many bytes of any one new file: a
-// write past that point fails with "No space left on device", as a disk that fills up midway.
-// The room counts per file (from the file's own write position), so a smaller file after a large
-// one still fits, as it would on a disk whose space the failed file gave back.
+// The real file cipher on a disk that has room for only so many bytes of any one new file.
 class FullDiskEncryptor final : public clsBinaryEncryptor
 {
 public:
     explicit FullDiskEncryptor(qint64 room)
-        : m_room(room)
+        : clsBinaryEncryptor(fullDiskWriter(room))
     {
     }
-
-protected:
-    std::error_code writeBytes(int fd, const char* data, std::size_t size) override
-    {
-        const qint64 at = ::lseek(fd, 0, SEEK_CUR);
-        const auto fits = static_cast<std::size_t>(std::clamp<qint64>(m_room - at, 0, static_cast<qint64>(size)));
-        if (fits > 0) {
-            if (const std::error_code error = clsBinaryEncryptor::writeBytes(fd, data, fits)) {
-                return error;
-            }
-        }
-        return fits < size ? std::error_code(ENOSPC, std::system_category()) : std::error_code();
-    }
-
-private:
-    qint64 m_room;
 };
