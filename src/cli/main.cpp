@@ -312,7 +312,6 @@ int main(int argc, char** argv)
     clsBinaryEncryptor cipher;
     ConsoleBatch batch(options.mode, options.hideNames, *password, cipher);
     StopRequestYielder yielder([] { return g_stopSignal != 0; });
-    yielder.setBatch(&batch);
     cipher.setYielder(&yielder);
     ConsoleDialogService dialogs;
     ConsoleErrorReporter reporter([&batch] { return batch.currentPath(); });
@@ -321,13 +320,11 @@ int main(int argc, char** argv)
     bool stopped = !expandPaths(options.paths, batch, yielder, reporter, failures);
     BatchRun::Outcome outcome = BatchRun::Outcome::Closed;
     if (!stopped) {
-        BatchRun run(batch, batch, batch, batch, yielder, dialogs, reporter, cipher);
+        BatchRun run(batch, batch, yielder, dialogs, reporter, cipher);
         QObject::connect(&cipher, &clsBinaryEncryptor::EncryptProgress, &run, &BatchRun::EN_EncryptProgress);
         QObject::connect(&cipher, &clsBinaryEncryptor::DecryptProgress, &run, &BatchRun::EN_DecryptProgress);
         outcome = run.start();
-        stopped = outcome == BatchRun::Outcome::Closed;
     }
-    batch.finish(stopped);
 
     if (g_stopSignal) {
         // No further file was touched; end the way the signal asked.

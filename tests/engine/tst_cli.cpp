@@ -85,7 +85,8 @@ struct InProcessRun
 };
 
 // The command line's batch, driven in this process: a stop is requested from the `stopFrom`th yield
-// on (never when 0). `letRenameThrough` gives the yield the batch, as the program does.
+// on (never when 0). `letRenameThrough` lets a file whose content is in place take its new name
+// before the run stops, as the program does.
 InProcessRun runInProcess(ConsoleBatch::Mode mode, const QStringList& paths, int stopFrom, bool letRenameThrough)
 {
     FILE* out = std::tmpfile();
@@ -98,15 +99,12 @@ InProcessRun runInProcess(ConsoleBatch::Mode mode, const QStringList& paths, int
         }
         int yields = 0;
         StopRequestYielder yielder([&] { return ++yields >= stopFrom && stopFrom > 0; });
-        if (letRenameThrough) {
-            yielder.setBatch(&batch);
-        }
+        batch.setRenameBeforeStopping(letRenameThrough);
         cipher.setYielder(&yielder);
         ConsoleDialogService dialogs(out);
         ConsoleErrorReporter reporter({}, out);
-        BatchRun run(batch, batch, batch, batch, yielder, dialogs, reporter, cipher);
+        BatchRun run(batch, batch, yielder, dialogs, reporter, cipher);
         result.outcome = run.start();
-        batch.finish(result.outcome == BatchRun::Outcome::Closed);
     }
     std::rewind(out);
     QByteArray text;
