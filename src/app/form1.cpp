@@ -496,8 +496,7 @@ void Form1::connectEN()
 {
     m_bridge = std::make_unique<WindowBatchBridge>(
         *this, *m_list, WindowBatchBridge::Controls{m_option1, m_option2, m_option4, m_text1});
-    m_batchRun = std::make_unique<BatchRun>(*m_bridge, *m_bridge, *m_bridge, *m_bridge, m_yielder, m_dialogs,
-                                            *m_errorReport, *m_EN);
+    m_batchRun = std::make_unique<BatchRun>(*m_bridge, *m_bridge, m_yielder, m_dialogs, *m_errorReport, *m_EN);
     connect(m_EN.get(), &clsBinaryEncryptor::EncryptProgress, m_batchRun.get(), &BatchRun::EN_EncryptProgress);
     connect(m_EN.get(), &clsBinaryEncryptor::DecryptProgress, m_batchRun.get(), &BatchRun::EN_DecryptProgress);
 }

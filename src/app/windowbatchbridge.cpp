@@ -1,7 +1,9 @@
 #include "app/windowbatchbridge.h"
 
 #include "app/form1.h"
+#include "batch/batchrun.h"
 #include "common/guardedprocedure.h"
+#include "common/pathtext.h"
 #include "filelist/filelistmodel.h"
 
 #include <QLineEdit>
@@ -16,7 +18,7 @@ WindowBatchBridge::WindowBatchBridge(Form1& form, FileListModel& list, Controls 
 
 void WindowBatchBridge::checkRow(int row) const
 {
-    if (row < 1 || row > m_list.count()) {
+    if (row < 0 || row >= m_list.count()) {
         failStatement(QStringLiteral("Index out of bounds"));
     }
 }
@@ -26,36 +28,10 @@ int WindowBatchBridge::rowCount() const
     return m_list.count();
 }
 
-QString WindowBatchBridge::rowText(int row) const
+QString WindowBatchBridge::rowPath(int row) const
 {
     checkRow(row);
-    return m_list.text(row - 1);
-}
-
-QString WindowBatchBridge::rowStatus(int row) const
-{
-    checkRow(row);
-    return m_list.progress(row - 1);
-}
-
-void WindowBatchBridge::setCurrentItem(int row)
-{
-    checkRow(row);
-    m_currentItem = QPersistentModelIndex(m_list.index(row - 1, FileListModel::TextColumn));
-}
-
-void WindowBatchBridge::setCurrentItemStatus(const QString& status)
-{
-    if (m_currentItem.isValid()) {
-        m_list.setProgress(m_currentItem.row(), status);
-    }
-}
-
-void WindowBatchBridge::setCurrentItemPath(const QString& path)
-{
-    if (m_currentItem.isValid()) {
-        m_list.setText(m_currentItem.row(), path);
-    }
+    return m_list.text(row);
 }
 
 bool WindowBatchBridge::encryptSelected() const
@@ -78,22 +54,61 @@ QString WindowBatchBridge::passwordText() const
     return m_controls.password->text();
 }
 
-void WindowBatchBridge::setBarValue(double value)
+void WindowBatchBridge::rowComing(const RowStart& start)
 {
-    m_form.setProgressValue(value);
+    // A real number on the bar's scale of 0 to 100.
+    if (start.rowCount > 0) {
+        m_form.setProgressValue((start.row + 1) * 100.0 / start.rowCount);
+    }
+    m_form.setProgressText(BatchRun::ProcessingPrefix + GetFileName(start.path));
 }
 
-void WindowBatchBridge::setBarText(const QString& text)
+void WindowBatchBridge::busyChanged(bool busy)
 {
-    m_form.setProgressText(text);
+    if (busy) {
+        m_form.beginBusy();
+    } else {
+        m_form.endBusy();
+    }
 }
 
-void WindowBatchBridge::beginBusy()
+void WindowBatchBridge::rowStarted(const RowStart& start)
 {
-    m_form.beginBusy();
+    checkRow(start.row);
+    m_currentItem = QPersistentModelIndex(m_list.index(start.row, FileListModel::TextColumn));
 }
 
-void WindowBatchBridge::endBusy()
+void WindowBatchBridge::rowProgress(const RowProgress& progress)
 {
-    m_form.endBusy();
+    showStatus(progress.status);
+}
+
+void WindowBatchBridge::rowFinished(const RowOutcome& outcome)
+{
+    // A stop leaves the row as it is (the window is closing); with neither mode selected the row
+    // keeps whatever status it had.
+    if (outcome.kind == RowOutcome::Kind::Stopped || outcome.kind == RowOutcome::Kind::NotProcessed) {
+        return;
+    }
+    showStatus(outcome.status);
+    // The row follows its file, so a run right after finds it under its new name.
+    if (!outcome.newPath.isEmpty() && m_currentItem.isValid()) {
+        m_list.setText(m_currentItem.row(), outcome.newPath);
+    }
+}
+
+void WindowBatchBridge::runFinished(RunEnd end)
+{
+    if (end == RunEnd::Completed) {
+        m_form.setProgressValue(0.0);
+        m_form.setProgressText(BatchRun::IdleBarText);
+    }
+}
+
+void WindowBatchBridge::showStatus(const QString& status)
+{
+    // Nothing when the row was removed meanwhile.
+    if (m_currentItem.isValid()) {
+        m_list.setProgress(m_currentItem.row(), status);
+    }
 }

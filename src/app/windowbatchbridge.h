@@ -1,9 +1,7 @@
 #pragma once
 
-#include "batch/batchbusystate.h"
-#include "batch/batchoptions.h"
-#include "batch/batchprogressbar.h"
-#include "batch/batchrows.h"
+#include "batch/batchsink.h"
+#include "batch/batchsource.h"
 
 #include <QPersistentModelIndex>
 
@@ -12,9 +10,11 @@ class Form1;
 class QLineEdit;
 class QRadioButton;
 
-// What the batch run reads from and writes to the window: the list's rows and the current item,
-// the option buttons and the password box, the progress bar and the busy pointer.
-class WindowBatchBridge final : public BatchRows, public BatchOptions, public BatchProgressBar, public BatchBusyState
+// The window's side of the batch run: it gives the run the list's rows, the option buttons and the
+// password box, and shows what the run reports: the bar names the row in hand, the row shows its
+// progress and its status and follows its renamed file, and the pointer is the hourglass while the
+// run is busy.
+class WindowBatchBridge final : public BatchSource, public BatchSink
 {
 public:
     struct Controls
@@ -28,28 +28,27 @@ public:
     WindowBatchBridge(Form1& form, FileListModel& list, Controls controls);
 
     int rowCount() const override;
-    QString rowText(int row) const override;
-    QString rowStatus(int row) const override;
-    void setCurrentItem(int row) override;
-    void setCurrentItemStatus(const QString& status) override;
-    void setCurrentItemPath(const QString& path) override;
-
+    QString rowPath(int row) const override;
     bool encryptSelected() const override;
     bool decryptSelected() const override;
     bool nameOptionSelected() const override;
     QString passwordText() const override;
+    // The window is closing when a yield asks to stop: nothing more is done.
+    bool renameBeforeStopping() const override { return false; }
 
-    void setBarValue(double value) override;
-    void setBarText(const QString& text) override;
-
-    void beginBusy() override;
-    void endBusy() override;
+    void rowComing(const RowStart& start) override;
+    void busyChanged(bool busy) override;
+    void rowStarted(const RowStart& start) override;
+    void rowProgress(const RowProgress& progress) override;
+    void rowFinished(const RowOutcome& outcome) override;
+    void runFinished(RunEnd end) override;
 
     // The row being processed (CurrentItem); it follows its row when rows move.
     QPersistentModelIndex currentItem() const { return m_currentItem; }
 
 private:
     void checkRow(int row) const;
+    void showStatus(const QString& status);
 
     Form1& m_form;
     FileListModel& m_list;

@@ -1,18 +1,17 @@
 #include "batch/batchrun.h"
 
-#include "batch/batchbusystate.h"
 #include "batch/batchfiles.h"
-#include "batch/batchoptions.h"
-#include "batch/batchprogressbar.h"
-#include "batch/batchrows.h"
+#include "batch/batchsource.h"
 #include "batch/hiddenname.h"
 #include "common/dialogservice.h"
 #include "common/errorreporter.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
 #include "common/yielder.h"
+#include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
+#include "engine/filefailure.h"
 #include "engine/modcrypt.h"
 
 #include <QScopeGuard>
@@ -23,19 +22,27 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 using modCrypt::Crypt;
 using modCrypt::CryptKey;
 using modCrypt::CryptSeed;
 
-BatchRun::BatchRun(BatchRows& rows, BatchOptions& options, BatchProgressBar& bar, BatchBusyState& busy,
-                   Yielder& yielder, DialogService& dialogs, ErrorReporter& reporter, clsBinaryEncryptor& encryptor,
-                   QObject* parent)
+namespace {
+
+// The failure text followed by the file cipher's reason, when it gave one.
+QString withReason(const QString& failureText, const QString& reason)
+{
+    return reason.isEmpty() ? failureText : failureText + QStringLiteral(": ") + reason;
+}
+
+} // namespace
+
+BatchRun::BatchRun(BatchSource& source, BatchSink& sink, Yielder& yielder, DialogService& dialogs,
+                   ErrorReporter& reporter, clsBinaryEncryptor& encryptor, QObject* parent)
     : QObject(parent)
-    , m_rows(rows)
-    , m_options(options)
-    , m_bar(bar)
-    , m_busy(busy)
+    , m_source(source)
+    , m_sink(sink)
     , m_yielder(yielder)
     , m_dialogs(dialogs)
     , m_reporter(reporter)
@@ -53,23 +60,18 @@ BatchRun::Outcome BatchRun::start()
     m_running = true;
     // However the run ends (closing included), it lets go of the busy state it holds.
     const auto release = qScopeGuard([this] {
-        if (m_busyHeld) {
-            m_busyHeld = false;
-            try {
-                m_busy.endBusy();
-            } catch (...) {
-                // Nothing is left to report to: the program is closing.
-            }
-        }
+        releaseBusy();
+        m_row = -1;
         m_running = false;
     });
 
     GuardedProcedure proc(m_reporter, ProcedureId);
 
-    if (proc.test(100, [&] { return m_rows.rowCount() == 0; })) {
+    if (proc.test(100, [&] { return m_source.rowCount() == 0; })) {
         proc.step(100, [&] {
             m_dialogs.messageBox(NoFilesMessage, QString(), DialogService::Buttons::Ok, DialogService::Icon::None);
         });
+        endRun(BatchSink::RunEnd::NoFiles);
         return Outcome::NoFiles;
     }
 
@@ -77,7 +79,7 @@ BatchRun::Outcome BatchRun::start()
     QString password;
     QString keyText;
     if (proc.test(102, [&] {
-            password = m_options.passwordText();
+            password = m_source.passwordText();
             return password.isEmpty();
         })) {
         proc.step(104, [&] { keyText = Crypt(QStringLiteral("E"), CryptKey, FallbackPassword, CryptSeed); });
@@ -86,52 +88,76 @@ BatchRun::Outcome BatchRun::start()
     }
     // The classic format keeps one Windows-1252 byte per password character; any other character
     // would become "?". Such a password encrypts nothing, before any file is touched.
-    if (m_options.encryptSelected() && !CodePage::canEncode(password)) {
+    if (m_source.encryptSelected() && !CodePage::canEncode(password)) {
         proc.step(106, [&] {
             m_dialogs.messageBox(PasswordOutsideCodePage, QString(), DialogService::Buttons::Ok,
                                  DialogService::Icon::Warning);
         });
+        endRun(BatchSink::RunEnd::Refused);
         return Outcome::Refused;
     }
 
     // Rows added during the run come after this count and are not part of it.
     int count = 0;
-    proc.step(108, [&] { count = m_rows.rowCount(); });
-    for (int row = 1; row <= count; ++row) {
+    proc.step(108, [&] { count = m_source.rowCount(); });
+    for (int row = 0; row < count; ++row) {
         if (processRow(proc, row, keyText) == RowResult::Stop) {
+            releaseBusy();
+            endRun(BatchSink::RunEnd::Closed);
             return Outcome::Closed;
         }
     }
 
     if (m_busyHeld) {
         m_busyHeld = false;
-        proc.step(180, [&] { m_busy.endBusy(); });
+        proc.step(180, [&] { m_sink.busyChanged(false); });
     }
-    proc.step(182, [&] { m_bar.setBarValue(0.0); });
-    proc.step(184, [&] { m_bar.setBarText(IdleBarText); });
+    // The window puts its bar back to 0 and "Progress Bar".
+    proc.step(182, [&] { m_sink.runFinished(BatchSink::RunEnd::Completed); });
     proc.step(186, [&] {
         m_dialogs.messageBox(DoneMessage, QString(), DialogService::Buttons::Ok, DialogService::Icon::None);
     });
     return Outcome::Completed;
 }
 
+void BatchRun::releaseBusy()
+{
+    if (m_busyHeld) {
+        m_busyHeld = false;
+        try {
+            m_sink.busyChanged(false);
+        } catch (...) {
+            // Nothing is left to report to: the program is closing.
+        }
+    }
+}
+
+void BatchRun::endRun(BatchSink::RunEnd end)
+{
+    try {
+        m_sink.runFinished(end);
+    } catch (...) {
+        // No step is left to report it against.
+    }
+}
+
 BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const QString& keyText)
 {
-    QString path;
+    RowStart start;
+    start.row = row;
     // A row removed during an earlier yield is reported and skipped; going on with a stale or empty
     // path would process another row's file a second time.
-    if (!proc.step(110, [&] { path = m_rows.rowText(row); })) {
+    if (!proc.step(110, [&] { start.path = m_source.rowPath(row); })) {
         return RowResult::Next;
     }
+    // The bar's place is the row's share of the rows listed now.
     proc.step(112, [&] {
-        const int now = m_rows.rowCount();
-        if (now <= 0) {
+        start.rowCount = m_source.rowCount();
+        if (start.rowCount <= 0) {
             failStatement(QStringLiteral("Division by zero"));
         }
-        m_bar.setBarValue(row * 100.0 / now);
     });
-    const QString fileName = GetFileName(path);
-    proc.step(114, [&] { m_bar.setBarText(ProcessingPrefix + fileName); });
+    proc.step(114, [&] { m_sink.rowComing(start); });
     bool goOn = true;
     proc.step(116, [&] { goOn = m_yielder.yieldToEvents(); });
     if (!goOn) {
@@ -139,16 +165,48 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
     }
     if (!m_busyHeld) {
         proc.step(118, [&] {
-            m_busy.beginBusy();
+            m_sink.busyChanged(true);
             m_busyHeld = true;
         });
     }
 
-    // 120: the failed flag, the message text and the name suffix start clear for every file.
-    bool failed = false;
-    bool succeeded = false;
-    QString doneText;
-    QString message;
+    // A row removed during the yield above is not processed: its texts would land on another row.
+    if (!proc.step(128, [&] {
+            m_source.rowPath(row);
+            start.rowCount = m_source.rowCount();
+            m_sink.rowStarted(start);
+        })) {
+        return RowResult::Next;
+    }
+    m_row = row;
+    m_shownStage.reset();
+
+    RowOutcome outcome;
+    outcome.row = row;
+    outcome.path = start.path;
+    const RowResult result = workOnRow(proc, start.path, keyText, outcome);
+    if (result == RowResult::Stop && !outcome.succeeded()) {
+        // The file cipher abandoned the file, or nothing was written yet: it is exactly as it was.
+        outcome.kind = RowOutcome::Kind::Stopped;
+        outcome.status.clear();
+        outcome.detail.clear();
+    }
+    m_shownStage.reset();
+    m_row = -1;
+    try {
+        m_sink.rowFinished(outcome);
+    } catch (...) {
+        // The row's file is done with; a sink that can't show it changes nothing for the next row.
+    }
+    return result;
+}
+
+BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& path, const QString& keyText,
+                                        RowOutcome& outcome)
+{
+    const QString fileName = GetFileName(path);
+    // 120: the outcome, the message text and the name suffix start clear for every file.
+    outcome.kind = RowOutcome::Kind::NotProcessed;
     QString suffix;
     QStringList parts;
     if (proc.test(122, [&] { return fileName.contains(u'_'); })) {
@@ -156,65 +214,38 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
         proc.step(126, [&] { suffix = parts.last(); });
     }
 
-    // A row removed during the yield above is not processed: its texts would land on another row.
-    if (!proc.step(128, [&] { m_rows.setCurrentItem(row); })) {
-        return RowResult::Next;
-    }
-    m_shownKind = ProgressKind::None;
-
-    bool cancelled = false;
     bool encrypted = false;
-    if (proc.test(130, [&] { return m_options.encryptSelected(); })) {
-        bool ok = false;
-        proc.step(134, [&] {
-            ok = m_encryptor.EncryptFile(path, path, keyText, message);
-            cancelled = m_encryptor.lastCallCancelled();
-        });
-        if (cancelled) {
+    if (proc.test(130, [&] { return m_source.encryptSelected(); })) {
+        CipherResult result = CipherResult::failed(QString());
+        proc.step(134, [&] { result = m_encryptor.encrypt(path, path, keyText); });
+        if (result.cancelled()) {
             return RowResult::Stop;
         }
-        if (proc.test(136, [&] { return ok; })) {
-            succeeded = true;
-            encrypted = true;
-            doneText = DoneEncrypting;
-            proc.step(144, [&] { writeStatus(DoneEncrypting); });
-        } else if (proc.test(138, [&] { return message.isEmpty(); })) {
-            failed = true;
-            proc.step(140, [&] { writeStatus(withReason(EncryptFailed)); });
-        } else {
-            failed = true;
-            proc.step(142, [&] { writeStatus(message); });
-        }
-    } else if (proc.test(146, [&] { return m_options.decryptSelected(); })) {
+        noteEncrypted(proc, result, outcome);
+        encrypted = outcome.succeeded();
+    } else if (proc.test(146, [&] { return m_source.decryptSelected(); })) {
         // A hidden name that will be restored: the content goes straight into a new file under the
         // restored name, so plain bytes never sit under the hidden name.
         if (suffix.toLower() == HiddenName::Suffix && !parts.isEmpty()) {
             if (const std::optional<QString> name = HiddenName::restore(parts.first())) {
-                return decryptHiddenName(proc, path, GetFilePath(path) + *name, keyText);
+                return decryptHiddenName(proc, path, GetFilePath(path) + *name, keyText, outcome);
             }
         }
-        bool ok = false;
-        proc.step(148, [&] {
-            ok = m_encryptor.DecryptFile(path, path, keyText, message);
-            cancelled = m_encryptor.lastCallCancelled();
-        });
-        if (cancelled) {
+        CipherResult result = CipherResult::failed(QString());
+        proc.step(148, [&] { result = m_encryptor.decrypt(path, path, keyText); });
+        if (result.cancelled()) {
             return RowResult::Stop;
         }
-        succeeded = writeDecryptStatus(proc, ok, message);
-        failed = !succeeded;
-        if (succeeded) {
-            doneText = DoneDecrypting;
-        }
+        noteDecrypted(proc, result, outcome);
     }
 
     // Only a file whose content was just rewritten is renamed: not after a failure, and not when
     // neither mode was selected.
-    if (!proc.test(164, [&] { return succeeded && !failed; })) {
+    if (!proc.test(164, [&] { return outcome.succeeded(); })) {
         return RowResult::Next;
     }
     std::optional<QString> target;
-    goOn = true;
+    bool goOn = true;
     int renameLine = 0;
     if (proc.test(166, [&] { return suffix.toLower() == HiddenName::Suffix; })) {
         // Here only while encrypting (or when the name is not one this program hid): a hidden name
@@ -222,62 +253,80 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
         proc.step(168, [&] {
             const std::optional<QString> name = HiddenName::restore(parts.first());
             if (!name) {
-                writeStatus(doneText + NameNotHiddenByUs);
+                outcome.kind = RowOutcome::Kind::NameKept;
+                outcome.status += NameNotHiddenByUs;
+                outcome.detail = NameNotHiddenByUs.trimmed();
                 return;
             }
             target = GetFilePath(path) + *name;
-            goOn = m_yielder.yieldToEvents();
+            goOn = yieldBeforeRename();
         });
         renameLine = 170;
-    } else if (proc.test(172, [&] { return m_options.nameOptionSelected(); })) {
+    } else if (proc.test(172, [&] { return m_source.nameOptionSelected(); })) {
         proc.step(174, [&] {
             const std::optional<QString> hex = HiddenName::hide(fileName);
             if (!hex) {
-                writeStatus(doneText + NameCannotBeHidden);
+                outcome.kind = RowOutcome::Kind::NameKept;
+                outcome.status += NameCannotBeHidden;
+                outcome.detail = NameCannotBeHidden.trimmed();
                 return;
             }
             target = GetFilePath(path) + *hex + HiddenName::AppendedSuffix;
-            goOn = m_yielder.yieldToEvents();
+            goOn = yieldBeforeRename();
         });
         renameLine = 176;
     }
     if (!goOn) {
+        // The new content stays under the name the file has.
+        outcome.kind = RowOutcome::Kind::NameKept;
+        outcome.detail = FileFailure::Cancelled;
         return RowResult::Stop;
     }
     if (target) {
-        return renameProcessed(proc, renameLine, path, *target, doneText, encrypted);
+        renameProcessed(proc, renameLine, path, *target, encrypted, outcome);
     }
     return RowResult::Next;
 }
 
-BatchRun::RowResult BatchRun::renameProcessed(GuardedProcedure& proc, int line, const QString& path,
-                                              const QString& target, const QString& doneText, bool justEncrypted)
+bool BatchRun::yieldBeforeRename()
 {
-    proc.step(line, [&] {
+    return m_yielder.yieldToEvents() || m_source.renameBeforeStopping();
+}
+
+void BatchRun::renameProcessed(GuardedProcedure& proc, int line, const QString& path, const QString& target,
+                               bool justEncrypted, RowOutcome& outcome)
+{
+    const bool renamed = proc.step(line, [&] {
         if (BatchFiles::renameProcessedFile(path, target, justEncrypted) == BatchFiles::Rename::NameTaken) {
-            writeStatus(doneText + NameTaken);
+            outcome.kind = RowOutcome::Kind::NameKept;
+            outcome.status += NameTaken;
+            outcome.detail = NameTaken.trimmed();
         } else {
-            m_rows.setCurrentItemPath(target);
+            outcome.newPath = target;
         }
     });
-    return RowResult::Next;
+    if (!renamed) {
+        // The failure was reported with its line; the status stays the done text.
+        outcome.kind = RowOutcome::Kind::NameKept;
+    }
 }
 
 BatchRun::RowResult BatchRun::decryptHiddenName(GuardedProcedure& proc, const QString& path,
-                                                const QString& restoredPath, const QString& keyText)
+                                                const QString& restoredPath, const QString& keyText,
+                                                RowOutcome& outcome)
 {
     // First, without writing anything, whether the file would decrypt: a refusal or a failure
     // leaves both names alone.
-    QString message;
-    bool accepted = false;
-    proc.step(148, [&] { accepted = m_encryptor.CheckDecrypt(path, keyText, message); });
-    if (!accepted) {
-        writeDecryptStatus(proc, false, message);
+    CipherResult checked = CipherResult::failed(QString());
+    proc.step(148, [&] { checked = m_encryptor.checkDecrypt(path, keyText); });
+    if (!checked.done()) {
+        noteDecrypted(proc, checked, outcome);
         return RowResult::Next;
     }
 
     // The yield that comes before every rename, then the facts of the encrypted file, so that it is
-    // removed only while it is still the one that was decrypted.
+    // removed only while it is still the one that was decrypted. Nothing is written yet, so a stop
+    // here stops at once, whatever the source says about renames.
     bool goOn = true;
     std::optional<struct stat> before;
     bool nameTaken = false;
@@ -297,59 +346,73 @@ BatchRun::RowResult BatchRun::decryptHiddenName(GuardedProcedure& proc, const QS
         return RowResult::Stop;
     }
 
-    bool ok = false;
-    bool cancelled = false;
+    CipherResult result = CipherResult::failed(QString());
     proc.step(148, [&] {
-        if (toRestoredName) {
-            // The new file takes the encrypted file's owner, group, mode and attributes.
-            ok = m_encryptor.DecryptFile(path, restoredPath, keyText, message);
-        } else {
-            ok = m_encryptor.DecryptFile(path, path, keyText, message);
-        }
-        cancelled = m_encryptor.lastCallCancelled();
+        // The new file takes the encrypted file's owner, group, mode and attributes.
+        result = m_encryptor.decrypt(path, toRestoredName ? restoredPath : path, keyText);
     });
-    if (cancelled) {
+    if (result.cancelled()) {
         return RowResult::Stop;
     }
-    if (!writeDecryptStatus(proc, ok, message, nameTaken ? DoneDecrypting + NameTaken : DoneDecrypting)) {
+    noteDecrypted(proc, result, outcome, nameTaken ? DoneDecrypting + NameTaken : DoneDecrypting);
+    if (!outcome.succeeded()) {
+        return RowResult::Next;
+    }
+    if (nameTaken) {
+        outcome.kind = RowOutcome::Kind::NameKept;
+        outcome.detail = NameTaken.trimmed();
         return RowResult::Next;
     }
     if (!toRestoredName) {
-        // Decrypted in place: when the restored name was free after all, the file takes it now.
-        return nameTaken ? RowResult::Next : renameProcessed(proc, 170, path, restoredPath, DoneDecrypting, false);
+        // Decrypted in place: the restored name was free after all, so the file takes it now.
+        renameProcessed(proc, 170, path, restoredPath, false, outcome);
+        return RowResult::Next;
     }
     proc.step(170, [&] {
-        m_rows.setCurrentItemPath(restoredPath);
+        outcome.newPath = restoredPath;
         BatchFiles::removeDecryptedSource(path, *before);
     });
     return RowResult::Next;
 }
 
-bool BatchRun::writeDecryptStatus(GuardedProcedure& proc, bool ok, const QString& message, const QString& doneText)
+void BatchRun::noteEncrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome)
 {
-    if (proc.test(150, [&] { return ok; })) {
-        proc.step(162, [&] { writeStatus(doneText); });
-        return true;
-    }
-    if (proc.test(152, [&] { return message.isEmpty(); })) {
-        proc.step(154, [&] { writeStatus(withReason(DecryptFailed)); });
+    if (proc.test(136, [&] { return result.done(); })) {
+        outcome.kind = RowOutcome::Kind::Done;
+        outcome.status = DoneEncrypting;
+        proc.step(144, [&] { showWritten(DoneEncrypting); });
+    } else if (proc.test(138, [&] { return result.message().isEmpty(); })) {
+        // The window shows only the status, so this is where the user learns why.
+        outcome.kind = RowOutcome::Kind::Failed;
+        outcome.detail = result.reason;
+        proc.step(140, [&] { outcome.status = withReason(EncryptFailed, result.reason); });
     } else {
-        proc.step(158, [&] { writeStatus(message); });
+        outcome.kind = RowOutcome::Kind::Refused;
+        proc.step(142, [&] { outcome.status = result.message(); });
     }
-    return false;
 }
 
-QString BatchRun::withReason(const QString& failureText) const
+void BatchRun::noteDecrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome,
+                             const QString& doneText)
 {
-    // The window shows only the status, so this is where the user learns why.
-    const QString reason = m_encryptor.lastFailure();
-    return reason.isEmpty() ? failureText : failureText + QStringLiteral(": ") + reason;
+    if (proc.test(150, [&] { return result.done(); })) {
+        outcome.kind = RowOutcome::Kind::Done;
+        outcome.status = doneText;
+        proc.step(162, [&] { showWritten(doneText); });
+    } else if (proc.test(152, [&] { return result.message().isEmpty(); })) {
+        outcome.kind = RowOutcome::Kind::Failed;
+        outcome.detail = result.reason;
+        proc.step(154, [&] { outcome.status = withReason(DecryptFailed, result.reason); });
+    } else {
+        outcome.kind = RowOutcome::Kind::Refused;
+        proc.step(158, [&] { outcome.status = result.message(); });
+    }
 }
 
-void BatchRun::writeStatus(const QString& status)
+void BatchRun::showWritten(const QString& doneText)
 {
-    m_shownKind = ProgressKind::None;
-    m_rows.setCurrentItemStatus(status);
+    m_shownStage = RowProgress::Stage::Written;
+    m_sink.rowProgress(RowProgress{m_row, RowProgress::Stage::Written, 100, doneText});
 }
 
 qint64 BatchRun::percentOf(qint64 progress, qint64 progressMax)
@@ -374,29 +437,29 @@ qint64 BatchRun::percentOf(qint64 progress, qint64 progressMax)
 
 void BatchRun::EN_EncryptProgress(qint64 Progress, qint64 ProgressMax)
 {
-    showProgress(ProgressKind::Encrypting, Progress, ProgressMax);
+    showProgress(RowProgress::Stage::Encrypting, Progress, ProgressMax);
 }
 
 void BatchRun::EN_DecryptProgress(qint64 Progress, qint64 ProgressMax)
 {
-    showProgress(ProgressKind::Decrypting, Progress, ProgressMax);
+    showProgress(RowProgress::Stage::Decrypting, Progress, ProgressMax);
 }
 
-void BatchRun::showProgress(ProgressKind kind, qint64 progress, qint64 progressMax)
+void BatchRun::showProgress(RowProgress::Stage stage, qint64 progress, qint64 progressMax)
 {
     // A gigabyte raises two million events: only integer arithmetic until the text really changes.
-    if (progressMax <= 0) {
+    if (progressMax <= 0 || m_row < 0) {
         return;
     }
     const qint64 percent = percentOf(progress, progressMax);
-    if (kind == m_shownKind && percent == m_shownPercent) {
+    if (stage == m_shownStage && percent == m_shownPercent) {
         return;
     }
-    m_shownKind = kind;
+    m_shownStage = stage;
     m_shownPercent = percent;
-    const QString& prefix = kind == ProgressKind::Encrypting ? EncryptingPrefix : DecryptingPrefix;
+    const QString& prefix = stage == RowProgress::Stage::Encrypting ? EncryptingPrefix : DecryptingPrefix;
     try {
-        m_rows.setCurrentItemStatus(prefix + QString::number(percent) + u'%');
+        m_sink.rowProgress(RowProgress{m_row, stage, percent, prefix + QString::number(percent) + u'%'});
     } catch (...) {
         // The handler runs inside the file cipher, which must never see a failure of the display.
     }

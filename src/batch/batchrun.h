@@ -1,12 +1,14 @@
 #pragma once
 
+#include "batch/batchsink.h"
+
 #include <QObject>
 #include <QString>
 
-class BatchBusyState;
-class BatchOptions;
-class BatchProgressBar;
-class BatchRows;
+#include <optional>
+
+class BatchSource;
+struct CipherResult;
 class clsBinaryEncryptor;
 class DialogService;
 class ErrorReporter;
@@ -14,14 +16,16 @@ class GuardedProcedure;
 class Yielder;
 
 // The "Start Encrypting / Decrypting" run over the file list: every row's file is encrypted or
-// decrypted in place, its name hidden or restored, and its status written into the row, with the
-// bar showing which row is in hand. The window's PushButton2_Click only calls start(); the command
-// line can drive the same run through its own rows and options.
+// decrypted in place and its name hidden or restored. The run reads its rows and choices from a
+// BatchSource and tells a BatchSink what it does (which row is in hand, the row's progress, what
+// became of its file, the end of the run); the window and the command line are each both. The
+// window's PushButton2_Click only calls start().
 //
 // Every step is a numbered statement of a guarded procedure: a step that fails is reported with its
 // line and the run goes on. The run yields to the event queue once per row, inside the file cipher
 // and before each rename; when a yield says that the program is closing, the run stops at once,
-// touches no further file, releases the busy state and shows nothing more.
+// touches no further file, releases the busy state and shows nothing more (a source that asks for
+// it first lets a file whose new content is in place take its new name).
 //
 // No file that nobody listed is ever deleted or replaced: a rename never takes a name in use (the
 // file then keeps its current name with its new content, and its status says so), and only names
@@ -31,7 +35,7 @@ class Yielder;
 // the hidden name, if it is still the one that was decrypted; a process killed at any moment leaves
 // every file plain under its real name or complete and encrypted under one of its names (or both).
 // When the restored name is taken, the file is decrypted in place under its hidden name. After a
-// rename the row shows the file's new path.
+// rename the row's outcome names the file's new path.
 //
 // The file cipher's progress signals are shown by EN_EncryptProgress and EN_DecryptProgress; the
 // owner connects them (and gives the cipher the same yielder):
@@ -47,7 +51,7 @@ public:
         Completed,      // every row was visited and "Done." shown
         NoFiles,        // the list was empty: "No files added." shown
         Closed,         // a yield said that the program is closing
-        AlreadyRunning, // a run was in progress; this start did nothing
+        AlreadyRunning, // a run was in progress; this start did nothing (no event at all)
         Refused,        // the password can't encrypt in the classic format; a message said why
     };
 
@@ -76,8 +80,8 @@ public:
     static inline const QString NameNotHiddenByUs = QStringLiteral(" Name kept: not a name this program hid.");
     static inline const QString NameTaken = QStringLiteral(" Name kept: a file with that name already exists.");
 
-    BatchRun(BatchRows& rows, BatchOptions& options, BatchProgressBar& bar, BatchBusyState& busy, Yielder& yielder,
-             DialogService& dialogs, ErrorReporter& reporter, clsBinaryEncryptor& encryptor, QObject* parent = nullptr);
+    BatchRun(BatchSource& source, BatchSink& sink, Yielder& yielder, DialogService& dialogs, ErrorReporter& reporter,
+             clsBinaryEncryptor& encryptor, QObject* parent = nullptr);
     ~BatchRun() override;
 
     // Runs the whole batch. A start while a run is in progress (from inside one of its yields) is
@@ -89,36 +93,42 @@ public:
     static qint64 percentOf(qint64 progress, qint64 progressMax);
 
 public slots:
-    // Write "Encrypting.." / "Decrypting.." with the percentage and "%" into the current item. Called
+    // Report "Encrypting.." / "Decrypting.." with the percentage and "%" for the row in hand. Called
     // for every 500 bytes, so they do nothing unless the shown text changes.
     void EN_EncryptProgress(qint64 Progress, qint64 ProgressMax);
     void EN_DecryptProgress(qint64 Progress, qint64 ProgressMax);
 
 private:
     enum class RowResult { Next, Stop };
-    enum class ProgressKind { None, Encrypting, Decrypting };
 
+    // Steps 110 to 128 for one row, then its work and its rowFinished.
     RowResult processRow(GuardedProcedure& proc, int row, const QString& keyText);
+    // The work on the row's file from step 130 on; fills in the row's outcome.
+    RowResult workOnRow(GuardedProcedure& proc, const QString& path, const QString& keyText, RowOutcome& outcome);
     // Decrypts a file whose hidden name is restored into a new file under the restored name, then
     // removes the encrypted one; in place under the hidden name when the restored name is taken.
     RowResult decryptHiddenName(GuardedProcedure& proc, const QString& path, const QString& restoredPath,
-                                const QString& keyText);
+                                const QString& keyText, RowOutcome& outcome);
     // After the yield that comes before every rename, renames the file just processed (step
-    // `line`) and points the row at it, or notes in the status that the name was kept.
-    RowResult renameProcessed(GuardedProcedure& proc, int line, const QString& path, const QString& target,
-                              const QString& doneText, bool justEncrypted);
-    // Writes the status of a decryption (steps 150 to 162); true when it succeeded.
-    bool writeDecryptStatus(GuardedProcedure& proc, bool ok, const QString& message,
-                            const QString& doneText = DoneDecrypting);
-    // The failure text followed by the file cipher's reason, when it gave one.
-    QString withReason(const QString& failureText) const;
-    void showProgress(ProgressKind kind, qint64 progress, qint64 progressMax);
-    void writeStatus(const QString& status);
+    // `line`) and notes the new path, or notes in the status that the name was kept.
+    void renameProcessed(GuardedProcedure& proc, int line, const QString& path, const QString& target,
+                         bool justEncrypted, RowOutcome& outcome);
+    // The yield before a rename; false when the run stops here.
+    bool yieldBeforeRename();
+    // The status of a finished encryption (steps 136 to 144) or decryption (150 to 162).
+    void noteEncrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome);
+    void noteDecrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome,
+                       const QString& doneText = DoneDecrypting);
+    // The new content is in place: the row shows the done text while its rename is left.
+    void showWritten(const QString& doneText);
+    void showProgress(RowProgress::Stage stage, qint64 progress, qint64 progressMax);
+    // Lets go of the busy state and reports the end of a run that did not complete; neither may
+    // fail the run any more.
+    void releaseBusy();
+    void endRun(BatchSink::RunEnd end);
 
-    BatchRows& m_rows;
-    BatchOptions& m_options;
-    BatchProgressBar& m_bar;
-    BatchBusyState& m_busy;
+    BatchSource& m_source;
+    BatchSink& m_sink;
     Yielder& m_yielder;
     DialogService& m_dialogs;
     ErrorReporter& m_reporter;
@@ -126,7 +136,9 @@ private:
 
     bool m_running = false;
     bool m_busyHeld = false;
-    // What the current item shows from the progress handlers, so an unchanged text is not rewritten.
-    ProgressKind m_shownKind = ProgressKind::None;
+    // The row in hand, and what it shows from the progress handlers, so that an unchanged text is
+    // not reported again.
+    int m_row = -1;
+    std::optional<RowProgress::Stage> m_shownStage;
     qint64 m_shownPercent = -1;
 };

@@ -1,6 +1,5 @@
 #include "cli/consolebatch.h"
 
-#include "batch/batchrun.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
 
@@ -19,12 +18,12 @@ ConsoleBatch::ConsoleBatch(Mode mode, bool hideNames, QString password, const cl
 
 void ConsoleBatch::addRow(const QString& path)
 {
-    m_rows.push_back(Row{path, QString(), QString()});
+    m_rows.push_back(path);
 }
 
 void ConsoleBatch::checkRow(int row) const
 {
-    if (row < 1 || row > rowCount()) {
+    if (row < 0 || row >= rowCount()) {
         failStatement(QStringLiteral("Index out of bounds"));
     }
 }
@@ -34,115 +33,45 @@ int ConsoleBatch::rowCount() const
     return static_cast<int>(m_rows.size());
 }
 
-QString ConsoleBatch::rowText(int row) const
+QString ConsoleBatch::rowPath(int row) const
 {
     checkRow(row);
-    return m_rows[size_t(row - 1)].path;
+    return m_rows[size_t(row)];
 }
 
-QString ConsoleBatch::rowStatus(int row) const
+void ConsoleBatch::rowStarted(const RowStart& start)
 {
-    checkRow(row);
-    return m_rows[size_t(row - 1)].status;
+    checkRow(start.row);
+    m_current = start.row;
 }
 
-void ConsoleBatch::setCurrentItem(int row)
+void ConsoleBatch::rowProgress(const RowProgress& progress)
 {
-    checkRow(row);
-    if (row != m_current) {
-        settle();
-        m_current = row;
-        m_currentPrinted = false;
-    }
-    m_renamePending = false;
-}
-
-void ConsoleBatch::setCurrentItemStatus(const QString& status)
-{
-    if (m_current == 0) {
+    if (progress.stage == RowProgress::Stage::Written || !m_toTerminal) {
         return;
     }
-    Row& row = m_rows[size_t(m_current - 1)];
-    row.status = status;
-    if (isProgress(status)) {
-        if (m_toTerminal) {
-            std::fputs(('\r' + status).toLocal8Bit().constData(), m_out);
-            std::fflush(m_out);
-            m_progressShown = true;
-        }
-        return;
+    std::fputs(('\r' + progress.status).toLocal8Bit().constData(), m_out);
+    std::fflush(m_out);
+    m_progressShown = true;
+}
+
+void ConsoleBatch::rowFinished(const RowOutcome& outcome)
+{
+    if (!outcome.succeeded()) {
+        ++m_failed;
     }
-    m_renamePending = isSuccess(status);
-}
-
-void ConsoleBatch::setCurrentItemPath(const QString& path)
-{
-    if (m_current != 0) {
-        m_rows[size_t(m_current - 1)].renamedTo = path;
+    // A file the run abandoned stays exactly as it was.
+    QString line = outcome.path + QStringLiteral(": ") +
+                   (outcome.kind == RowOutcome::Kind::Stopped ? StoppedStatus : outcome.status);
+    if (!outcome.newPath.isEmpty()) {
+        line += NewNamePrefix + GetFileName(outcome.newPath);
     }
-    // The rename was the last thing left for this file.
-    m_renamePending = false;
-}
-
-void ConsoleBatch::setBarValue(double)
-{
-    // Steps 112 and 114 begin the next row (or, at the end, close the run): the row in hand is done.
-    settle();
-    m_renamePending = false;
-}
-
-void ConsoleBatch::setBarText(const QString&)
-{
-    settle();
-    m_renamePending = false;
-}
-
-void ConsoleBatch::finish(bool stopped)
-{
-    if (stopped && m_current != 0 && !m_currentPrinted) {
-        Row& row = m_rows[size_t(m_current - 1)];
-        if (row.status.isEmpty() || isProgress(row.status)) {
-            // The file cipher abandoned the file in hand, which stays exactly as it was.
-            row.status = StoppedStatus;
-        }
-    }
-    settle();
-    m_renamePending = false;
+    printLine(line);
 }
 
 QString ConsoleBatch::currentPath() const
 {
-    return m_current == 0 ? QString() : m_rows[size_t(m_current - 1)].path;
-}
-
-bool ConsoleBatch::isSuccess(const QString& status)
-{
-    // "Done Encrypting." and "Done Decrypting.", with or without a note that the name was kept.
-    return status.startsWith(BatchRun::DoneEncrypting) || status.startsWith(BatchRun::DoneDecrypting);
-}
-
-bool ConsoleBatch::isProgress(const QString& status)
-{
-    return status.startsWith(BatchRun::EncryptingPrefix) || status.startsWith(BatchRun::DecryptingPrefix);
-}
-
-void ConsoleBatch::settle()
-{
-    if (m_current == 0 || m_currentPrinted) {
-        return;
-    }
-    m_currentPrinted = true;
-    const Row& row = m_rows[size_t(m_current - 1)];
-    if (isSuccess(row.status)) {
-        ++m_succeeded;
-    } else {
-        ++m_failed;
-    }
-    QString line = row.path + QStringLiteral(": ") + row.status;
-    if (!row.renamedTo.isEmpty()) {
-        line += NewNamePrefix + GetFileName(row.renamedTo);
-    }
-    printLine(line);
+    return m_current < 0 ? QString() : m_rows[size_t(m_current)];
 }
 
 void ConsoleBatch::printLine(const QString& text)

@@ -475,20 +475,17 @@ int main(int argc, char** argv)
         clsBinaryEncryptor cipher;
         ConsoleBatch batch(options.mode, options.hideNames, *password, cipher);
         StopRequestYielder yielder([] { return g_stopSignal != 0; });
-        yielder.setBatch(&batch);
         cipher.setYielder(&yielder);
         ConsoleDialogService dialogs;
         ConsoleErrorReporter reporter([&batch] { return batch.currentPath(); });
 
-        bool stopped = !expandPaths(options, batch, yielder, reporter, failures);
+        const bool stopped = !expandPaths(options, batch, yielder, reporter, failures);
         if (!stopped) {
-            BatchRun run(batch, batch, batch, batch, yielder, dialogs, reporter, cipher);
+            BatchRun run(batch, batch, yielder, dialogs, reporter, cipher);
             QObject::connect(&cipher, &clsBinaryEncryptor::EncryptProgress, &run, &BatchRun::EN_EncryptProgress);
             QObject::connect(&cipher, &clsBinaryEncryptor::DecryptProgress, &run, &BatchRun::EN_DecryptProgress);
             outcome = run.start();
-            stopped = outcome == BatchRun::Outcome::Closed;
         }
-        batch.finish(stopped);
         failedRows = batch.failedRows();
         reports = reporter.reportCount();
     }

@@ -1,7 +1,5 @@
 #include "cli/stoprequestyielder.h"
 
-#include "cli/consolebatch.h"
-
 #include <utility>
 
 StopRequestYielder::StopRequestYielder(std::function<bool()> stopRequested)
@@ -11,5 +9,5 @@ StopRequestYielder::StopRequestYielder(std::function<bool()> stopRequested)
 
 bool StopRequestYielder::yieldToEvents()
 {
-    return !m_stopRequested() || (m_batch && m_batch->renamePending());
+    return !m_stopRequested();
 }

@@ -197,33 +197,23 @@ struct StrongFileCipher::OpenedFile
 };
 
 StrongFileCipher::StrongFileCipher(QObject* parent)
-    : QObject(parent)
+    : StrongFileCipher(StrongStreamLayout::ChunkSize, &FileReplacement::writeAll, parent)
 {
 }
 
-StrongFileCipher::StrongFileCipher(qint64 chunkSize, QObject* parent)
+StrongFileCipher::StrongFileCipher(FileReplacement::Writer writer, QObject* parent)
+    : StrongFileCipher(StrongStreamLayout::ChunkSize, std::move(writer), parent)
+{
+}
+
+StrongFileCipher::StrongFileCipher(qint64 chunkSize, FileReplacement::Writer writer, QObject* parent)
     : QObject(parent)
     , m_chunkSize(chunkSize)
+    , m_writer(std::move(writer))
 {
 }
 
 StrongFileCipher::~StrongFileCipher() = default;
-
-std::error_code StrongFileCipher::writeBytes(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return {errno, std::system_category()};
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return {};
-}
 
 StrongFileCipher::FileKind StrongFileCipher::classify(const QString& path)
 {
@@ -339,7 +329,7 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
         return failed(NotPlainName);
     }
 
-    FileReplacement out([this](int fd, const char* bytes, std::size_t count) { return writeBytes(fd, bytes, count); });
+    FileReplacement out(m_writer);
     if (!out.begin(destination, file.descriptor()) ||
         !out.write(reinterpret_cast<const char*>(header->data()), header->size())) {
         return failed(out.failure());
@@ -449,7 +439,7 @@ StrongResult StrongFileCipher::decryptFile(const QString& source, const QString&
     const quint64 plainSize = opened.metadata.plainSize;
     StrongStreamReader stream(fileKeys.stream, opened.header->streamHeader(), plainSize, m_chunkSize);
 
-    FileReplacement out([this](int fd, const char* bytes, std::size_t count) { return writeBytes(fd, bytes, count); });
+    FileReplacement out(m_writer);
     if (!out.begin(destination, file.descriptor())) {
         return failed(out.failure());
     }

@@ -2,14 +2,11 @@
 
 #include "crypto/strongresult.h"
 #include "crypto/strongstreamlayout.h"
+#include "engine/filereplacement.h"
 
 #include <QObject>
 #include <QString>
 
-#include <cstddef>
-#include <system_error>
-
-class FileReplacement;
 class RunKey;
 class RunKeyCache;
 class SourceFile;
@@ -47,6 +44,8 @@ public:
     static constexpr int HiddenNameLength = 26;
 
     explicit StrongFileCipher(QObject* parent = nullptr);
+    // Every byte the cipher writes goes through `writer`, so a test can make a disk fill up midway.
+    explicit StrongFileCipher(FileReplacement::Writer writer, QObject* parent = nullptr);
     ~StrongFileCipher() override;
 
     // Which format the file's first bytes say it is in. Reads at most 8 bytes, never hashes.
@@ -87,11 +86,7 @@ signals:
 protected:
     // A cipher whose chunks hold chunkSize plain bytes. Only the format's 1 MiB makes files that
     // other programs read; tests use small chunks to show faults on small files.
-    StrongFileCipher(qint64 chunkSize, QObject* parent);
-
-    // Writes every byte to the open file or says why it could not; every byte the cipher writes
-    // goes through here, so a test can make a disk fill up midway.
-    virtual std::error_code writeBytes(int fd, const char* data, std::size_t size);
+    StrongFileCipher(qint64 chunkSize, FileReplacement::Writer writer, QObject* parent);
 
 private:
     struct OpenedFile;
@@ -104,5 +99,6 @@ private:
     StrongResult complete(SourceFile& source, FileReplacement& out);
 
     qint64 m_chunkSize = StrongStreamLayout::ChunkSize;
+    FileReplacement::Writer m_writer;
     Yielder* m_yielder = nullptr;
 };

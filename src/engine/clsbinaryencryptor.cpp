@@ -11,11 +11,9 @@
 
 #include <QMetaMethod>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,236 +36,221 @@ bool startsWithSignature(const char* bytes)
     return bytes[0] == 'E' && bytes[1] == 'N' && bytes[2] == 'C';
 }
 
-// Runs the work so that nothing escapes: any exception becomes a false answer with its text.
+// Runs the work so that nothing escapes: any exception becomes a failure with its text.
 template <typename Work>
-auto runGuarded(QString& failure, Work&& work) -> decltype(work())
+CipherResult runGuarded(Work&& work)
 {
     try {
         return work();
     } catch (const StatementFailure& e) {
-        failure = e.description();
+        return CipherResult::failed(e.description());
     } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
+        return CipherResult::failed(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        failure = Unexpected;
+        return CipherResult::failed(Unexpected);
     }
-    return {};
+}
+
+// The older interface's answer: true when done, the refusal's text in the caller's message.
+bool answer(const CipherResult& result, QString& message)
+{
+    if (result.refused()) {
+        message = result.message();
+    }
+    return result.done();
 }
 
 } // namespace
 
 clsBinaryEncryptor::clsBinaryEncryptor(QObject* parent)
+    : clsBinaryEncryptor(&FileReplacement::writeAll, parent)
+{
+}
+
+clsBinaryEncryptor::clsBinaryEncryptor(FileReplacement::Writer writer, QObject* parent)
     : QObject(parent)
+    , m_writer(std::move(writer))
 {
 }
 
 clsBinaryEncryptor::~clsBinaryEncryptor() = default;
 
-std::error_code clsBinaryEncryptor::writeBytes(int fd, const char* data, std::size_t size)
+const CipherResult& clsBinaryEncryptor::remember(CipherResult result)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return {errno, std::system_category()};
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return {};
+    m_last = std::move(result);
+    return m_last;
 }
 
-bool clsBinaryEncryptor::SaveBinaryArray(const QString& Filename, const QByteArray& WriteData, bool isEncryption,
-                                         const QString& pPassword)
+CipherResult clsBinaryEncryptor::encrypt(const QString& source, const QString& destination, const QString& keyText)
 {
-    CallState state;
-    const bool done =
-        runGuarded(state.failure, [&] { return save(Filename, WriteData, isEncryption, pPassword, state); });
-    m_lastFailure = done ? QString() : state.failure;
-    m_cancelled = false;
-    return done;
+    return remember(runGuarded([&] { return encryptFile(source, destination, keyText); }));
 }
 
-std::optional<QByteArray> clsBinaryEncryptor::ReadBinaryArray(const QString& Source)
+CipherResult clsBinaryEncryptor::decrypt(const QString& source, const QString& destination, const QString& keyText)
 {
-    CallState state;
-    std::optional<QByteArray> bytes = runGuarded(state.failure, [&] { return read(Source, state); });
-    m_lastFailure = bytes ? QString() : state.failure;
-    m_cancelled = false;
-    return bytes;
+    return remember(runGuarded([&] { return decryptFile(source, destination, keyText); }));
+}
+
+CipherResult clsBinaryEncryptor::checkDecrypt(const QString& source, const QString& keyText)
+{
+    return remember(runGuarded([&] {
+        SourceFile file;
+        Body body;
+        return openEncrypted(file, source, keyText, body);
+    }));
 }
 
 bool clsBinaryEncryptor::EncryptFile(const QString& Source, const QString& Destination, const QString& Password,
                                      QString& pErrorMessage)
 {
-    CallState state;
-    const bool done =
-        runGuarded(state.failure, [&] { return encrypt(Source, Destination, Password, pErrorMessage, state); });
-    m_lastFailure = done ? QString() : state.failure;
-    m_cancelled = state.cancelled;
-    return done;
+    return answer(encrypt(Source, Destination, Password), pErrorMessage);
 }
 
 bool clsBinaryEncryptor::DecryptFile(const QString& Source, const QString& Destination, const QString& Password,
                                      QString& pErrorMessage)
 {
-    CallState state;
-    const bool done =
-        runGuarded(state.failure, [&] { return decrypt(Source, Destination, Password, pErrorMessage, state); });
-    m_lastFailure = done ? QString() : state.failure;
-    m_cancelled = state.cancelled;
-    return done;
+    return answer(decrypt(Source, Destination, Password), pErrorMessage);
 }
 
 bool clsBinaryEncryptor::CheckDecrypt(const QString& Source, const QString& Password, QString& pErrorMessage)
 {
-    CallState state;
-    const bool accepted = runGuarded(state.failure, [&] {
-        SourceFile file;
-        return openEncrypted(file, Source, Password, pErrorMessage, state).has_value();
-    });
-    m_lastFailure = accepted ? QString() : state.failure;
-    m_cancelled = false;
-    return accepted;
+    return answer(checkDecrypt(Source, Password), pErrorMessage);
 }
 
-std::optional<QByteArray> clsBinaryEncryptor::read(const QString& source, CallState& state)
+bool clsBinaryEncryptor::SaveBinaryArray(const QString& Filename, const QByteArray& WriteData, bool isEncryption,
+                                         const QString& pPassword)
+{
+    return remember(runGuarded([&] { return save(Filename, WriteData, isEncryption, pPassword); })).done();
+}
+
+std::optional<QByteArray> clsBinaryEncryptor::ReadBinaryArray(const QString& Source)
+{
+    std::optional<QByteArray> bytes;
+    remember(runGuarded([&] {
+        QString failure;
+        bytes = read(Source, failure);
+        return bytes ? CipherResult() : CipherResult::failed(failure);
+    }));
+    return bytes;
+}
+
+std::optional<QByteArray> clsBinaryEncryptor::read(const QString& source, QString& failure)
 {
     SourceFile file;
     if (!file.open(source)) {
-        state.failure = file.failure();
+        failure = file.failure();
         return std::nullopt;
     }
     if (file.size() == 0) {
-        state.failure = FileFailure::Empty;
+        failure = FileFailure::Empty;
         return std::nullopt;
     }
     QByteArray bytes(file.size(), Qt::Uninitialized);
     const qint64 got = file.readAt(0, bytes.data(), bytes.size());
     if (got < 0) {
-        state.failure = file.failure();
+        failure = file.failure();
         return std::nullopt;
     }
     if (got != bytes.size() || !file.unchanged()) {
-        state.failure = FileFailure::Changed;
+        failure = FileFailure::Changed;
         return std::nullopt;
     }
     return bytes;
 }
 
-bool clsBinaryEncryptor::save(const QString& filename, const QByteArray& data, bool isEncryption,
-                              const QString& password, CallState& state)
+CipherResult clsBinaryEncryptor::save(const QString& filename, const QByteArray& data, bool isEncryption,
+                                      const QString& keyText)
 {
-    if (isEncryption && password.size() > ByteCipher::MaxKeyLength) {
-        state.failure = KeyTooLong;
-        return false;
+    if (isEncryption && keyText.size() > ByteCipher::MaxKeyLength) {
+        return CipherResult::failed(KeyTooLong);
     }
-    FileReplacement out([this](int fd, const char* bytes, std::size_t size) { return writeBytes(fd, bytes, size); });
-    const bool done = out.begin(filename) && (!isEncryption || out.write(ByteCipher::header(password))) &&
+    FileReplacement out(m_writer);
+    const bool done = out.begin(filename) && (!isEncryption || out.write(ByteCipher::header(keyText))) &&
                       out.write(data) && out.finish() && out.replace();
-    if (!done) {
-        state.failure = out.failure();
-    }
-    return done;
+    return done ? CipherResult() : CipherResult::failed(out.failure());
 }
 
-bool clsBinaryEncryptor::encrypt(const QString& source, const QString& destination, const QString& password,
-                                 QString& message, CallState& state)
+CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QString& destination,
+                                             const QString& password)
 {
     SourceFile file;
     if (!file.open(source)) {
-        state.failure = file.failure();
-        return false;
+        return CipherResult::failed(file.failure());
     }
     const qint64 size = file.size();
     if (size == 0) {
-        state.failure = FileFailure::Empty;
-        return false;
+        return CipherResult::failed(FileFailure::Empty);
     }
     if (size >= 3) {
         char signature[3];
         const qint64 got = file.readAt(0, signature, 3);
         if (got < 0) {
-            state.failure = file.failure();
-            return false;
+            return CipherResult::failed(file.failure());
         }
         if (got != 3) {
-            state.failure = FileFailure::Changed;
-            return false;
+            return CipherResult::failed(FileFailure::Changed);
         }
         if (startsWithSignature(signature)) {
-            message = AlreadyEncryptedMessage;
-            return false;
+            return CipherResult::of(CipherOutcome::AlreadyEncrypted);
         }
     }
     if (password.isEmpty()) {
-        state.failure = KeyMissing;
-        return false;
+        return CipherResult::failed(KeyMissing);
     }
     if (password.size() > ByteCipher::MaxKeyLength) {
-        state.failure = KeyTooLong;
-        return false;
+        return CipherResult::failed(KeyTooLong);
     }
     // Decryption refuses a header over 32,767 bytes, so a key that makes one would lock the file
     // for good: refuse it before anything is written.
     const QByteArray header = ByteCipher::header(password);
     if (header.size() > MaxHeaderLength) {
-        state.failure = HeaderWouldBeTooLong;
-        return false;
+        return CipherResult::failed(HeaderWouldBeTooLong);
     }
 
-    FileReplacement out([this](int fd, const char* bytes, std::size_t count) { return writeBytes(fd, bytes, count); });
+    FileReplacement out(m_writer);
     if (!out.begin(destination, file.descriptor()) || !out.write(header)) {
-        state.failure = out.failure();
-        return false;
+        return CipherResult::failed(out.failure());
     }
-    return streamBody(file, out, 0, size, password, true, state) && complete(file, out, state);
+    const CipherResult streamed = streamBody(file, out, 0, size, password, true);
+    return streamed.done() ? complete(file, out) : streamed;
 }
 
-bool clsBinaryEncryptor::decrypt(const QString& source, const QString& destination, const QString& password,
-                                 QString& message, CallState& state)
+CipherResult clsBinaryEncryptor::decryptFile(const QString& source, const QString& destination,
+                                             const QString& password)
 {
     SourceFile file;
-    const std::optional<Body> body = openEncrypted(file, source, password, message, state);
-    if (!body) {
-        return false;
+    Body body;
+    if (CipherResult opened = openEncrypted(file, source, password, body); !opened.done()) {
+        return opened;
     }
-    FileReplacement out([this](int fd, const char* bytes, std::size_t count) { return writeBytes(fd, bytes, count); });
+    FileReplacement out(m_writer);
     if (!out.begin(destination, file.descriptor())) {
-        state.failure = out.failure();
-        return false;
+        return CipherResult::failed(out.failure());
     }
-    return streamBody(file, out, body->offset, body->length, password, false, state) && complete(file, out, state);
+    const CipherResult streamed = streamBody(file, out, body.offset, body.length, password, false);
+    return streamed.done() ? complete(file, out) : streamed;
 }
 
-std::optional<clsBinaryEncryptor::Body> clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& source,
-                                                                          const QString& password, QString& message,
-                                                                          CallState& state)
+CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& source, const QString& password,
+                                               Body& body)
 {
     if (!file.open(source)) {
-        state.failure = file.failure();
-        return std::nullopt;
+        return CipherResult::failed(file.failure());
     }
     const qint64 size = file.size();
     if (size == 0) {
-        state.failure = FileFailure::Empty;
-        return std::nullopt;
+        return CipherResult::failed(FileFailure::Empty);
     }
     std::vector<char> scan(static_cast<std::size_t>(std::min(size, HeaderScanBlock)));
     qint64 got = file.readAt(0, scan.data(), static_cast<qint64>(scan.size()));
     if (got < 0) {
-        state.failure = file.failure();
-        return std::nullopt;
+        return CipherResult::failed(file.failure());
     }
     if (got != static_cast<qint64>(scan.size())) {
-        state.failure = FileFailure::Changed;
-        return std::nullopt;
+        return CipherResult::failed(FileFailure::Changed);
     }
     if (size < 3 || !startsWithSignature(scan.data())) {
-        message = NotEncryptedMessage;
-        return std::nullopt;
+        return CipherResult::of(CipherOutcome::NotEncrypted);
     }
 
     // The first "_" from the fourth byte on, however far into the file it lies. The bytes before
@@ -295,28 +278,23 @@ std::optional<clsBinaryEncryptor::Body> clsBinaryEncryptor::openEncrypted(Source
         if (separator < 0 && blockStart < size) {
             got = file.readAt(blockStart, scan.data(), std::min(size - blockStart, HeaderScanBlock));
             if (got <= 0) {
-                state.failure = got < 0 ? file.failure() : FileFailure::Changed;
-                return std::nullopt;
+                return CipherResult::failed(got < 0 ? file.failure() : FileFailure::Changed);
             }
         }
     }
     if (separator < 0) {
-        state.failure = NoSeparator;
-        return std::nullopt;
+        return CipherResult::failed(NoSeparator);
     }
     if (keyLength > ByteCipher::MaxKeyLength) {
-        state.failure = KeyLengthTooLarge;
-        return std::nullopt;
+        return CipherResult::failed(KeyLengthTooLarge);
     }
     if (separator + 1 + keyLength > size) {
-        state.failure = KeyCutShort;
-        return std::nullopt;
+        return CipherResult::failed(KeyCutShort);
     }
     QByteArray storedKey(keyLength, Qt::Uninitialized);
     got = file.readAt(separator + 1, storedKey.data(), keyLength);
     if (got != keyLength) {
-        state.failure = got < 0 ? file.failure() : FileFailure::Changed;
-        return std::nullopt;
+        return CipherResult::failed(got < 0 ? file.failure() : FileFailure::Changed);
     }
 
     // The password check compares what the stored key text and the given one decode to.
@@ -324,34 +302,30 @@ std::optional<clsBinaryEncryptor::Body> clsBinaryEncryptor::openEncrypted(Source
         modCrypt::Crypt(QStringLiteral("D"), modCrypt::CryptKey, CodePage::decode(storedKey), modCrypt::CryptSeed);
     const QString givenPlain = modCrypt::Crypt(QStringLiteral("D"), modCrypt::CryptKey, password, modCrypt::CryptSeed);
     if (storedPlain != givenPlain) {
-        message = InvalidPasswordMessage;
-        return std::nullopt;
+        return CipherResult::of(CipherOutcome::WrongPassword);
     }
 
     const qint64 headerLength = separator + 1 + keyLength;
     if (headerLength > MaxHeaderLength) {
-        state.failure = HeaderTooLong;
-        return std::nullopt;
+        return CipherResult::failed(HeaderTooLong);
     }
     const qint64 bodyLength = size - headerLength;
     if (bodyLength < 1) {
-        state.failure = NoBody;
-        return std::nullopt;
+        return CipherResult::failed(NoBody);
     }
     // The body is deciphered with the given key text, not the stored one.
     if (password.isEmpty()) {
-        state.failure = KeyMissing;
-        return std::nullopt;
+        return CipherResult::failed(KeyMissing);
     }
     if (password.size() > ByteCipher::MaxKeyLength) {
-        state.failure = KeyTooLong;
-        return std::nullopt;
+        return CipherResult::failed(KeyTooLong);
     }
-    return Body{headerLength, bodyLength};
+    body = Body{headerLength, bodyLength};
+    return CipherResult();
 }
 
-bool clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement& out, qint64 offset, qint64 count,
-                                    const QString& keyText, bool enciphering, CallState& state)
+CipherResult clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement& out, qint64 offset, qint64 count,
+                                            const QString& keyText, bool enciphering)
 {
     const std::vector<unsigned char> key = ByteCipher::keyBytes(keyText);
     const std::size_t block = static_cast<std::size_t>(std::min(count, BlockSize));
@@ -364,8 +338,7 @@ bool clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement& out, qi
         const qint64 want = std::min(count - done, static_cast<qint64>(block));
         const qint64 got = source.readAt(offset + done, buffer.data(), want);
         if (got != want) {
-            state.failure = got < 0 ? source.failure() : FileFailure::Changed;
-            return false;
+            return CipherResult::failed(got < 0 ? source.failure() : FileFailure::Changed);
         }
         const unsigned char* blockKey = expandedKey.data() + ByteCipher::keyOffset(done, key.size());
         if (enciphering) {
@@ -374,17 +347,14 @@ bool clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement& out, qi
             ByteCipher::decipher(buffer.data(), blockKey, static_cast<std::size_t>(got));
         }
         if (!reportProgress(signal, done, done + got, count)) {
-            state.failure = FileFailure::Cancelled;
-            state.cancelled = true;
-            return false;
+            return CipherResult::of(CipherOutcome::Cancelled, FileFailure::Cancelled);
         }
         if (!out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got))) {
-            state.failure = out.failure();
-            return false;
+            return CipherResult::failed(out.failure());
         }
         done += got;
     }
-    return true;
+    return CipherResult();
 }
 
 bool clsBinaryEncryptor::reportProgress(ProgressSignal signal, qint64 from, qint64 to, qint64 max)
@@ -406,20 +376,17 @@ bool clsBinaryEncryptor::reportProgress(ProgressSignal signal, qint64 from, qint
     return true;
 }
 
-bool clsBinaryEncryptor::complete(SourceFile& source, FileReplacement& out, CallState& state)
+CipherResult clsBinaryEncryptor::complete(SourceFile& source, FileReplacement& out)
 {
     if (!out.finish()) {
-        state.failure = out.failure();
-        return false;
+        return CipherResult::failed(out.failure());
     }
     // Another program may have written to the source meanwhile; its change must not be lost.
     if (!source.unchanged()) {
-        state.failure = source.failure();
-        return false;
+        return CipherResult::failed(source.failure());
     }
     if (!out.replace()) {
-        state.failure = out.failure();
-        return false;
+        return CipherResult::failed(out.failure());
     }
-    return true;
+    return CipherResult();
 }

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "engine/cipherresult.h"
+#include "engine/filereplacement.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-#include <cstddef>
 #include <optional>
-#include <system_error>
 
-class FileReplacement;
 class SourceFile;
 class Yielder;
 
@@ -22,8 +22,8 @@ class Yielder;
 // Files are streamed in blocks with memory that does not grow with the file. The destination is
 // replaced only when its new content is complete (a temporary file in the same folder, synced
 // and renamed over it), so a failure or cancellation at any point leaves source and destination
-// exactly as they were. Every outcome is a true/false answer; the three refusals also set the
-// caller's message text, and nothing is ever thrown to the caller.
+// exactly as they were. Every call answers with a CipherResult (the three refusals, a failure
+// with its reason, a cancellation), and nothing is ever thrown to the caller.
 //
 // The source is held under an exclusive advisory lock from its opening until the call returns
 // (CheckDecrypt too), so a second run finds it in use instead of racing on it. Symbolic links are
@@ -34,23 +34,39 @@ class Yielder;
 //
 // Progress: after every 500th byte, one yield to the event queue and then the event. A yield
 // that reports that the program is closing abandons the file in hand.
+//
+// The calls with the capitalised names keep the program's older interface (a true/false answer,
+// the refusal's text in the caller's message, the reason in lastFailure()); they are thin wrappers
+// over encrypt, decrypt and checkDecrypt.
 class clsBinaryEncryptor : public QObject
 {
     Q_OBJECT
 
 public:
-    static inline const QString AlreadyEncryptedMessage = QStringLiteral("This file is already encrypted.");
-    static inline const QString NotEncryptedMessage = QStringLiteral("This file is not encrypted.");
-    static inline const QString InvalidPasswordMessage = QStringLiteral("Invalid Decrypt Password.");
+    static inline const QString AlreadyEncryptedMessage = CipherResult::AlreadyEncryptedMessage;
+    static inline const QString NotEncryptedMessage = CipherResult::NotEncryptedMessage;
+    static inline const QString InvalidPasswordMessage = CipherResult::WrongPasswordMessage;
 
     // Bytes between two progress events.
     static constexpr qint64 ProgressInterval = 500;
 
     explicit clsBinaryEncryptor(QObject* parent = nullptr);
+    // Every byte the cipher writes goes through `writer`, so a test can make a disk fill up midway.
+    explicit clsBinaryEncryptor(FileReplacement::Writer writer, QObject* parent = nullptr);
     ~clsBinaryEncryptor() override;
 
     // The yield called before every progress event; none means the work never yields.
     void setYielder(Yielder* yielder) { m_yielder = yielder; }
+
+    // Encrypts source into destination (the same path for in place) under the key text.
+    CipherResult encrypt(const QString& source, const QString& destination, const QString& keyText);
+    // Decrypts source into destination after the header and password checks.
+    CipherResult decrypt(const QString& source, const QString& destination, const QString& keyText);
+    // Whether decrypt would take source with keyText, found out without writing anything: the same
+    // header and password checks with the same outcome and reason. It neither yields nor raises
+    // progress events. Done says only that the header and the password are right: the decryption
+    // itself can still fail (a full disk, a file changed in between).
+    CipherResult checkDecrypt(const QString& source, const QString& keyText);
 
     // Replaces the file at Filename with the header (only when isEncryption, built from
     // pPassword) followed by WriteData. False when the file cannot be replaced.
@@ -59,22 +75,18 @@ public:
     // Every byte of a non-empty regular file; nothing when it is missing, unreadable or empty.
     std::optional<QByteArray> ReadBinaryArray(const QString& Source);
 
+    // encrypt, decrypt and checkDecrypt as true/false; a refusal's text goes into pErrorMessage
+    // (left as it was otherwise).
     bool EncryptFile(const QString& Source, const QString& Destination, const QString& Password,
                      QString& pErrorMessage);
     bool DecryptFile(const QString& Source, const QString& Destination, const QString& Password,
                      QString& pErrorMessage);
-    // Whether DecryptFile would take Source with Password, found out without writing anything: the
-    // same header and password checks, with the same answer, the same message ("This file is not
-    // encrypted.", "Invalid Decrypt Password.") and the same silent failures. It neither yields
-    // nor raises progress events. True says only that the header and the password are right:
-    // the decryption itself can still fail (a full disk, a file changed in between).
     bool CheckDecrypt(const QString& Source, const QString& Password, QString& pErrorMessage);
 
-    // Why the last call answered false when it set no message (for diagnostics and the command
-    // line): the operating system's description or a short text of the program's own.
-    QString lastFailure() const { return m_lastFailure; }
+    // Why the last call answered false when it set no message: the reason of its result.
+    QString lastFailure() const { return m_last.done() || m_last.refused() ? QString() : m_last.reason; }
     // True when the last call stopped because the yield reported that the program is closing.
-    bool lastCallCancelled() const { return m_cancelled; }
+    bool lastCallCancelled() const { return m_last.cancelled(); }
 
     // Bytes read, enciphered and written at a time.
     static constexpr qint64 BlockSize = qint64(1) << 20;
@@ -83,20 +95,8 @@ signals:
     void EncryptProgress(qint64 Progress, qint64 ProgressMax);
     void DecryptProgress(qint64 Progress, qint64 ProgressMax);
 
-protected:
-    // Writes every byte to the open file, or says why it could not. Every byte the cipher writes
-    // goes through here, so a test can make a disk fill up midway.
-    virtual std::error_code writeBytes(int fd, const char* data, std::size_t size);
-
 private:
     using ProgressSignal = void (clsBinaryEncryptor::*)(qint64, qint64);
-
-    // What one call found out besides its answer.
-    struct CallState
-    {
-        QString failure;
-        bool cancelled = false;
-    };
 
     // Where the enciphered body of a checked encrypted file lies.
     struct Body
@@ -106,30 +106,27 @@ private:
     };
 
     // The work of the public operations; they may throw, the public operations never do.
-    bool encrypt(const QString& source, const QString& destination, const QString& password, QString& message,
-                 CallState& state);
-    bool decrypt(const QString& source, const QString& destination, const QString& password, QString& message,
-                 CallState& state);
+    CipherResult encryptFile(const QString& source, const QString& destination, const QString& keyText);
+    CipherResult decryptFile(const QString& source, const QString& destination, const QString& keyText);
     // Opens the source and checks its header and the password, reading only: the one parser of
-    // the header, shared by DecryptFile and CheckDecrypt. Nothing when the file is refused (with
-    // the message) or fails (with the state's failure).
-    std::optional<Body> openEncrypted(SourceFile& file, const QString& source, const QString& password,
-                                      QString& message, CallState& state);
-    bool save(const QString& filename, const QByteArray& data, bool isEncryption, const QString& password,
-              CallState& state);
-    std::optional<QByteArray> read(const QString& source, CallState& state);
+    // the header, shared by decrypt and checkDecrypt. The body's place when the file is taken.
+    CipherResult openEncrypted(SourceFile& file, const QString& source, const QString& keyText, Body& body);
+    CipherResult save(const QString& filename, const QByteArray& data, bool isEncryption, const QString& keyText);
+    std::optional<QByteArray> read(const QString& source, QString& failure);
 
     // Reads count bytes from offset on, enciphers or deciphers them and writes them, with the
     // progress events; body positions count from 1 at offset.
-    bool streamBody(SourceFile& source, FileReplacement& out, qint64 offset, qint64 count, const QString& keyText,
-                    bool enciphering, CallState& state);
+    CipherResult streamBody(SourceFile& source, FileReplacement& out, qint64 offset, qint64 count,
+                            const QString& keyText, bool enciphering);
     // Yields and raises the event for every multiple of ProgressInterval in (from, to]; false
     // when a yield reports that the program is closing.
     bool reportProgress(ProgressSignal signal, qint64 from, qint64 to, qint64 max);
     // Checks the source, then renames the finished temporary file over the destination.
-    bool complete(SourceFile& source, FileReplacement& out, CallState& state);
+    CipherResult complete(SourceFile& source, FileReplacement& out);
+    // Remembers the answer for lastFailure() and lastCallCancelled().
+    const CipherResult& remember(CipherResult result);
 
+    FileReplacement::Writer m_writer;
     Yielder* m_yielder = nullptr;
-    QString m_lastFailure;
-    bool m_cancelled = false;
+    CipherResult m_last;
 };

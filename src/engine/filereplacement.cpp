@@ -130,6 +130,22 @@ bool FileReplacement::isTemporaryName(const QString& fileName)
     return true;
 }
 
+std::error_code FileReplacement::writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return {errno, std::system_category()};
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
 FileReplacement::FileReplacement(Writer writer)
     : m_writer(std::move(writer))
 {

@@ -47,6 +47,9 @@ public:
     // Abandons a replacement that was begun and not completed.
     ~FileReplacement();
 
+    // The writer of real files: write(2) until every byte is written, again after an interruption.
+    static std::error_code writeAll(int fd, const char* data, std::size_t size);
+
     // The marker in the names of temporary files.
     static inline const QString TemporaryMarker = QStringLiteral(".quorrix-tmp-");
 

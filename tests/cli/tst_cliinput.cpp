@@ -259,6 +259,7 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
     FILE* out = std::tmpfile();
     QVERIFY(out);
     BatchRun::Outcome outcome = BatchRun::Outcome::Completed;
+    int failed = -1;
     FakeDialogService dialogs;
     dialogs.setApplicationTitle(QStringLiteral("Quorrix"));
     {
@@ -268,14 +269,15 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
         StopRequestYielder yielder([] { return false; });
         cipher.setYielder(&yielder);
         ConsoleErrorReporter reporter({}, out);
-        BatchRun run(batch, batch, batch, batch, yielder, dialogs, reporter, cipher);
+        BatchRun run(batch, batch, yielder, dialogs, reporter, cipher);
         outcome = run.start();
-        QCOMPARE(batch.succeededRows() + batch.failedRows(), refused ? 0 : 1);
+        failed = batch.failedRows();
     }
     std::fclose(out);
 
     if (refused) {
         QCOMPARE(outcome, BatchRun::Outcome::Refused);
+        QCOMPARE(failed, 0);
         QCOMPARE(dialogs.messageTexts(), QStringList{BatchRun::PasswordOutsideCodePage});
         QCOMPARE(dialogs.messageBoxes.front().shownCaption, QStringLiteral("Quorrix"));
         QVERIFY(BatchRun::PasswordOutsideCodePage.contains(CodePageRefused));
@@ -284,6 +286,12 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
     } else {
         QCOMPARE(outcome, BatchRun::Outcome::Completed);
         QVERIFY(!dialogs.messageTexts().contains(BatchRun::PasswordOutsideCodePage));
+        // The row was processed: encrypted, or refused as not encrypted when decrypting.
+        if (ConsoleBatch::Mode(mode) == ConsoleBatch::Mode::Encrypt) {
+            QVERIFY(readAll(file).startsWith("ENC"));
+        } else {
+            QCOMPARE(failed, 1);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/strongfilecipher.h"
+#include "engine/filereplacement.h"
 
 #include <functional>
 
@@ -10,15 +11,16 @@ class SmallChunkCipher : public StrongFileCipher
 {
 public:
     explicit SmallChunkCipher(qint64 chunkSize)
-        : StrongFileCipher(chunkSize, nullptr)
+        : StrongFileCipher(
+              chunkSize, [this](int fd, const char* data, std::size_t size) { return write(fd, data, size); }, nullptr)
     {
     }
 
     // Called before each write with the bytes written so far; an error fails that write.
     std::function<std::error_code(qint64 writtenSoFar)> writeFault;
 
-protected:
-    std::error_code writeBytes(int fd, const char* data, std::size_t size) override
+private:
+    std::error_code write(int fd, const char* data, std::size_t size)
     {
         if (writeFault) {
             if (const std::error_code error = writeFault(m_written)) {
@@ -26,9 +28,8 @@ protected:
             }
         }
         m_written += static_cast<qint64>(size);
-        return StrongFileCipher::writeBytes(fd, data, size);
+        return FileReplacement::writeAll(fd, data, size);
     }
 
-private:
     qint64 m_written = 0;
 };

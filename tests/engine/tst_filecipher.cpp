@@ -4,12 +4,15 @@
 // names never replaced.
 
 #include "common/yielder.h"
+#include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/deferredclose.h"
 #include "engine/filefailure.h"
 #include "engine/filereplacement.h"
 #include "engine/modcrypt.h"
 #include "engine/noreplacerename.h"
+#include "fulldiskwriter.h"
+#include "testfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -44,19 +47,6 @@ namespace {
 const QString SecretKey = QStringLiteral("83879D7093898C");
 const QString Untouched = QStringLiteral("untouched");
 constexpr qint64 Block = clsBinaryEncryptor::BlockSize;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // Bytes that never begin with "ENC".
 QByteArray plainBytes(qint64 size, quint32 seed = 7)
@@ -226,43 +216,17 @@ public:
     QStringList* log = nullptr;
 };
 
-// A disk that fills up after a given number of bytes.
-class FullDiskEncryptor final : public clsBinaryEncryptor
-{
-public:
-    explicit FullDiskEncryptor(qint64 room)
-        : m_room(room)
-    {
-    }
-
-protected:
-    std::error_code writeBytes(int fd, const char* data, std::size_t size) override
-    {
-        const auto fits = static_cast<std::size_t>(std::min<qint64>(m_room, static_cast<qint64>(size)));
-        if (fits > 0) {
-            if (const std::error_code error = clsBinaryEncryptor::writeBytes(fd, data, fits)) {
-                return error;
-            }
-            m_room -= static_cast<qint64>(fits);
-        }
-        return fits < size ? std::error_code(ENOSPC, std::system_category()) : std::error_code();
-    }
-
-private:
-    qint64 m_room;
-};
-
 // Counts every write the cipher makes, and makes none.
-class WriteCountingEncryptor final : public clsBinaryEncryptor
+struct WriteCounter
 {
-public:
     int writes = 0;
 
-protected:
-    std::error_code writeBytes(int, const char*, std::size_t) override
+    FileReplacement::Writer writer()
     {
-        ++writes;
-        return std::error_code(EROFS, std::system_category());
+        return [this](int, const char*, std::size_t) {
+            ++writes;
+            return std::error_code(EROFS, std::system_category());
+        };
     }
 };
 
@@ -328,6 +292,9 @@ private slots:
     void ownerKept();
 
     void wholeBufferOperations();
+
+    void resultNamesTheOutcome_data();
+    void resultNamesTheOutcome();
 
 private:
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
@@ -603,7 +570,8 @@ void TestFileCipher::checkDecryptAgreesAndWritesNothing()
     const QFileInfo before(file);
     const QDateTime modified = before.lastModified();
 
-    WriteCountingEncryptor checker;
+    WriteCounter counter;
+    clsBinaryEncryptor checker(counter.writer());
     ScriptedYielder yielder;
     checker.setYielder(&yielder);
     QSignalSpy events(&checker, &clsBinaryEncryptor::DecryptProgress);
@@ -611,7 +579,7 @@ void TestFileCipher::checkDecryptAgreesAndWritesNothing()
     const bool accepted = checker.CheckDecrypt(file, key, checked);
     QCOMPARE(accepted, !plain.isEmpty());
     QCOMPARE(checked, message.isEmpty() ? Untouched : message);
-    QCOMPARE(checker.writes, 0);
+    QCOMPARE(counter.writes, 0);
     QCOMPARE(yielder.calls, 0);
     QCOMPARE(events.count(), 0);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -842,7 +810,7 @@ void TestFileCipher::fullDiskLeavesFileIntact()
     const QByteArray content = encrypting ? plain : referenceEncrypt(SecretKey, plain);
     writeAll(file, content);
 
-    FullDiskEncryptor cipher(room);
+    clsBinaryEncryptor cipher(fullDiskWriter(room));
     QString message = Untouched;
     const bool done = encrypting ? cipher.EncryptFile(file, file, SecretKey, message)
                                  : cipher.DecryptFile(file, file, SecretKey, message);
@@ -854,7 +822,7 @@ void TestFileCipher::fullDiskLeavesFileIntact()
     QVERIFY(leftovers(m_dir->path()).isEmpty());
 
     // The whole-buffer save goes through the same replacement.
-    FullDiskEncryptor saver(100);
+    clsBinaryEncryptor saver(fullDiskWriter(100));
     QVERIFY(!saver.SaveBinaryArray(file, plain, true, SecretKey));
     QVERIFY(readAll(file) == content);
     QVERIFY(leftovers(m_dir->path()).isEmpty());
@@ -1530,6 +1498,97 @@ void TestFileCipher::wholeBufferOperations()
     QCOMPARE(cipher.lastFailure(), FileFailure::ReadOnly);
     QCOMPARE(readAll(file), QByteArray());
     QVERIFY(leftovers(m_dir->path()).isEmpty());
+}
+
+void TestFileCipher::resultNamesTheOutcome_data()
+{
+    QTest::addColumn<QString>("call"); // encrypt, decrypt or check
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("stopAtCall");
+    QTest::addColumn<CipherOutcome>("outcome");
+    QTest::addColumn<QString>("reason"); // "*": any text that is not empty
+
+    const QByteArray encrypted = referenceEncrypt(SecretKey, plainBytes(1200));
+    const QString wrong = QStringLiteral("839B7F9171AB51C7");
+    QTest::newRow("encrypted") << "encrypt" << plainBytes(1200) << SecretKey << 0 << CipherOutcome::Done << QString();
+    QTest::newRow("decrypted") << "decrypt" << encrypted << SecretKey << 0 << CipherOutcome::Done << QString();
+    QTest::newRow("checked") << "check" << encrypted << SecretKey << 0 << CipherOutcome::Done << QString();
+    QTest::newRow("already encrypted")
+        << "encrypt" << encrypted << SecretKey << 0 << CipherOutcome::AlreadyEncrypted << QString();
+    QTest::newRow("not encrypted") << "decrypt" << plainBytes(10) << SecretKey << 0 << CipherOutcome::NotEncrypted
+                                   << QString();
+    QTest::newRow("wrong password") << "decrypt" << encrypted << wrong << 0 << CipherOutcome::WrongPassword
+                                    << QString();
+    QTest::newRow("wrong password, checked")
+        << "check" << encrypted << wrong << 0 << CipherOutcome::WrongPassword << QString();
+    QTest::newRow("empty file") << "encrypt" << QByteArray() << SecretKey << 0 << CipherOutcome::Failed
+                                << FileFailure::Empty;
+    QTest::newRow("missing file") << "decrypt" << QByteArray("<none>") << SecretKey << 0 << CipherOutcome::Failed
+                                  << QStringLiteral("*");
+    QTest::newRow("cancelled encrypting")
+        << "encrypt" << plainBytes(1200) << SecretKey << 2 << CipherOutcome::Cancelled << FileFailure::Cancelled;
+    QTest::newRow("cancelled decrypting")
+        << "decrypt" << encrypted << SecretKey << 1 << CipherOutcome::Cancelled << FileFailure::Cancelled;
+}
+
+void TestFileCipher::resultNamesTheOutcome()
+{
+    // One answer says what happened; the older calls answer the same through their four channels.
+    QFETCH(QString, call);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(int, stopAtCall);
+    QFETCH(CipherOutcome, outcome);
+    QFETCH(QString, reason);
+    const QString file = pathOf(QStringLiteral("f"));
+    const auto place = [&] {
+        QFile::remove(file);
+        if (content != "<none>") {
+            writeAll(file, content);
+        }
+    };
+    const auto callWith = [&](clsBinaryEncryptor& cipher) {
+        if (call == QLatin1String("encrypt")) {
+            return cipher.encrypt(file, file, key);
+        }
+        return call == QLatin1String("decrypt") ? cipher.decrypt(file, file, key) : cipher.checkDecrypt(file, key);
+    };
+
+    ScriptedYielder yielder;
+    yielder.stopAtCall = stopAtCall;
+    clsBinaryEncryptor cipher;
+    cipher.setYielder(&yielder);
+    place();
+    const CipherResult result = callWith(cipher);
+    QCOMPARE(result.outcome, outcome);
+    if (reason == QLatin1String("*")) {
+        QVERIFY(!result.reason.isEmpty());
+    } else {
+        QCOMPARE(result.reason, reason);
+    }
+    QCOMPARE(result.done(), outcome == CipherOutcome::Done);
+    QCOMPARE(result.refused(), !result.message().isEmpty());
+    if (!result.done()) {
+        QVERIFY(readAll(file) == (content == "<none>" ? QByteArray("<unreadable>") : content));
+    }
+
+    // The older interface, on the same file as it was.
+    yielder.calls = 0;
+    place();
+    QString message = Untouched;
+    bool done = false;
+    if (call == QLatin1String("encrypt")) {
+        done = cipher.EncryptFile(file, file, key, message);
+    } else if (call == QLatin1String("decrypt")) {
+        done = cipher.DecryptFile(file, file, key, message);
+    } else {
+        done = cipher.CheckDecrypt(file, key, message);
+    }
+    QCOMPARE(done, result.done());
+    QCOMPARE(message, result.refused() ? result.message() : Untouched);
+    QCOMPARE(cipher.lastFailure(), result.refused() ? QString() : result.reason);
+    QCOMPARE(cipher.lastCallCancelled(), outcome == CipherOutcome::Cancelled);
 }
 
 QTEST_GUILESS_MAIN(TestFileCipher)

@@ -2,18 +2,13 @@
 // names, folder arguments, a stop by signal, and the leftovers of a killed replacement, which no
 // folder listing may take for a user's file.
 
-#include "batch/batchrun.h"
 #include "batch/hiddenname.h"
-#include "cli/consolebatch.h"
-#include "cli/consoledialogservice.h"
-#include "cli/consoleerrorreporter.h"
-#include "cli/stoprequestyielder.h"
 #include "common/pathtext.h"
 #include "common/yielder.h"
-#include "engine/clsbinaryencryptor.h"
 #include "engine/filereplacement.h"
 #include "intake/addfolder.h"
 #include "recordingreporter.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +22,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -38,24 +32,6 @@ struct Run
     QStringList lines;
     QString errors;
 };
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes, QFile::Permissions permissions = {})
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
-    if (permissions) {
-        QVERIFY(file.setPermissions(permissions));
-    }
-}
 
 QString hiddenName(const QString& name)
 {
@@ -76,47 +52,6 @@ QByteArray someBytes(int size, char seed)
         bytes[i] = static_cast<char>(seed + i * 7);
     }
     return bytes;
-}
-
-struct InProcessRun
-{
-    BatchRun::Outcome outcome = BatchRun::Outcome::Completed;
-    QString output;
-};
-
-// The command line's batch, driven in this process: a stop is requested from the `stopFrom`th yield
-// on (never when 0). `letRenameThrough` gives the yield the batch, as the program does.
-InProcessRun runInProcess(ConsoleBatch::Mode mode, const QStringList& paths, int stopFrom, bool letRenameThrough)
-{
-    FILE* out = std::tmpfile();
-    InProcessRun result;
-    {
-        clsBinaryEncryptor cipher;
-        ConsoleBatch batch(mode, true, QStringLiteral("secret"), cipher, out);
-        for (const QString& path : paths) {
-            batch.addRow(path);
-        }
-        int yields = 0;
-        StopRequestYielder yielder([&] { return ++yields >= stopFrom && stopFrom > 0; });
-        if (letRenameThrough) {
-            yielder.setBatch(&batch);
-        }
-        cipher.setYielder(&yielder);
-        ConsoleDialogService dialogs(out);
-        ConsoleErrorReporter reporter({}, out);
-        BatchRun run(batch, batch, batch, batch, yielder, dialogs, reporter, cipher);
-        result.outcome = run.start();
-        batch.finish(result.outcome == BatchRun::Outcome::Closed);
-    }
-    std::rewind(out);
-    QByteArray text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), out)) > 0;) {
-        text.append(buffer, qsizetype(got));
-    }
-    std::fclose(out);
-    result.output = QString::fromUtf8(text);
-    return result;
 }
 
 } // namespace
@@ -146,8 +81,6 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void aSignalLeavesTheFileInHandAsItWas();
-    void aStopLetsTheFileInHandTakeItsNewName_data();
-    void aStopLetsTheFileInHandTakeItsNewName();
     void temporaryNames_data();
     void temporaryNames();
     void leftoverTemporaryFilesAreNeverListed();
@@ -601,60 +534,6 @@ void TestCli::aSignalLeavesTheFileInHandAsItWas()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.read(4096), QByteArray(4096, '\0'));
     QCOMPARE(readAll(small), QByteArray("small"));
-}
-
-void TestCli::aStopLetsTheFileInHandTakeItsNewName_data()
-{
-    QTest::addColumn<bool>("decrypting");
-    QTest::addColumn<bool>("letRenameThrough");
-    QTest::newRow("encrypt") << false << true;
-    QTest::newRow("decrypt") << true << true;
-    QTest::newRow("encrypt, a yield that always stops") << false << false;
-    QTest::newRow("decrypt, a yield that always stops") << true << false;
-}
-
-void TestCli::aStopLetsTheFileInHandTakeItsNewName()
-{
-    // Files under 500 bytes: the run yields once before each row and once before each rename, so
-    // a stop asked for from the second yield on comes, when encrypting, once the first file's
-    // content is rewritten and only its rename is left. Decrypting a hidden name yields after the
-    // header and password check, before anything is written, so the first file is left as it was.
-    QFETCH(bool, decrypting);
-    QFETCH(bool, letRenameThrough);
-    const QString first = QStringLiteral("first.txt");
-    const QString second = QStringLiteral("second.txt");
-    writeAll(pathOf(first), "first");
-    writeAll(pathOf(second), "second");
-    QStringList paths{pathOf(first), pathOf(second)};
-    if (decrypting) {
-        QCOMPARE(runInProcess(ConsoleBatch::Mode::Encrypt, paths, 0, true).outcome, BatchRun::Outcome::Completed);
-        paths = QStringList{pathOf(hiddenName(first)), pathOf(hiddenName(second))};
-    }
-    const QStringList before = filesIn(m_dir->path());
-    const QByteArray secondBefore = readAll(paths.at(1));
-
-    const InProcessRun result = runInProcess(decrypting ? ConsoleBatch::Mode::Decrypt : ConsoleBatch::Mode::Encrypt,
-                                             paths, 2, letRenameThrough);
-    QCOMPARE(result.outcome, BatchRun::Outcome::Closed);
-    const QString encrypted = letRenameThrough ? ": Done Encrypting. New name: " + hiddenName(first) + "\n"
-                                               : QStringLiteral(": Done Encrypting.\n");
-    QCOMPARE(result.output, paths.at(0) + (decrypting ? ": Stopped; the file was left as it was.\n" : encrypted));
-    // The second file was not touched either way.
-    QCOMPARE(readAll(paths.at(1)), secondBefore);
-    if (decrypting) {
-        QCOMPARE(filesIn(m_dir->path()), before);
-        QVERIFY(readAll(paths.at(0)).startsWith("ENC"));
-        return;
-    }
-
-    const QString firstNow = hiddenName(first);
-    QStringList expected = before;
-    if (letRenameThrough) {
-        expected.replace(expected.indexOf(GetFileName(paths.at(0))), firstNow);
-    }
-    expected.sort();
-    QCOMPARE(filesIn(m_dir->path()), expected);
-    QVERIFY(readAll(pathOf(letRenameThrough ? firstNow : GetFileName(paths.at(0)))).startsWith("ENC"));
 }
 
 void TestCli::temporaryNames_data()

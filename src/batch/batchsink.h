@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+
+// A row the run comes to: its number (from 0), the number of rows in the list at that moment and
+// the path read from the row.
+struct RowStart
+{
+    int row = 0;
+    int rowCount = 0;
+    QString path;
+};
+
+// A text the row shows while its file is in hand.
+struct RowProgress
+{
+    enum class Stage {
+        Encrypting, // the file cipher's progress: "Encrypting..NN%"
+        Decrypting, // "Decrypting..NN%"
+        Written,    // the new content is in place ("Done Encrypting."); only the new name may be left
+    };
+
+    int row = 0;
+    Stage stage = Stage::Encrypting;
+    // The whole percentage while encrypting or decrypting.
+    qint64 percent = 0;
+    QString status;
+};
+
+// What became of a row's file.
+struct RowOutcome
+{
+    enum class Kind {
+        Done,         // new content, and the new name when one was asked for
+        NameKept,     // new content under the name the file had; the status or an error report says why
+        Refused,      // not a file the mode takes (already encrypted, not encrypted, wrong password)
+        Failed,       // the file could not be processed; detail holds the reason
+        Stopped,      // the program is stopping; the file was left exactly as it was
+        NotProcessed, // neither mode was selected
+    };
+
+    int row = 0;
+    // The path the row had when the run came to it.
+    QString path;
+    // Where the file is now when the run renamed it; empty otherwise.
+    QString newPath;
+    Kind kind = Kind::Done;
+    // The row's status text, exactly as the window shows it; empty for Stopped and NotProcessed.
+    QString status;
+    // The reason of a failure, or why the name was kept; empty otherwise.
+    QString detail;
+
+    // The file has its new content.
+    bool succeeded() const { return kind == Kind::Done || kind == Kind::NameKept; }
+};
+
+// Where the batch run reports what it does, in order: for every row, rowComing before the row's
+// yield, then (when the row is still there) rowStarted, any number of rowProgress and one
+// rowFinished; busyChanged around the rows; runFinished once at the end of a run that started.
+// The window and the command line are two sinks of the same events. A throw from rowComing,
+// busyChanged, rowStarted or runFinished(Completed) is reported as the failed step; what
+// rowProgress (called inside the file cipher) and rowFinished throw is dropped.
+class BatchSink
+{
+public:
+    enum class RunEnd {
+        Completed, // every row was visited
+        NoFiles,   // the list was empty
+        Closed,    // a yield said that the program is closing
+        Refused,   // the password cannot encrypt in the classic format; no row was touched
+    };
+
+    virtual ~BatchSink() = default;
+
+    // The run is about to yield before the row: the window's bar shows which row is in hand.
+    virtual void rowComing(const RowStart& start) = 0;
+    // The busy state (the window's hourglass) is taken before the first row's work and released
+    // when the run ends, also when it is closing.
+    virtual void busyChanged(bool busy) = 0;
+    // The row's texts go to this row from now on; the window follows the row if rows move.
+    virtual void rowStarted(const RowStart& start) = 0;
+    virtual void rowProgress(const RowProgress& progress) = 0;
+    virtual void rowFinished(const RowOutcome& outcome) = 0;
+    virtual void runFinished(RunEnd end) = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// Where the batch run takes its rows and choices from: the window's list and controls, or the
+// command line's files and options. Rows are numbered from 0. The run reads a row's path when it
+// reaches the row, so rows may be added, removed or reordered while it yields; the mode and the
+// name option are read anew for every row, so a change during a run affects the rows that follow;
+// the password is read once.
+class BatchSource
+{
+public:
+    virtual ~BatchSource() = default;
+
+    // The number of rows now in the list.
+    virtual int rowCount() const = 0;
+    // The path of a row. A row that does not exist (any more) fails by throwing (failStatement or
+    // any std::exception), so the run reports it as the failed step and moves on.
+    virtual QString rowPath(int row) const = 0;
+
+    // Option1, "Encrypt".
+    virtual bool encryptSelected() const = 0;
+    // Option2, "Decrypt".
+    virtual bool decryptSelected() const = 0;
+    // Option4, "Encrypt contents of files and filename".
+    virtual bool nameOptionSelected() const = 0;
+    // The text of the password box Text1.
+    virtual QString passwordText() const = 0;
+
+    // When a yield asks to stop while a file's new content is in place and only its new name is
+    // left, true gives the file its name before the run stops (the command line: stopping between
+    // the two would leave an encrypted file under its plain name, safe but not hidden); false
+    // stops at once (the window, which is closing).
+    virtual bool renameBeforeStopping() const = 0;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+// What a file cipher did with one file. Both file formats answer with these outcomes, so the batch
+// run decides on one set of cases whichever format did the work; the classic cipher never answers
+// Unsupported or Damaged (its header holds nothing to check beyond the password).
+enum class CipherOutcome {
+    Done,             // the destination has its new content
+    AlreadyEncrypted, // encrypting a file that already begins with the signature
+    NotEncrypted,     // decrypting a file that does not begin with the signature
+    WrongPassword,    // the stored key text and the given one differ
+    Unsupported,      // a file of a newer program
+    Damaged,          // not exactly a file this program writes
+    Failed,           // the system or the file failed us; the reason says how
+    Cancelled,        // a yield said that the program is closing; every file is as it was
+};
+
+// The classic file cipher's answer for one call. Nothing but the outcome and its reason: a
+// refusal's text follows from the outcome, a failure's reason is the operating system's
+// description or a short text of the program's own (FileFailure).
+struct CipherResult
+{
+    static inline const QString AlreadyEncryptedMessage = QStringLiteral("This file is already encrypted.");
+    static inline const QString NotEncryptedMessage = QStringLiteral("This file is not encrypted.");
+    static inline const QString WrongPasswordMessage = QStringLiteral("Invalid Decrypt Password.");
+
+    CipherOutcome outcome = CipherOutcome::Done;
+    // Why a Failed or Cancelled call failed; empty otherwise.
+    QString reason;
+
+    bool done() const { return outcome == CipherOutcome::Done; }
+    // A refusal: the file is not one the call takes, and was not touched.
+    bool refused() const
+    {
+        return outcome == CipherOutcome::AlreadyEncrypted || outcome == CipherOutcome::NotEncrypted ||
+               outcome == CipherOutcome::WrongPassword;
+    }
+    bool cancelled() const { return outcome == CipherOutcome::Cancelled; }
+
+    // The text shown for a refusal ("This file is already encrypted.", ...); empty for any other
+    // outcome, whose text the caller words itself.
+    QString message() const
+    {
+        switch (outcome) {
+        case CipherOutcome::AlreadyEncrypted:
+            return AlreadyEncryptedMessage;
+        case CipherOutcome::NotEncrypted:
+            return NotEncryptedMessage;
+        case CipherOutcome::WrongPassword:
+            return WrongPasswordMessage;
+        default:
+            return QString();
+        }
+    }
+
+    static CipherResult of(CipherOutcome outcome, const QString& reason = QString()) { return {outcome, reason}; }
+    static CipherResult failed(const QString& reason) { return {CipherOutcome::Failed, reason}; }
+};
