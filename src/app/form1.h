@@ -151,6 +151,4 @@ private:
     bool m_barValuePending = false;
 
     int m_listPointer = ListPointerArrow;
-    QCursor m_dragCursor;
-    bool m_hasDragCursor = false;
 };

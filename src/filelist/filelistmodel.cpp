@@ -171,8 +171,3 @@ void FileListModel::cellChanged(int row, int column)
     const QModelIndex cell = index(row, column);
     emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
 }
-
-bool IsInList(const FileListModel& list, const QString& path)
-{
-    return list.IsInList(path);
-}

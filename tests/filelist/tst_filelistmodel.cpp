@@ -173,7 +173,6 @@ void TestFileListModel::isInList()
     QObject owner;
     FileListModel& list = *makeList(&owner, rows);
     QCOMPARE(list.IsInList(path), expected);
-    QCOMPARE(IsInList(list, path), expected);
 }
 
 int runFileListModelTests(int argc, char** argv)
