@@ -190,7 +190,7 @@ void Form1::buildControls()
     bar->setText(QStringLiteral("Progress Bar"));
     m_progressBar1 = bar;
 
-    // The design selections: Encrypt and "Encrypt contents of files". Start-up then restores the
+    // The selections at start: Encrypt and "Encrypt contents of files". Start-up then restores the
     // Encrypt/Decrypt choice, which runs the option's click handler when it changes.
     m_option1->setChecked(true);
     m_option3->setChecked(true);

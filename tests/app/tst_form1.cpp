@@ -27,7 +27,7 @@ class TestForm1 : public QObject
     Q_OBJECT
 
 private slots:
-    void controlsCarryTheirDesignNamesAndCaptions();
+    void controlsCarryTheirFixedNamesAndCaptions();
     void firstStartOnAnEmptyStore();
     void encryptDecryptChoiceIsRestored_data();
     void encryptDecryptChoiceIsRestored();
@@ -43,7 +43,7 @@ private slots:
     void closingDuringARunLeavesEveryFileWhole();
 };
 
-void TestForm1::controlsCarryTheirDesignNamesAndCaptions()
+void TestForm1::controlsCarryTheirFixedNamesAndCaptions()
 {
     AppFixture fx;
     Form1& form = fx.start();

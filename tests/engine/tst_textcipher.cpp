@@ -22,7 +22,7 @@ private slots:
     void encryptsFixedVectors_data();
     void encryptsFixedVectors();
     void decodesEveryCodeFrom1To254();
-    void zeroAnd255ComeBackAsTheDesignSays();
+    void zeroComesBackAs255();
     void decryptReadsForeignTextLeniently_data();
     void decryptReadsForeignTextLeniently();
     void keyCyclesFromItsFirstCharacter();
@@ -98,7 +98,7 @@ void TestTextCipher::decodesEveryCodeFrom1To254()
     }
 }
 
-void TestTextCipher::zeroAnd255ComeBackAsTheDesignSays()
+void TestTextCipher::zeroComesBackAs255()
 {
     const QString withZero = QStringLiteral("ab") + QChar(0) + QStringLiteral("c");
     const QString back =

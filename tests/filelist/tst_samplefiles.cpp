@@ -393,7 +393,7 @@ void TestSampleFiles::snapshotRecordsTheSampleFolder()
         return listFiles(folder, pattern);
     });
     QCOMPARE(askedFolders, QStringList{samples.program + QStringLiteral("/Samples *.*")});
-    // Plain paths of code-page characters make the design's own record: entries joined with "|".
+    // Plain paths of code-page characters make the plain record of older versions: entries joined with "|".
     const QString record = settings.ReadSetting(SettingsStore::Snapshot, QString());
     QCOMPARE(UnscrambleSetting(record, QStringLiteral("plumtide"), yielder), samples.paths.join(u'|'));
 }
