@@ -1,0 +1,119 @@
+#include "app/form1ui.h"
+
+#include "app/filelistview.h"
+#include "app/textprogressbar.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace Ui {
+
+namespace {
+
+const QString ListToolTip = QStringLiteral("Drag and drop files here. Double-click item to remove it. "
+                                           "Move | line to right and out of window to reveal full names.");
+
+// The window's fonts: Arial bold 9 pt, and 11.25 pt on the push buttons.
+QFont windowFont(qreal points)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+QRect twips(const QWidget& form, int left, int top, int width, int height)
+{
+    return {twipsToPixels(form, left), twipsToPixels(form, top), twipsToPixels(form, width),
+            twipsToPixels(form, height)};
+}
+
+} // namespace
+
+int twipsToPixels(const QWidget& form, int twips)
+{
+    // 15 twips to a pixel at 96 DPI, scaled with the screen's DPI.
+    const qreal dpi = form.logicalDpiX() > 0 ? form.logicalDpiX() : 96;
+    return qRound(twips / 15.0 * dpi / 96.0);
+}
+
+void Form1::setupUi(QWidget* form)
+{
+    const QWidget& f = *form;
+    form->setObjectName(QStringLiteral("Form1"));
+    form->setFont(windowFont(9));
+    form->setFixedSize(twipsToPixels(f, 8040), twipsToPixels(f, 6495));
+    form->setAutoFillBackground(true);
+    QPalette white = form->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    form->setPalette(white);
+
+    ListView1 = new FileListView(form);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(twips(f, 120, 120, 7800, 2535));
+    ListView1->setToolTip(ListToolTip);
+    ListView1->setFont(windowFont(9));
+
+    const auto makeButton = [form](const char* name, const QString& caption, QRect geometry) {
+        auto* button = new QPushButton(caption, form);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(geometry);
+        button->setFont(windowFont(11.25));
+        return button;
+    };
+    PushButton4 = makeButton("PushButton4", QStringLiteral("Add File(s)"), twips(f, 120, 2750, 3840, 405));
+    PushButton3 =
+        makeButton("PushButton3", QStringLiteral("Add All File(s) In Folder"), twips(f, 4080, 2750, 3840, 405));
+    PushButton5 = makeButton("PushButton5", QStringLiteral("Clear List"), twips(f, 120, 3260, 3840, 405));
+    PushButton6 =
+        makeButton("PushButton6", QStringLiteral("Load Sample/Example Files"), twips(f, 4080, 3260, 3840, 405));
+
+    Frame2 = new QGroupBox(QStringLiteral("Options"), form);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(twips(f, 120, 3720, 7800, 770));
+    Option1 = new QRadioButton(QStringLiteral("Encrypt"), Frame2);
+    Option1->setObjectName(QStringLiteral("Option1"));
+    Option1->setGeometry(twips(f, 240, 300, 1005, 255));
+    Option2 = new QRadioButton(QStringLiteral("Decrypt"), Frame2);
+    Option2->setObjectName(QStringLiteral("Option2"));
+    Option2->setGeometry(twips(f, 1320, 300, 1005, 255));
+    Label1 = new QLabel(QStringLiteral("Password:"), Frame2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(twips(f, 2520, 300, 915, 255));
+    Text1 = new QLineEdit(Frame2);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twips(f, 3600, 270, 3975, 330));
+    Text1->setEchoMode(QLineEdit::Password);
+    // Every typed character shows as "*".
+    Text1->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+
+    Frame1 = new QGroupBox(QStringLiteral("Encrypt Options"), form);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(twips(f, 120, 4560, 7800, 780));
+    Option3 = new QRadioButton(QStringLiteral("Encrypt contents of files"), Frame1);
+    Option3->setObjectName(QStringLiteral("Option3"));
+    Option3->setGeometry(twips(f, 240, 315, 2580, 255));
+    Option4 = new QRadioButton(QStringLiteral("Encrypt contents of files and filename"), Frame1);
+    Option4->setObjectName(QStringLiteral("Option4"));
+    Option4->setGeometry(twips(f, 2655, 315, 3525, 255));
+
+    PushButton2 =
+        makeButton("PushButton2", QStringLiteral("Start Encrypting / Decrypting"), twips(f, 120, 5460, 7800, 405));
+
+    auto* bar = new TextProgressBar(form);
+    bar->setObjectName(QStringLiteral("ProgressBar1"));
+    bar->setGeometry(twips(f, 120, 5980, 7800, 405));
+    bar->setRange(0, 10000);
+    bar->setValue(0);
+    bar->setText(QStringLiteral("Progress Bar"));
+    ProgressBar1 = bar;
+
+    // The selections at start: Encrypt and "Encrypt contents of files".
+    Option1->setChecked(true);
+    Option3->setChecked(true);
+}
+
+} // namespace Ui

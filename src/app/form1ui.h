@@ -1,0 +1,45 @@
+#pragma once
+
+class FileListView;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+class TextProgressBar;
+
+namespace Ui {
+
+// The window's controls as they are laid out: every control's object name, caption, font and
+// place in twips (15 to the pixel at 96 DPI, scaled with the screen). The names and captions are
+// fixed: tests and the skin find the controls by them, and the window's handlers are named after
+// them. The window class holds only behaviour; it calls setupUi once and reaches its controls
+// through these pointers.
+class Form1
+{
+public:
+    // Creates every control as a child of the window and sizes the window.
+    void setupUi(QWidget* form);
+
+    FileListView* ListView1 = nullptr;
+    QPushButton* PushButton2 = nullptr;
+    QPushButton* PushButton3 = nullptr;
+    QPushButton* PushButton4 = nullptr;
+    QPushButton* PushButton5 = nullptr;
+    QPushButton* PushButton6 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    QRadioButton* Option3 = nullptr;
+    QRadioButton* Option4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    TextProgressBar* ProgressBar1 = nullptr;
+};
+
+// Twips to pixels for the window's screen.
+int twipsToPixels(const QWidget& form, int twips);
+
+} // namespace Ui
