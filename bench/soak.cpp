@@ -31,8 +31,8 @@
 // QUORRIX_BIN_DIR names the folder of quorrix-cli (default: the folder of this program).
 
 #include "batch/hiddenname.h"
+#include "common/temporaryname.h"
 #include "engine/clsbinaryencryptor.h"
-#include "engine/filereplacement.h"
 #include "engine/textcipher.h"
 
 #include <QByteArray>
@@ -337,7 +337,7 @@ public:
             if (it->is_directory() || m_accounted.count(it->path().string())) {
                 continue;
             }
-            if (FileReplacement::isTemporaryName(toQString(it->path().filename().string()))) {
+            if (TemporaryName::isTemporaryName(toQString(it->path().filename().string()))) {
                 ++totals.leftovers;
             } else {
                 loss(it->path(), "unexpected file");

@@ -1,5 +1,6 @@
 #include "engine/filereplacement.h"
 
+#include "common/temporaryname.h"
 #include "engine/deferredclose.h"
 #include "engine/filefailure.h"
 #include "engine/filestamp.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int SuffixLength = 6;
+constexpr int SuffixLength = TemporaryName::SuffixLength;
 constexpr int CreateAttempts = 100;
 
 // Cuts a file name to at most limit bytes without splitting a UTF-8 sequence.
@@ -38,20 +39,13 @@ QByteArray shortenName(const QByteArray& name, qsizetype limit)
     return name.left(end);
 }
 
-// The characters of the random part of a temporary name; isTemporaryName accepts exactly these.
-constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-bool isSuffixLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u != 0 && u < 0x80 && std::strchr(Letters, static_cast<char>(u)) != nullptr;
-}
-
 QByteArray randomSuffix()
 {
+    using TemporaryName::SuffixLetters;
     QByteArray suffix;
     for (int i = 0; i < SuffixLength; ++i) {
-        suffix.append(Letters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof(Letters) - 1))]);
+        suffix.append(
+            SuffixLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof(SuffixLetters) - 1))]);
     }
     return suffix;
 }
@@ -113,22 +107,6 @@ void syncFolder(const QByteArray& folder)
 }
 
 } // namespace
-
-bool FileReplacement::isTemporaryName(const QString& fileName)
-{
-    // "." + name (one character at least) + marker + suffix.
-    const qsizetype markerAt = fileName.size() - SuffixLength - TemporaryMarker.size();
-    if (markerAt < 2 || !fileName.startsWith(u'.') ||
-        QStringView(fileName).mid(markerAt, TemporaryMarker.size()) != TemporaryMarker) {
-        return false;
-    }
-    for (qsizetype i = fileName.size() - SuffixLength; i < fileName.size(); ++i) {
-        if (!isSuffixLetter(fileName[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 FileReplacement::FileReplacement(Writer writer)
     : m_writer(std::move(writer))
@@ -202,7 +180,8 @@ bool FileReplacement::createTemporary()
     const QByteArray folder = m_target.left(slash + 1);
     const QByteArray name = m_target.mid(slash + 1);
     const QByteArray stem =
-        "." + shortenName(name, NAME_MAX - 1 - TemporaryMarker.size() - SuffixLength) + TemporaryMarker.toLatin1();
+        "." + shortenName(name, NAME_MAX - 1 - TemporaryName::Marker.size() - SuffixLength) +
+        TemporaryName::Marker.toLatin1();
     // A new file of its own gets the usual mode (0666 less the umask); one that takes another
     // file's access starts private and takes that file's mode only when complete, so a private
     // file's new content is never exposed.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/temporaryname.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -47,14 +49,10 @@ public:
     // Abandons a replacement that was begun and not completed.
     ~FileReplacement();
 
-    // The marker in the names of temporary files.
-    static inline const QString TemporaryMarker = QStringLiteral(".quorrix-tmp-");
-
-    // True when a file name (no folder part) has the exact form of the temporary files made here:
-    // ".", at least one character of the destination's name, the marker, and six letters or digits.
-    // A process killed mid-replacement leaves such a file behind; the program's folder listings
-    // skip these names so that a leftover is never taken for a user's file.
-    static bool isTemporaryName(const QString& fileName);
+    // The temporary files' names are described in common/temporaryname.h; these two forward to it
+    // for callers that still name them here.
+    static inline const QString TemporaryMarker = TemporaryName::Marker;
+    static bool isTemporaryName(const QString& fileName) { return TemporaryName::isTemporaryName(fileName); }
 
     // Looks at the file to replace, creates the temporary file beside it and gives it the owner
     // and group it will keep. madeFrom, when not -1, is an open file whose access a destination
