@@ -110,6 +110,8 @@ void syncFolder(const QByteArray& folder)
 
 FileReplacement::FileReplacement(Writer writer)
     : m_writer(std::move(writer))
+    , m_targetStat(std::make_unique<struct stat>())
+    , m_accessStat(std::make_unique<struct stat>())
 {
 }
 
@@ -158,17 +160,17 @@ bool FileReplacement::resolveTarget(const QString& destination)
     if (m_oldFd < 0) {
         return errno == ELOOP ? fail(FileFailure::SymbolicLink) : fail(errno);
     }
-    if (::fstat(m_oldFd, &m_targetStat) != 0) {
+    if (::fstat(m_oldFd, m_targetStat.get()) != 0) {
         return fail(errno);
     }
-    if (m_targetStat.st_dev != look.st_dev || m_targetStat.st_ino != look.st_ino || !S_ISREG(m_targetStat.st_mode)) {
+    if (m_targetStat->st_dev != look.st_dev || m_targetStat->st_ino != look.st_ino || !S_ISREG(m_targetStat->st_mode)) {
         return fail(FileFailure::Changed);
     }
     // By the mode bits, not access(): for root access() always says yes.
-    if ((m_targetStat.st_mode & S_IWUSR) == 0) {
+    if ((m_targetStat->st_mode & S_IWUSR) == 0) {
         return fail(FileFailure::ReadOnly);
     }
-    if (m_targetStat.st_nlink > 1) {
+    if (m_targetStat->st_nlink > 1) {
         return fail(FileFailure::HardLinked);
     }
     return true;
@@ -209,15 +211,15 @@ bool FileReplacement::keepOwner()
     if (::fstat(m_fd, &made) != 0) {
         return fail(errno);
     }
-    const bool otherOwner = made.st_uid != m_accessStat.st_uid;
-    const bool otherGroup = made.st_gid != m_accessStat.st_gid;
+    const bool otherOwner = made.st_uid != m_accessStat->st_uid;
+    const bool otherGroup = made.st_gid != m_accessStat->st_gid;
     if (!otherOwner && !otherGroup) {
         return true;
     }
     // Only a privileged process may give a file to another user; any owner may give it a group
     // they are a member of. A file whose owner or group can't be kept is refused: given to the
     // runner instead, its mode would grant access to others than it did.
-    if (::fchown(m_fd, otherOwner ? m_accessStat.st_uid : uid_t(-1), otherGroup ? m_accessStat.st_gid : gid_t(-1)) ==
+    if (::fchown(m_fd, otherOwner ? m_accessStat->st_uid : uid_t(-1), otherGroup ? m_accessStat->st_gid : gid_t(-1)) ==
         0) {
         return true;
     }
@@ -242,8 +244,8 @@ bool FileReplacement::begin(const QString& destination, int madeFrom)
     m_accessFd = m_oldFd >= 0 ? m_oldFd : madeFrom;
     if (m_accessFd >= 0) {
         if (m_accessFd == m_oldFd) {
-            m_accessStat = m_targetStat;
-        } else if (::fstat(m_accessFd, &m_accessStat) != 0) {
+            *m_accessStat = *m_targetStat;
+        } else if (::fstat(m_accessFd, m_accessStat.get()) != 0) {
             return fail(errno);
         }
     }
@@ -333,7 +335,7 @@ bool FileReplacement::finish()
         if (!copyAttributes()) {
             return false;
         }
-        if (::fchmod(m_fd, m_accessStat.st_mode & 07777) != 0) {
+        if (::fchmod(m_fd, m_accessStat->st_mode & 07777) != 0) {
             return fail(errno);
         }
     }
@@ -355,7 +357,7 @@ bool FileReplacement::replace()
     if (m_oldFd >= 0) {
         struct stat now = {};
         if (::fstatat(AT_FDCWD, m_target.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !sameFileAndStamps(now, m_targetStat)) {
+            !sameFileAndStamps(now, *m_targetStat)) {
             return fail(FileFailure::Changed);
         }
         if (::rename(m_temporary.constData(), m_target.constData()) != 0) {

@@ -5,10 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <system_error>
 
 // Replaces a file's content so that the old content is never lost before the new one is complete.
@@ -37,6 +36,8 @@
 // and waits for what was written well before, so little is left for the final sync.
 //
 // The bytes themselves go through the writer the owner gives, which is where fault tests cut in.
+struct stat;
+
 class FileReplacement
 {
 public:
@@ -92,11 +93,11 @@ private:
     qint64 m_settled = 0;
     // The file at the destination, held open from begin() through the rename; -1 when none.
     int m_oldFd = -1;
-    struct stat m_targetStat = {};
+    std::unique_ptr<struct stat> m_targetStat;
     // The file whose owner, group, attributes and mode the new content takes, and its look;
     // -1 when the new file simply gets the usual mode of a new file.
     int m_accessFd = -1;
-    struct stat m_accessStat = {};
+    std::unique_ptr<struct stat> m_accessStat;
     bool m_replaced = false;
     QString m_failure;
 };
