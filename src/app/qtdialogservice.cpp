@@ -84,7 +84,7 @@ DialogService::OpenFileResult QtDialogService::formatOpenResult(const QStringLis
         // The folder, then a NUL and a name for every file, in the dialog's order.
         QString text = QFileInfo(chosen.front()).absolutePath();
         for (const QString& path : chosen) {
-            text += QChar(u'\0') + GetFileName(path);
+            text += QChar(u'\0') + PathText::GetFileName(path);
         }
         result.fileName = text;
     }

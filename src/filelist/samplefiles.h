@@ -82,6 +82,3 @@ void LoadSampleFiles(FileListModel& list, const QString& programFolder, Settings
                      const ListFolder& listSampleFolder = listWithFolderWalk);
 
 } // namespace SampleFiles
-
-using SampleFiles::LoadSampleFiles;
-using SampleFiles::TakeSampleSnapshot;

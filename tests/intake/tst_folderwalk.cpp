@@ -51,7 +51,7 @@ QStringList normalized(const QStringList& paths)
 {
     QStringList out;
     for (const QString& path : paths) {
-        out.append(NormalizePath(path));
+        out.append(PathText::NormalizePath(path));
     }
     return out;
 }
