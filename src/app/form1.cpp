@@ -157,8 +157,10 @@ void Form1::SetAppTitle()
         title.truncate(blank);
     } while (title.size() > 40);
     m_appTitle = title;
+    // The dialogs take the title as their default caption. It is not made the application's
+    // display name: X11 would then append " — Quorrix" to every caption, the error box's
+    // "Application Error" included.
     m_dialogs.setApplicationTitle(title);
-    QGuiApplication::setApplicationDisplayName(title);
 }
 
 void Form1::OccasionalHomePage()

@@ -90,6 +90,8 @@ void TestForm1::firstStartOnAnEmptyStore()
     QCOMPARE(form.windowTitle(), QStringLiteral("Quorrix"));
     QCOMPARE(form.applicationTitle(), QStringLiteral("Quorrix"));
     QCOMPARE(fx.dialogs.applicationTitle(), QStringLiteral("Quorrix"));
+    // No display name of the program's own: the platform would append it to every dialog caption.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     QVERIFY(control<QRadioButton>(form, "Option1")->isChecked());
     QVERIFY(control<QRadioButton>(form, "Option3")->isChecked());
     QVERIFY(form.hasHandCursor());
