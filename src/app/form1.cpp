@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "app/addfileroutes.h"
+#include "app/cursorfile.h"
 #include "app/filelistview.h"
 #include "app/form1ui.h"
 #include "app/programicon.h"
@@ -117,11 +118,18 @@ void Form1::Form_Load()
     });
     if (proc.test(106, [&] { return FileSystemFacts::FileExists(m_programFolder + QStringLiteral("/HAND-M.CUR")); })) {
         proc.step(108, [&] {
+            QFile file(m_programFolder + QStringLiteral("/HAND-M.CUR"));
+            const QByteArray contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
             QPixmap picture;
-            if (!picture.load(m_programFolder + QStringLiteral("/HAND-M.CUR"))) {
+            if (!picture.loadFromData(contents)) {
                 failStatement(QStringLiteral("Invalid picture"));
             }
-            m_pointer->setHandCursor(QCursor(picture, 0, 0));
+            // The fingertip is the file's hot spot; one outside the picture counts as its corner.
+            QPoint hotSpot = cursorHotSpot(contents).value_or(QPoint(0, 0));
+            if (!picture.rect().contains(hotSpot)) {
+                hotSpot = QPoint(0, 0);
+            }
+            m_pointer->setHandCursor(QCursor(picture, hotSpot.x(), hotSpot.y()));
         });
     }
     proc.step(110, [&] { OccasionalHomePage(); });

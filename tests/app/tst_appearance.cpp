@@ -1,5 +1,6 @@
 // The skin, the pointer feedback and the reorder gesture on the real window.
 
+#include "app/cursorfile.h"
 #include "app/filelistview.h"
 #include "appfixture.h"
 #include "engine/clsbinaryencryptor.h"
@@ -33,6 +34,8 @@ private slots:
     void skinPresentAndAbsent();
     void pointerFeedbackNeverDisturbsTheHourglass();
     void missingHandCursorShowsTheDefaultPointer();
+    void cursorFileHotSpot_data();
+    void cursorFileHotSpot();
     void draggingARowCarriesItsPath_data();
     void draggingARowCarriesItsPath();
     void dragIconOnlyWhenItCanBeRead();
@@ -69,6 +72,8 @@ void TestAppearance::pointerFeedbackNeverDisturbsTheHourglass()
     hover(control<QPushButton>(form, "PushButton4"));
     QCOMPARE(form.MousePointer(), Form1::PointerCustom);
     QCOMPARE(form.cursor().shape(), Qt::BitmapCursor);
+    // The fingertip: the hot spot that HAND-M.CUR stores.
+    QCOMPARE(form.cursor().hotSpot(), QPoint(9, 0));
     hover(control<QLabel>(form, "Label1"));
     QCOMPARE(form.MousePointer(), Form1::PointerDefault);
     hover(control<QPushButton>(form, "PushButton2"));
@@ -106,6 +111,43 @@ void TestAppearance::missingHandCursorShowsTheDefaultPointer()
     QCOMPARE(form.MousePointer(), Form1::PointerCustom);
     QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     QVERIFY(fx.dialogs.messageBoxes.isEmpty());
+}
+
+void TestAppearance::cursorFileHotSpot_data()
+{
+    // Header (reserved, type, count) and the first entry: size, colours, reserved, hot spot x, y.
+    const auto file = [](quint16 type, quint16 count, quint16 x, quint16 y) {
+        QByteArray bytes;
+        for (quint16 word : {quint16(0), type, count}) {
+            bytes.append(char(word & 0xFF)).append(char(word >> 8));
+        }
+        bytes.append("\x20\x20\x00\x00", 4);
+        for (quint16 word : {x, y}) {
+            bytes.append(char(word & 0xFF)).append(char(word >> 8));
+        }
+        return bytes + QByteArray(8, '\0');
+    };
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QPoint>("hotSpot");
+    QTest::newRow("cursor") << file(2, 1, 9, 0) << true << QPoint(9, 0);
+    QTest::newRow("two-byte values") << file(2, 1, 0x0102, 0x0304) << true << QPoint(0x0102, 0x0304);
+    QTest::newRow("an icon has none") << file(1, 1, 9, 0) << false << QPoint();
+    QTest::newRow("no image") << file(2, 0, 9, 0) << false << QPoint();
+    QTest::newRow("cut short") << file(2, 1, 9, 0).left(21) << false << QPoint();
+    QTest::newRow("shipped file") << readAll(QStringLiteral(QUORRIX_RESOURCE_DIR "/HAND-M.CUR")) << true << QPoint(9, 0);
+}
+
+void TestAppearance::cursorFileHotSpot()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, found);
+    QFETCH(QPoint, hotSpot);
+    const std::optional<QPoint> read = cursorHotSpot(contents);
+    QCOMPARE(read.has_value(), found);
+    if (found) {
+        QCOMPARE(*read, hotSpot);
+    }
 }
 
 void TestAppearance::draggingARowCarriesItsPath_data()
