@@ -27,10 +27,10 @@ QRadioButton, QLabel {
 }
 
 QRadioButton::indicator {
-    width: 12px;
-    height: 12px;
+    width: 10px;
+    height: 10px;
     border: 1px solid #7d8897;
-    border-radius: 7px;
+    border-radius: 6px;
     background-color: #ffffff;
 }
 

@@ -331,7 +331,9 @@ void Form1::ApplySkin()
     if (styleSheet.isEmpty()) {
         failStatement(QStringLiteral("The skin file could not be loaded: ") + skinPath);
     }
-    setStyleSheet(styleSheet);
+    m_ui->Option3->setStyleSheet(QString());
+    m_ui->Option4->setStyleSheet(QString());
+    setStyleSheet(styleSheet + u'\n' + Ui::SkinOptionSpacingRule);
     m_skinApplied = true;
 }
 

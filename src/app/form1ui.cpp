@@ -33,6 +33,9 @@ QRect twips(const QWidget& form, int left, int top, int width, int height)
 
 } // namespace
 
+const QString OptionSpacingRule = QStringLiteral("QRadioButton { spacing: 2px; }");
+const QString SkinOptionSpacingRule = QStringLiteral("QRadioButton#Option3, QRadioButton#Option4 { spacing: 2px; }");
+
 int twipsToPixels(const QWidget& form, int twips)
 {
     // 15 twips to a pixel at 96 DPI, scaled with the screen's DPI.
@@ -99,6 +102,15 @@ void Form1::setupUi(QWidget* form)
     Option4 = new QRadioButton(QStringLiteral("Encrypt contents of files and filename"), Frame1);
     Option4->setObjectName(QStringLiteral("Option4"));
     Option4->setGeometry(twips(f, 2655, 315, 3525, 255));
+    // Both labels are long for their places at 9 pt bold: the first would run into the second
+    // button and the second would lose its last letter. The left edges stay; the gap between a
+    // button's circle and its label shrinks, the first ends where the second begins, and the
+    // second reaches to the frame's right margin.
+    for (QRadioButton* option : {Option3, Option4}) {
+        option->setStyleSheet(OptionSpacingRule);
+    }
+    Option3->resize(Option4->x() - Option3->x(), Option3->height());
+    Option4->resize(Frame1->width() - Option4->x() - twipsToPixels(f, 120), Option4->height());
 
     PushButton2 =
         makeButton("PushButton2", QStringLiteral("Start Encrypting / Decrypting"), twips(f, 120, 5460, 7800, 405));

@@ -6,6 +6,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QString;
 class QWidget;
 class TextProgressBar;
 
@@ -38,6 +39,11 @@ public:
     QLineEdit* Text1 = nullptr;
     TextProgressBar* ProgressBar1 = nullptr;
 };
+
+// The small gap between a file-name option's circle and its label; a skin takes the second form
+// into its own sheet, since a control's own sheet would override the skin's colours.
+extern const QString OptionSpacingRule;
+extern const QString SkinOptionSpacingRule;
 
 // Twips to pixels for the window's screen.
 int twipsToPixels(const QWidget& form, int twips);

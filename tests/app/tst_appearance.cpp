@@ -34,6 +34,7 @@ private slots:
     void skinPresentAndAbsent();
     void pointerFeedbackNeverDisturbsTheHourglass();
     void missingHandCursorShowsTheDefaultPointer();
+    void optionLabelsFitTheirFrame();
     void cursorFileHotSpot_data();
     void cursorFileHotSpot();
     void draggingARowCarriesItsPath_data();
@@ -111,6 +112,26 @@ void TestAppearance::missingHandCursorShowsTheDefaultPointer()
     QCOMPARE(form.MousePointer(), Form1::PointerCustom);
     QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     QVERIFY(fx.dialogs.messageBoxes.isEmpty());
+}
+
+void TestAppearance::optionLabelsFitTheirFrame()
+{
+    for (const bool skinned : {false, true}) {
+        AppFixture fx;
+        fx.installResources(skinned);
+        Form1& form = fx.start();
+        const auto* frame = control<QWidget>(form, "Frame1");
+        const auto* contents = control<QRadioButton>(form, "Option3");
+        const auto* names = control<QRadioButton>(form, "Option4");
+        // Each label is shown whole, the two keep apart, and the second ends inside the frame.
+        QVERIFY(contents->sizeHint().width() <= contents->width());
+        QVERIFY(names->sizeHint().width() <= names->width());
+        QVERIFY(contents->geometry().right() < names->x());
+        QVERIFY(names->geometry().right() < frame->width());
+        // Their left edges stay where they always were (240 and 2655 twips).
+        QCOMPARE(contents->x(), 16);
+        QCOMPARE(names->x(), 177);
+    }
 }
 
 void TestAppearance::cursorFileHotSpot_data()
