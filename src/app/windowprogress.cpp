@@ -25,7 +25,7 @@ void WindowProgress::setValue(double value)
 
 QString WindowProgress::text() const
 {
-    return m_bar.text();
+    return m_bar.fullText();
 }
 
 void WindowProgress::setText(const QString& text)

@@ -2,6 +2,7 @@
 
 #include "app/cursorfile.h"
 #include "app/filelistview.h"
+#include "app/textprogressbar.h"
 #include "appfixture.h"
 #include "engine/clsbinaryencryptor.h"
 #include "filelist/filelistmodel.h"
@@ -35,6 +36,7 @@ private slots:
     void pointerFeedbackNeverDisturbsTheHourglass();
     void missingHandCursorShowsTheDefaultPointer();
     void optionLabelsFitTheirFrame();
+    void barShortensALongNameInTheMiddle();
     void cursorFileHotSpot_data();
     void cursorFileHotSpot();
     void draggingARowCarriesItsPath_data();
@@ -132,6 +134,26 @@ void TestAppearance::optionLabelsFitTheirFrame()
         QCOMPARE(contents->x(), 16);
         QCOMPARE(names->x(), 177);
     }
+}
+
+void TestAppearance::barShortensALongNameInTheMiddle()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    auto* bar = control<TextProgressBar>(form, "ProgressBar1");
+    const QString path = QStringLiteral("/home/user/") + QString(200, u'x') + QStringLiteral("/report-final.txt");
+    form.setProgressText(QStringLiteral("Processing: ") + path);
+
+    QCOMPARE(form.progressText(), QStringLiteral("Processing: ") + path);
+    const QString shown = bar->text();
+    QVERIFY(shown.startsWith(QStringLiteral("Processing: /home/")));
+    QVERIFY(shown.endsWith(QStringLiteral("report-final.txt")));
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QVERIFY(bar->fontMetrics().horizontalAdvance(shown) <= bar->width() - 2 * TextProgressBar::TextMargin);
+
+    // A text that fits is shown as it is.
+    form.setProgressText(QStringLiteral("Processing: /tmp/a.txt"));
+    QCOMPARE(bar->text(), QStringLiteral("Processing: /tmp/a.txt"));
 }
 
 void TestAppearance::cursorFileHotSpot_data()
