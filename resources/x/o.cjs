@@ -67,6 +67,10 @@ QPushButton#PushButton2 {
     color: #ffffff;
 }
 
+QPushButton:focus, QPushButton#PushButton2:focus {
+    border: 2px solid #f0a020;
+}
+
 QPushButton#PushButton2:hover {
     background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #55a0e3, stop: 1 #2571bd);
 }

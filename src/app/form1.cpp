@@ -331,8 +331,10 @@ void Form1::ApplySkin()
     if (styleSheet.isEmpty()) {
         failStatement(QStringLiteral("The skin file could not be loaded: ") + skinPath);
     }
-    m_ui->Option3->setStyleSheet(QString());
-    m_ui->Option4->setStyleSheet(QString());
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->Option3, m_ui->Option4, m_ui->PushButton2, m_ui->PushButton3,
+                                                      m_ui->PushButton4, m_ui->PushButton5, m_ui->PushButton6}) {
+        w->setStyleSheet(QString());
+    }
     setStyleSheet(styleSheet + u'\n' + Ui::SkinOptionSpacingRule);
     m_skinApplied = true;
 }

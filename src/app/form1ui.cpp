@@ -33,6 +33,8 @@ QRect twips(const QWidget& form, int left, int top, int width, int height)
 
 } // namespace
 
+const QString FocusRule = QStringLiteral(
+    "QPushButton:focus { border: 2px solid palette(highlight); border-radius: 3px; background-color: palette(button); }");
 const QString OptionSpacingRule = QStringLiteral("QRadioButton { spacing: 2px; }");
 const QString SkinOptionSpacingRule = QStringLiteral("QRadioButton#Option3, QRadioButton#Option4 { spacing: 2px; }");
 
@@ -65,6 +67,7 @@ void Form1::setupUi(QWidget* form)
         button->setObjectName(QString::fromLatin1(name));
         button->setGeometry(geometry);
         button->setFont(windowFont(11.25));
+        button->setStyleSheet(FocusRule);
         return button;
     };
     PushButton4 = makeButton("PushButton4", QStringLiteral("Add File(s)"), twips(f, 120, 2750, 3840, 405));

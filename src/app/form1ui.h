@@ -43,6 +43,8 @@ public:
 // The small gap between a file-name option's circle and its label; a skin takes the second form
 // into its own sheet, since a control's own sheet would override the skin's colours.
 extern const QString OptionSpacingRule;
+// A clear frame around the push button that has keyboard focus; the skin has its own.
+extern const QString FocusRule;
 extern const QString SkinOptionSpacingRule;
 
 // Twips to pixels for the window's screen.

@@ -2,12 +2,17 @@
 
 #include "app/cursorfile.h"
 #include "app/filelistview.h"
+#include "app/qtdialogservice.h"
 #include "app/textprogressbar.h"
 #include "appfixture.h"
+#include "common/errorreport.h"
 #include "engine/clsbinaryencryptor.h"
 #include "filelist/filelistmodel.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -37,6 +42,9 @@ private slots:
     void missingHandCursorShowsTheDefaultPointer();
     void optionLabelsFitTheirFrame();
     void barShortensALongNameInTheMiddle();
+    void focusOnTheStartButtonIsClearlyVisible();
+    void smallMessageBoxesKeepTheirCaption_data();
+    void smallMessageBoxesKeepTheirCaption();
     void cursorFileHotSpot_data();
     void cursorFileHotSpot();
     void draggingARowCarriesItsPath_data();
@@ -154,6 +162,65 @@ void TestAppearance::barShortensALongNameInTheMiddle()
     // A text that fits is shown as it is.
     form.setProgressText(QStringLiteral("Processing: /tmp/a.txt"));
     QCOMPARE(bar->text(), QStringLiteral("Processing: /tmp/a.txt"));
+}
+
+void TestAppearance::focusOnTheStartButtonIsClearlyVisible()
+{
+    for (const bool skinned : {false, true}) {
+        AppFixture fx;
+        fx.installResources(skinned);
+        Form1& form = fx.start();
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* start = control<QPushButton>(form, "PushButton2");
+        control<QLineEdit>(form, "Text1")->setFocus();
+        QTRY_VERIFY(!start->hasFocus());
+        const QImage without = start->grab().toImage();
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(start->hasFocus());
+        const QImage with = start->grab().toImage();
+        QCOMPARE(with.size(), without.size());
+        // The focus shows as a frame: at least a full ring of pixels around the button changes.
+        int changed = 0;
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                changed += with.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
+            }
+        }
+        QVERIFY2(changed >= 2 * (with.width() + with.height()),
+                 qPrintable(QStringLiteral("skin %1: %2 pixels changed").arg(skinned).arg(changed)));
+    }
+}
+
+void TestAppearance::smallMessageBoxesKeepTheirCaption_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shownCaption");
+    QTest::newRow("the application title") << QString() << QStringLiteral("Quorrix");
+    QTest::newRow("the error box") << ErrorReport::Caption << QStringLiteral("Application Error");
+}
+
+void TestAppearance::smallMessageBoxesKeepTheirCaption()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, shownCaption);
+    QtDialogService dialogs;
+    dialogs.setApplicationTitle(QStringLiteral("Quorrix"));
+    QString seenTitle;
+    int seenWidth = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seenTitle = box->windowTitle();
+        seenWidth = box->width();
+        box->accept();
+    });
+    static_cast<DialogService&>(dialogs).messageBox(QStringLiteral("Done."), caption, DialogService::Buttons::Ok,
+                                                   DialogService::Icon::None);
+    QCOMPARE(seenTitle, shownCaption);
+    QVERIFY(seenWidth >= QtDialogService::messageBoxMinimumWidth(shownCaption));
+    QVERIFY(QtDialogService::messageBoxMinimumWidth(shownCaption) >= QtDialogService::MessageBoxMinimumWidth);
 }
 
 void TestAppearance::cursorFileHotSpot_data()
