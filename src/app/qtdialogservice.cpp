@@ -59,9 +59,9 @@ DialogService::Answer QtDialogService::messageBox(const QString& text, const QSt
     }
     // A message box sizes itself to its text; a spacer across its grid keeps it wide enough.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(messageBoxMinimumWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(
+            new QSpacerItem(messageBoxMinimumWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
     }
     const int result = box.exec();
     if (buttons == Buttons::YesNo) {

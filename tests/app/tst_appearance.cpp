@@ -12,9 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -217,7 +217,7 @@ void TestAppearance::smallMessageBoxesKeepTheirCaption()
         box->accept();
     });
     static_cast<DialogService&>(dialogs).messageBox(QStringLiteral("Done."), caption, DialogService::Buttons::Ok,
-                                                   DialogService::Icon::None);
+                                                    DialogService::Icon::None);
     QCOMPARE(seenTitle, shownCaption);
     QVERIFY(seenWidth >= QtDialogService::messageBoxMinimumWidth(shownCaption));
     QVERIFY(QtDialogService::messageBoxMinimumWidth(shownCaption) >= QtDialogService::MessageBoxMinimumWidth);
@@ -245,7 +245,8 @@ void TestAppearance::cursorFileHotSpot_data()
     QTest::newRow("an icon has none") << file(1, 1, 9, 0) << false << QPoint();
     QTest::newRow("no image") << file(2, 0, 9, 0) << false << QPoint();
     QTest::newRow("cut short") << file(2, 1, 9, 0).left(21) << false << QPoint();
-    QTest::newRow("shipped file") << readAll(QStringLiteral(QUORRIX_RESOURCE_DIR "/HAND-M.CUR")) << true << QPoint(9, 0);
+    QTest::newRow("shipped file") << readAll(QStringLiteral(QUORRIX_RESOURCE_DIR "/HAND-M.CUR")) << true
+                                  << QPoint(9, 0);
 }
 
 void TestAppearance::cursorFileHotSpot()
