@@ -12,6 +12,7 @@
 #include "intake/addfilesdialogresult.h"
 #include "intake/addfolder.h"
 
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QUrl>
 
@@ -22,10 +23,10 @@ const QString AddAllId = QStringLiteral("in Fenloq2021/08/31.Form1.PushButton3_C
 const QString AddFilesId = QStringLiteral("in Fenloq2021/08/31.Form1.PushButton4_Click ");
 const QString SamplesId = QStringLiteral("in Fenloq2021/08/31.Form1.PushButton6_Click ");
 
-const QString ExtensionPrompt = QStringLiteral("Enter file extension to load:\r\r"
-                                               "(* for all files, txt for all txt files, doc for all doc files, etc.)");
-const QString TooManyFilesMessage = QStringLiteral("You've selected too many files to add.\r\r"
-                                                   "Please try adding via the \"Add All\" button.");
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("AddFileRoutes", text);
+}
 
 // At most this many of the names an add could not take are named in its message.
 constexpr int NotAddedNamed = 5;
@@ -35,13 +36,13 @@ constexpr int NotAddedNamed = 5;
 QString notAddedMessage(const AddFolder::NotAddedList& notAdded)
 {
     const qsizetype count = notAdded.size();
-    QString text = count == 1 ? QStringLiteral("1 file or folder could not be added:\r")
-                              : QStringLiteral("%1 files or folders could not be added:\r").arg(count);
+    QString text = count == 1 ? tr("1 file or folder could not be added:\r")
+                              : tr("%1 files or folders could not be added:\r").arg(count);
     for (qsizetype i = 0; i < count && i < NotAddedNamed; ++i) {
         text += QStringLiteral("\r%1 (%2)").arg(notAdded[i].path, notAdded[i].reason);
     }
     if (count > NotAddedNamed) {
-        text += QStringLiteral("\r...and %1 more.").arg(count - NotAddedNamed);
+        text += tr("\r...and %1 more.").arg(count - NotAddedNamed);
     }
     return text;
 }
@@ -73,15 +74,16 @@ void AddFileRoutes::addFolderTree()
     GuardedProcedure proc(m_reporter, AddAllId);
     QString answer;
     proc.step(100, [&] {
-        answer = m_dialogs.inputBox(ExtensionPrompt, QString(),
-                                    m_settings.ReadSetting(SettingsStore::Extension, QStringLiteral("*")));
+        answer = m_dialogs.inputBox(tr("Enter file extension to load:\r\r"
+                                       "(* for all files, txt for all txt files, doc for all doc files, etc.)"),
+                                    QString(), m_settings.ReadSetting(SettingsStore::Extension, QStringLiteral("*")));
     });
     if (proc.test(102, [&] { return answer.isEmpty(); })) {
         return;
     }
     proc.step(104, [&] { m_settings.WriteSetting(SettingsStore::Extension, answer); });
     QString folder;
-    proc.step(106, [&] { folder = m_dialogs.browseForFolder(QStringLiteral("Please select folder:"), QString()); });
+    proc.step(106, [&] { folder = m_dialogs.browseForFolder(tr("Please select folder:"), QString()); });
     if (proc.test(108, [&] { return folder.isEmpty(); })) {
         return;
     }
@@ -107,16 +109,18 @@ void AddFileRoutes::addFromDialog()
     GuardedProcedure proc(m_reporter, AddFilesId);
     DialogService::OpenFileRequest request;
     proc.step(106, [&] { request.multiSelect = true; });
-    proc.step(108, [&] { request.title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"); });
-    proc.step(110, [&] { request.filter = QStringLiteral("All Files (*.*)|*.*|"); });
+    proc.step(108, [&] { request.title = tr("Add File(s) - Hold Ctrl to select multiple files"); });
+    proc.step(110, [&] { request.filter = tr("All Files") + QStringLiteral(" (*.*)|*.*|"); });
     DialogService::OpenFileResult result;
     proc.step(112, [&] { result = m_dialogs.showOpen(request); });
     if (result.error == DialogService::TooManyFilesError) {
-        m_dialogs.messageBox(TooManyFilesMessage, QString(), DialogService::Buttons::Ok, DialogService::Icon::None);
+        m_dialogs.messageBox(tr("You've selected too many files to add.\r\r"
+                                "Please try adding via the \"Add All\" button."),
+                             QString(), DialogService::Buttons::Ok, DialogService::Icon::None);
         return;
     }
     if (result.error != 0) {
-        proc.step(112, [&] { failStatement(QStringLiteral("The file dialog failed (error %1).").arg(result.error)); });
+        proc.step(112, [&] { failStatement(tr("The file dialog failed (error %1).").arg(result.error)); });
         return;
     }
     if (proc.test(114, [&] { return result.fileName.isEmpty(); })) {

@@ -122,7 +122,7 @@ void Form1::Form_Load()
             const QByteArray contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
             QPixmap picture;
             if (!picture.loadFromData(contents)) {
-                failStatement(QStringLiteral("Invalid picture"));
+                failStatement(tr("Invalid picture"));
             }
             // The fingertip is the file's hot spot; one outside the picture counts as its corner.
             QPoint hotSpot = cursorHotSpot(contents).value_or(QPoint(0, 0));
@@ -136,8 +136,8 @@ void Form1::Form_Load()
     if (proc.test(110, [&] { return m_settings.ReadSetting(SettingsStore::Snapshot, QString()).isEmpty(); })) {
         proc.step(110, [&] { SampleFiles::TakeSampleSnapshot(m_programFolder, m_settings, m_yielder); });
     }
-    proc.step(128, [&] { m_list->addColumn(QStringLiteral("File(s)")); });
-    proc.step(130, [&] { m_list->addColumn(QStringLiteral("Progress")); });
+    proc.step(128, [&] { m_list->addColumn(tr("File(s)")); });
+    proc.step(130, [&] { m_list->addColumn(tr("Progress")); });
     proc.step(132, [&] { listView().header()->resizeSection(0, Ui::twipsToPixels(*this, 5000)); });
     proc.step(134, [&] { listView().header()->resizeSection(1, Ui::twipsToPixels(*this, 2000)); });
     if (proc.test(136, [&] { return m_settings.ReadSetting(SettingsStore::Option, QStringLiteral("1")) == u"1"; })) {
@@ -175,7 +175,7 @@ void Form1::OccasionalHomePage()
 {
     const int drawn = static_cast<int>(m_dialogs.randomDraw() * 100) + 1;
     if (drawn == 7 && !m_dialogs.openUrl(Endpoints::HomePage)) {
-        failStatement(QStringLiteral("The home page could not be opened."));
+        failStatement(tr("The home page could not be opened."));
     }
 }
 
@@ -329,10 +329,11 @@ void Form1::ApplySkin()
     }
     const QString styleSheet = skinStyleSheet(file.readAll());
     if (styleSheet.isEmpty()) {
-        failStatement(QStringLiteral("The skin file could not be loaded: ") + skinPath);
+        failStatement(tr("The skin file could not be loaded: ") + skinPath);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->Option3, m_ui->Option4, m_ui->PushButton2, m_ui->PushButton3,
-                                                      m_ui->PushButton4, m_ui->PushButton5, m_ui->PushButton6}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_ui->Option3, m_ui->Option4, m_ui->PushButton2, m_ui->PushButton3,
+                                         m_ui->PushButton4, m_ui->PushButton5, m_ui->PushButton6}) {
         w->setStyleSheet(QString());
     }
     setStyleSheet(styleSheet + u'\n' + Ui::SkinOptionSpacingRule);

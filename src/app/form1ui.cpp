@@ -3,6 +3,7 @@
 #include "app/filelistview.h"
 #include "app/textprogressbar.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,8 +14,11 @@ namespace Ui {
 
 namespace {
 
-const QString ListToolTip = QStringLiteral("Drag and drop files here. Double-click item to remove it. "
-                                           "Move | line to right and out of window to reveal full names.");
+// Every text goes through translation, in the "Form1" context.
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Form1", text);
+}
 
 // The window's fonts: Arial bold 9 pt, and 11.25 pt on the push buttons.
 QFont windowFont(qreal points)
@@ -33,8 +37,8 @@ QRect twips(const QWidget& form, int left, int top, int width, int height)
 
 } // namespace
 
-const QString FocusRule = QStringLiteral(
-    "QPushButton:focus { border: 2px solid palette(highlight); border-radius: 3px; background-color: palette(button); }");
+const QString FocusRule = QStringLiteral("QPushButton:focus { border: 2px solid palette(highlight); border-radius: "
+                                         "3px; background-color: palette(button); }");
 const QString OptionSpacingRule = QStringLiteral("QRadioButton { spacing: 2px; }");
 const QString SkinOptionSpacingRule = QStringLiteral("QRadioButton#Option3, QRadioButton#Option4 { spacing: 2px; }");
 
@@ -59,7 +63,8 @@ void Form1::setupUi(QWidget* form)
     ListView1 = new FileListView(form);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setGeometry(twips(f, 120, 120, 7800, 2535));
-    ListView1->setToolTip(ListToolTip);
+    ListView1->setToolTip(tr("Drag and drop files here. Double-click item to remove it. "
+                             "Move | line to right and out of window to reveal full names."));
     ListView1->setFont(windowFont(9));
 
     const auto makeButton = [form](const char* name, const QString& caption, QRect geometry) {
@@ -70,23 +75,21 @@ void Form1::setupUi(QWidget* form)
         button->setStyleSheet(FocusRule);
         return button;
     };
-    PushButton4 = makeButton("PushButton4", QStringLiteral("Add File(s)"), twips(f, 120, 2750, 3840, 405));
-    PushButton3 =
-        makeButton("PushButton3", QStringLiteral("Add All File(s) In Folder"), twips(f, 4080, 2750, 3840, 405));
-    PushButton5 = makeButton("PushButton5", QStringLiteral("Clear List"), twips(f, 120, 3260, 3840, 405));
-    PushButton6 =
-        makeButton("PushButton6", QStringLiteral("Load Sample/Example Files"), twips(f, 4080, 3260, 3840, 405));
+    PushButton4 = makeButton("PushButton4", tr("Add File(s)"), twips(f, 120, 2750, 3840, 405));
+    PushButton3 = makeButton("PushButton3", tr("Add All File(s) In Folder"), twips(f, 4080, 2750, 3840, 405));
+    PushButton5 = makeButton("PushButton5", tr("Clear List"), twips(f, 120, 3260, 3840, 405));
+    PushButton6 = makeButton("PushButton6", tr("Load Sample/Example Files"), twips(f, 4080, 3260, 3840, 405));
 
-    Frame2 = new QGroupBox(QStringLiteral("Options"), form);
+    Frame2 = new QGroupBox(tr("Options"), form);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setGeometry(twips(f, 120, 3720, 7800, 770));
-    Option1 = new QRadioButton(QStringLiteral("Encrypt"), Frame2);
+    Option1 = new QRadioButton(tr("Encrypt"), Frame2);
     Option1->setObjectName(QStringLiteral("Option1"));
     Option1->setGeometry(twips(f, 240, 300, 1005, 255));
-    Option2 = new QRadioButton(QStringLiteral("Decrypt"), Frame2);
+    Option2 = new QRadioButton(tr("Decrypt"), Frame2);
     Option2->setObjectName(QStringLiteral("Option2"));
     Option2->setGeometry(twips(f, 1320, 300, 1005, 255));
-    Label1 = new QLabel(QStringLiteral("Password:"), Frame2);
+    Label1 = new QLabel(tr("Password:"), Frame2);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(twips(f, 2520, 300, 915, 255));
     Text1 = new QLineEdit(Frame2);
@@ -96,13 +99,13 @@ void Form1::setupUi(QWidget* form)
     // Every typed character shows as "*".
     Text1->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
-    Frame1 = new QGroupBox(QStringLiteral("Encrypt Options"), form);
+    Frame1 = new QGroupBox(tr("Encrypt Options"), form);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(twips(f, 120, 4560, 7800, 780));
-    Option3 = new QRadioButton(QStringLiteral("Encrypt contents of files"), Frame1);
+    Option3 = new QRadioButton(tr("Encrypt contents of files"), Frame1);
     Option3->setObjectName(QStringLiteral("Option3"));
     Option3->setGeometry(twips(f, 240, 315, 2580, 255));
-    Option4 = new QRadioButton(QStringLiteral("Encrypt contents of files and filename"), Frame1);
+    Option4 = new QRadioButton(tr("Encrypt contents of files and filename"), Frame1);
     Option4->setObjectName(QStringLiteral("Option4"));
     Option4->setGeometry(twips(f, 2655, 315, 3525, 255));
     // Both labels are long for their places at 9 pt bold: the first would run into the second
@@ -115,16 +118,28 @@ void Form1::setupUi(QWidget* form)
     Option3->resize(Option4->x() - Option3->x(), Option3->height());
     Option4->resize(Frame1->width() - Option4->x() - twipsToPixels(f, 120), Option4->height());
 
-    PushButton2 =
-        makeButton("PushButton2", QStringLiteral("Start Encrypting / Decrypting"), twips(f, 120, 5460, 7800, 405));
+    PushButton2 = makeButton("PushButton2", tr("Start Encrypting / Decrypting"), twips(f, 120, 5460, 7800, 405));
 
     auto* bar = new TextProgressBar(form);
     bar->setObjectName(QStringLiteral("ProgressBar1"));
     bar->setGeometry(twips(f, 120, 5980, 7800, 405));
     bar->setRange(0, 10000);
     bar->setValue(0);
-    bar->setText(QStringLiteral("Progress Bar"));
+    bar->setText(tr("Progress Bar"));
     ProgressBar1 = bar;
+
+    // Assistive technology names each control by its caption; the password box by its label.
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, Option1, Option2, Option3, Option4}) {
+        button->setAccessibleName(button->text());
+    }
+    Frame1->setAccessibleName(Frame1->title());
+    Frame2->setAccessibleName(Frame2->title());
+    Label1->setAccessibleName(Label1->text());
+    Label1->setBuddy(Text1);
+    Text1->setAccessibleName(tr("Password"));
+    ListView1->setAccessibleName(tr("File(s)"));
+    ProgressBar1->setAccessibleName(tr("Progress"));
 
     // The selections at start: Encrypt and "Encrypt contents of files".
     Option1->setChecked(true);
