@@ -13,6 +13,7 @@
 #include "intake/addfolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 
@@ -171,6 +172,23 @@ void AddFileRoutes::addDropped(const QMimeData* data)
             }
         }
     }
+    addNames(names, notAdded);
+}
+
+void AddFileRoutes::addArguments(const QStringList& arguments)
+{
+    // Relative names are taken from the folder the program was started in, as a shell means them.
+    QStringList names;
+    for (const QString& argument : arguments) {
+        if (!argument.isEmpty()) {
+            names << QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+        }
+    }
+    addNames(names, {});
+}
+
+void AddFileRoutes::addNames(const QStringList& names, QList<AddFolder::NotAdded> notAdded)
+{
     RowAppender rows(m_list, m_yielder);
     const auto report = [&](const AddFolder::NotAdded& entry) { notAdded << entry; };
     for (const QString& name : names) {

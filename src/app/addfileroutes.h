@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 
 class DialogService;
@@ -9,6 +10,10 @@ class QMimeData;
 class SettingsStore;
 class WindowPointer;
 class WindowYielder;
+
+namespace AddFolder {
+struct NotAdded;
+}
 
 // The ways files enter the window's list: the add-files dialog, every file of a folder tree with
 // a chosen extension, the sample files, and names dropped on the list. An add shows, in one box,
@@ -30,8 +35,14 @@ public:
     static bool takesDrag(const QMimeData* data);
     // The local files and folders a drop carries.
     void addDropped(const QMimeData* data);
+    // Files and folders named on the command line, added as a drop adds them.
+    void addArguments(const QStringList& arguments);
 
 private:
+    // Files as they are, folders with every file of their tree; then the names that could not
+    // be taken, those already found included.
+    void addNames(const QStringList& names, QList<AddFolder::NotAdded> notAdded);
+
     DialogService& m_dialogs;
     SettingsStore& m_settings;
     ErrorReporter& m_reporter;

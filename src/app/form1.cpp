@@ -389,6 +389,11 @@ void Form1::ListView1_OLEDragDrop(const QMimeData* data)
     m_routes->addDropped(data);
 }
 
+void Form1::addArguments(const QStringList& paths)
+{
+    m_routes->addArguments(paths);
+}
+
 void Form1::ListView1_ItemClick(const QModelIndex&)
 {
     const QModelIndex selected = listView().currentIndex();

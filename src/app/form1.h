@@ -73,6 +73,9 @@ public:
     void setProgressValue(double value);
     void setProgressText(const QString& text);
 
+    // Adds files and folders named on the command line the way a drop on the list adds them.
+    void addArguments(const QStringList& paths);
+
     void SetAppTitle();
     QString applicationTitle() const { return m_appTitle; }
 
