@@ -14,7 +14,7 @@
 // speed; the CPU-time column (user + system) shows the work apart from waiting for the disk, and
 // a run with --dir on a tmpfs (/dev/shm) shows the wall-clock difference without the disk.
 
-#include "engine/modcrypt.h"
+#include "engine/textcipher.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -195,9 +195,7 @@ int main(int argc, char** argv)
     g_binFolder = selfLength > 0 ? folderOf(std::string(self, static_cast<std::size_t>(selfLength))) : ".";
     const std::string cli = g_binFolder + "/quorrix-cli";
     const std::string referenceProgram = g_binFolder + "/bench_reference_cipher";
-    const std::string keyText =
-        modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey, QString::fromUtf8(Password), modCrypt::CryptSeed)
-            .toStdString();
+    const std::string keyText = TextCipher::encrypt(QString::fromUtf8(Password)).toStdString();
     ::setenv("QUORRIX_PASSWORD", Password, 1);
 
     std::string folderTemplate = parent + "/quorrix-bench-XXXXXX";

@@ -16,7 +16,7 @@
 #include "crypto/runkeycache.h"
 #include "crypto/strongfilecipher.h"
 #include "engine/clsbinaryencryptor.h"
-#include "engine/modcrypt.h"
+#include "engine/textcipher.h"
 
 #include <QString>
 
@@ -182,7 +182,7 @@ bool strongDecrypt(RunKeyCache& keys, const std::vector<std::string>& files)
 
 bool classic(const std::vector<std::string>& files, bool encrypting)
 {
-    const QString keyText = modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey, Password, modCrypt::CryptSeed);
+    const QString keyText = TextCipher::encrypt(Password);
     clsBinaryEncryptor cipher;
     QString message;
     for (const std::string& file : files) {

@@ -31,9 +31,9 @@
 // QUORRIX_BIN_DIR names the folder of quorrix-cli (default: the folder of this program).
 
 #include "batch/hiddenname.h"
+#include "common/temporaryname.h"
 #include "engine/clsbinaryencryptor.h"
-#include "engine/filereplacement.h"
-#include "engine/modcrypt.h"
+#include "engine/textcipher.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -337,7 +337,7 @@ public:
             if (it->is_directory() || m_accounted.count(it->path().string())) {
                 continue;
             }
-            if (FileReplacement::isTemporaryName(toQString(it->path().filename().string()))) {
+            if (TemporaryName::isTemporaryName(toQString(it->path().filename().string()))) {
                 ++totals.leftovers;
             } else {
                 loss(it->path(), "unexpected file");
@@ -434,8 +434,7 @@ private:
         fs::remove(copy, ec);
         clsBinaryEncryptor cipher;
         QString message;
-        const QString keyText =
-            modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey, QString::fromUtf8(Password), modCrypt::CryptSeed);
+        const QString keyText = TextCipher::encrypt(QString::fromUtf8(Password));
         if (!cipher.DecryptFile(toQString(where.string()), toQString(copy.string()), keyText, message)) {
             const QString why = message.isEmpty() ? cipher.lastFailure() : message;
             return loss(where, "encrypted file does not decrypt: " + why.toStdString());
@@ -473,8 +472,7 @@ class ConcurrentReader
 public:
     ConcurrentReader(const fs::path& root, const fs::path& scratch, const std::vector<QByteArray>& contents)
     {
-        const QString keyText =
-            modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey, QString::fromUtf8(Password), modCrypt::CryptSeed);
+        const QString keyText = TextCipher::encrypt(QString::fromUtf8(Password));
         const std::vector<Original>& shape = treeShape();
         for (std::size_t i = 0; i < shape.size(); ++i) {
             Target target;

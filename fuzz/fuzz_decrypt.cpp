@@ -10,7 +10,7 @@
 
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
-#include "engine/modcrypt.h"
+#include "engine/textcipher.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -29,7 +29,7 @@
 
 namespace {
 
-// Crypt("E", "q", "secret", 0.37): the key text of the password "secret".
+// TextCipher::encrypt("secret"): the key text of the password "secret".
 const QString FixedKey = QStringLiteral("83879D7093898C");
 const QString Untouched = QStringLiteral("untouched");
 constexpr qint64 MaxLength = 32767;
@@ -113,7 +113,7 @@ Workspace& workspace()
 
 QString decodedKey(const QString& keyText)
 {
-    return modCrypt::Crypt(QStringLiteral("D"), modCrypt::CryptKey, keyText, modCrypt::CryptSeed);
+    return TextCipher::decrypt(keyText);
 }
 
 // What DecryptFile must answer for this file and key text, worked out from the format.

@@ -69,7 +69,7 @@ qsizetype longestRun(const QString& text)
 
 void checkPath(const QString& path)
 {
-    const QString normal = NormalizePath(path);
+    const QString normal = PathText::NormalizePath(path);
     check(normal.size() <= path.size(), "never longer");
     check(withoutSeparators(normal) == withoutSeparators(path), "only separators removed");
     check(path.isEmpty() == normal.isEmpty(), "empty only when the input is");
@@ -93,12 +93,12 @@ void checkPath(const QString& path)
 #ifndef Q_OS_WIN
         check(longestRun(normal) < 2, "no doubled separator made");
 #endif
-        check(NormalizePath(normal) == normal, "a normal path stays as it is");
+        check(PathText::NormalizePath(normal) == normal, "a normal path stays as it is");
     }
 
     for (const QString& text : {path, normal}) {
-        const QString name = GetFileName(text);
-        const QString folder = GetFilePath(text);
+        const QString name = PathText::GetFileName(text);
+        const QString folder = PathText::GetFilePath(text);
         check(!name.contains(Sep), "a file name holds no separator");
         check(folder + name == text, "folder part and file name make the path");
         check(folder.isEmpty() || folder.endsWith(Sep), "the folder part ends with its separator");

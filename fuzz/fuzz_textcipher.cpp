@@ -5,7 +5,7 @@
 // 2 + 2n characters of "0"-"9", "A"-"F" and the space.
 
 #include "engine/codepage.h"
-#include "engine/modcrypt.h"
+#include "engine/textcipher.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,11 +24,6 @@ void check(bool condition, const char* what)
         std::fprintf(stderr, "fuzz_textcipher: invariant broken: %s\n", what);
         std::abort();
     }
-}
-
-QString crypt(const char* action, const QString& text)
-{
-    return modCrypt::Crypt(QString::fromLatin1(action), modCrypt::CryptKey, text, modCrypt::CryptSeed);
 }
 
 bool isHexText(const QString& text)
@@ -54,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const QString codePage = CodePage::decode(QByteArrayView(bytes, length));
     const QString utf16(reinterpret_cast<const QChar*>(data), length / 2);
     for (const QString& text : {utf8, codePage, utf16}) {
-        const QString plain = crypt("D", text);
+        const QString plain = TextCipher::decrypt(text);
         // Every pair after the first gives one character.
         const qsizetype units = text.toUcs4().size();
         check(plain.size() == (units < 3 ? 0 : (units - 1) / 2), "one character per pair");
@@ -66,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         codes[i] = static_cast<char>(1 + static_cast<unsigned char>(bytes[i]) % 254);
     }
     const QString text = CodePage::decode(codes);
-    const QString hex = crypt("E", text);
+    const QString hex = TextCipher::encrypt(text);
     check(hex.size() == 2 + 2 * text.size(), "2 + 2n characters");
     check(isHexText(hex), "only hex digits and spaces");
-    check(crypt("D", hex) == text, "decoding gives the text back");
+    check(TextCipher::decrypt(hex) == text, "decoding gives the text back");
     return 0;
 }

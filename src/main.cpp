@@ -3,6 +3,7 @@
 #include "common/settingsstore.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <sys/prctl.h>
 
@@ -18,5 +19,12 @@ int main(int argc, char* argv[])
     Form1 window(dialogs, settings, QCoreApplication::applicationDirPath());
     dialogs.setParentWidget(&window);
     window.show();
+    // Files and folders given as arguments (a file manager's "Open with") are added as a drop
+    // would add them, once the window is up. Each launch opens a window of its own.
+    QStringList paths = QCoreApplication::arguments().mid(1);
+    if (!paths.isEmpty() && paths.front() == u"--") {
+        paths.removeFirst();
+    }
+    QTimer::singleShot(0, &window, [&window, paths] { window.addArguments(paths); });
     return app.exec();
 }

@@ -27,10 +27,10 @@ QRadioButton, QLabel {
 }
 
 QRadioButton::indicator {
-    width: 12px;
-    height: 12px;
+    width: 10px;
+    height: 10px;
     border: 1px solid #7d8897;
-    border-radius: 7px;
+    border-radius: 6px;
     background-color: #ffffff;
 }
 
@@ -65,6 +65,10 @@ QPushButton#PushButton2 {
     background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #3f8fd8, stop: 1 #1f66ad);
     border: 1px solid #18558f;
     color: #ffffff;
+}
+
+QPushButton:focus, QPushButton#PushButton2:focus {
+    border: 2px solid #f0a020;
 }
 
 QPushButton#PushButton2:hover {

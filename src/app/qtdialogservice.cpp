@@ -2,11 +2,13 @@
 
 #include "common/pathtext.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTime>
@@ -55,11 +57,25 @@ DialogService::Answer QtDialogService::messageBox(const QString& text, const QSt
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
+    // A message box sizes itself to its text; a spacer across its grid keeps it wide enough.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(
+            new QSpacerItem(messageBoxMinimumWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
     const int result = box.exec();
     if (buttons == Buttons::YesNo) {
         return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }
     return Answer::Ok;
+}
+
+int QtDialogService::messageBoxMinimumWidth(const QString& caption)
+{
+    // The title bar's font is the window manager's; the application font with room for the
+    // icon and the close button stands in for it.
+    const int captionWidth = QFontMetrics(QApplication::font()).horizontalAdvance(caption) + 120;
+    return qMax(MessageBoxMinimumWidth, captionWidth);
 }
 
 QString QtDialogService::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
@@ -84,7 +100,7 @@ DialogService::OpenFileResult QtDialogService::formatOpenResult(const QStringLis
         // The folder, then a NUL and a name for every file, in the dialog's order.
         QString text = QFileInfo(chosen.front()).absolutePath();
         for (const QString& path : chosen) {
-            text += QChar(u'\0') + GetFileName(path);
+            text += QChar(u'\0') + PathText::GetFileName(path);
         }
         result.fileName = text;
     }

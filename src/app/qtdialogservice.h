@@ -35,6 +35,11 @@ public:
     // description shown once and "*.*" given as "*" so that names without a dot are shown too.
     static QStringList nameFilters(const QString& filter);
 
+    // The narrowest a message box may be: enough for its caption in the title bar, and never
+    // less than MessageBoxMinimumWidth, so that a short text such as "Done." does not hide it.
+    static int messageBoxMinimumWidth(const QString& caption);
+    static constexpr int MessageBoxMinimumWidth = 260;
+
 private:
     QString captionOrTitle(const QString& caption) const;
 

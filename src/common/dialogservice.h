@@ -22,7 +22,7 @@ public:
     struct OpenFileRequest
     {
         QString title;
-        QString filter; // "Description|pattern|" pairs, as the design writes them
+        QString filter; // "Description|pattern|" pairs
         bool multiSelect = true;
     };
 

@@ -25,6 +25,8 @@ QString GetFilePath(const QString& path);
 
 } // namespace PathText
 
+// The batch run and the command line still call these without the namespace; new code writes
+// PathText:: and these go once those callers do.
 using PathText::GetFileName;
 using PathText::GetFilePath;
 using PathText::NormalizePath;

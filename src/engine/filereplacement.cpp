@@ -1,5 +1,6 @@
 #include "engine/filereplacement.h"
 
+#include "common/temporaryname.h"
 #include "engine/deferredclose.h"
 #include "engine/filefailure.h"
 #include "engine/filestamp.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int SuffixLength = 6;
+constexpr int SuffixLength = TemporaryName::SuffixLength;
 constexpr int CreateAttempts = 100;
 
 // Cuts a file name to at most limit bytes without splitting a UTF-8 sequence.
@@ -38,20 +39,13 @@ QByteArray shortenName(const QByteArray& name, qsizetype limit)
     return name.left(end);
 }
 
-// The characters of the random part of a temporary name; isTemporaryName accepts exactly these.
-constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-bool isSuffixLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u != 0 && u < 0x80 && std::strchr(Letters, static_cast<char>(u)) != nullptr;
-}
-
 QByteArray randomSuffix()
 {
+    using TemporaryName::SuffixLetters;
     QByteArray suffix;
     for (int i = 0; i < SuffixLength; ++i) {
-        suffix.append(Letters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof(Letters) - 1))]);
+        suffix.append(
+            SuffixLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof(SuffixLetters) - 1))]);
     }
     return suffix;
 }
@@ -114,22 +108,6 @@ void syncFolder(const QByteArray& folder)
 
 } // namespace
 
-bool FileReplacement::isTemporaryName(const QString& fileName)
-{
-    // "." + name (one character at least) + marker + suffix.
-    const qsizetype markerAt = fileName.size() - SuffixLength - TemporaryMarker.size();
-    if (markerAt < 2 || !fileName.startsWith(u'.') ||
-        QStringView(fileName).mid(markerAt, TemporaryMarker.size()) != TemporaryMarker) {
-        return false;
-    }
-    for (qsizetype i = fileName.size() - SuffixLength; i < fileName.size(); ++i) {
-        if (!isSuffixLetter(fileName[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::error_code FileReplacement::writeAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -148,6 +126,8 @@ std::error_code FileReplacement::writeAll(int fd, const char* data, std::size_t 
 
 FileReplacement::FileReplacement(Writer writer)
     : m_writer(std::move(writer))
+    , m_targetStat(std::make_unique<struct stat>())
+    , m_accessStat(std::make_unique<struct stat>())
 {
 }
 
@@ -196,17 +176,17 @@ bool FileReplacement::resolveTarget(const QString& destination)
     if (m_oldFd < 0) {
         return errno == ELOOP ? fail(FileFailure::SymbolicLink) : fail(errno);
     }
-    if (::fstat(m_oldFd, &m_targetStat) != 0) {
+    if (::fstat(m_oldFd, m_targetStat.get()) != 0) {
         return fail(errno);
     }
-    if (m_targetStat.st_dev != look.st_dev || m_targetStat.st_ino != look.st_ino || !S_ISREG(m_targetStat.st_mode)) {
+    if (m_targetStat->st_dev != look.st_dev || m_targetStat->st_ino != look.st_ino || !S_ISREG(m_targetStat->st_mode)) {
         return fail(FileFailure::Changed);
     }
     // By the mode bits, not access(): for root access() always says yes.
-    if ((m_targetStat.st_mode & S_IWUSR) == 0) {
+    if ((m_targetStat->st_mode & S_IWUSR) == 0) {
         return fail(FileFailure::ReadOnly);
     }
-    if (m_targetStat.st_nlink > 1) {
+    if (m_targetStat->st_nlink > 1) {
         return fail(FileFailure::HardLinked);
     }
     return true;
@@ -218,7 +198,8 @@ bool FileReplacement::createTemporary()
     const QByteArray folder = m_target.left(slash + 1);
     const QByteArray name = m_target.mid(slash + 1);
     const QByteArray stem =
-        "." + shortenName(name, NAME_MAX - 1 - TemporaryMarker.size() - SuffixLength) + TemporaryMarker.toLatin1();
+        "." + shortenName(name, NAME_MAX - 1 - TemporaryName::Marker.size() - SuffixLength) +
+        TemporaryName::Marker.toLatin1();
     // A new file of its own gets the usual mode (0666 less the umask); one that takes another
     // file's access starts private and takes that file's mode only when complete, so a private
     // file's new content is never exposed.
@@ -246,15 +227,15 @@ bool FileReplacement::keepOwner()
     if (::fstat(m_fd, &made) != 0) {
         return fail(errno);
     }
-    const bool otherOwner = made.st_uid != m_accessStat.st_uid;
-    const bool otherGroup = made.st_gid != m_accessStat.st_gid;
+    const bool otherOwner = made.st_uid != m_accessStat->st_uid;
+    const bool otherGroup = made.st_gid != m_accessStat->st_gid;
     if (!otherOwner && !otherGroup) {
         return true;
     }
     // Only a privileged process may give a file to another user; any owner may give it a group
     // they are a member of. A file whose owner or group can't be kept is refused: given to the
     // runner instead, its mode would grant access to others than it did.
-    if (::fchown(m_fd, otherOwner ? m_accessStat.st_uid : uid_t(-1), otherGroup ? m_accessStat.st_gid : gid_t(-1)) ==
+    if (::fchown(m_fd, otherOwner ? m_accessStat->st_uid : uid_t(-1), otherGroup ? m_accessStat->st_gid : gid_t(-1)) ==
         0) {
         return true;
     }
@@ -279,8 +260,8 @@ bool FileReplacement::begin(const QString& destination, int madeFrom)
     m_accessFd = m_oldFd >= 0 ? m_oldFd : madeFrom;
     if (m_accessFd >= 0) {
         if (m_accessFd == m_oldFd) {
-            m_accessStat = m_targetStat;
-        } else if (::fstat(m_accessFd, &m_accessStat) != 0) {
+            *m_accessStat = *m_targetStat;
+        } else if (::fstat(m_accessFd, m_accessStat.get()) != 0) {
             return fail(errno);
         }
     }
@@ -370,7 +351,7 @@ bool FileReplacement::finish()
         if (!copyAttributes()) {
             return false;
         }
-        if (::fchmod(m_fd, m_accessStat.st_mode & 07777) != 0) {
+        if (::fchmod(m_fd, m_accessStat->st_mode & 07777) != 0) {
             return fail(errno);
         }
     }
@@ -392,7 +373,7 @@ bool FileReplacement::replace()
     if (m_oldFd >= 0) {
         struct stat now = {};
         if (::fstatat(AT_FDCWD, m_target.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !sameFileAndStamps(now, m_targetStat)) {
+            !sameFileAndStamps(now, *m_targetStat)) {
             return fail(FileFailure::Changed);
         }
         if (::rename(m_temporary.constData(), m_target.constData()) != 0) {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "common/temporaryname.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <system_error>
 
 // Replaces a file's content so that the old content is never lost before the new one is complete.
@@ -35,6 +36,8 @@
 // and waits for what was written well before, so little is left for the final sync.
 //
 // The bytes themselves go through the writer the owner gives, which is where fault tests cut in.
+struct stat;
+
 class FileReplacement
 {
 public:
@@ -50,14 +53,10 @@ public:
     // The writer of real files: write(2) until every byte is written, again after an interruption.
     static std::error_code writeAll(int fd, const char* data, std::size_t size);
 
-    // The marker in the names of temporary files.
-    static inline const QString TemporaryMarker = QStringLiteral(".quorrix-tmp-");
-
-    // True when a file name (no folder part) has the exact form of the temporary files made here:
-    // ".", at least one character of the destination's name, the marker, and six letters or digits.
-    // A process killed mid-replacement leaves such a file behind; the program's folder listings
-    // skip these names so that a leftover is never taken for a user's file.
-    static bool isTemporaryName(const QString& fileName);
+    // The temporary files' names are described in common/temporaryname.h; these two forward to it
+    // for callers that still name them here.
+    static inline const QString TemporaryMarker = TemporaryName::Marker;
+    static bool isTemporaryName(const QString& fileName) { return TemporaryName::isTemporaryName(fileName); }
 
     // Looks at the file to replace, creates the temporary file beside it and gives it the owner
     // and group it will keep. madeFrom, when not -1, is an open file whose access a destination
@@ -97,11 +96,11 @@ private:
     qint64 m_settled = 0;
     // The file at the destination, held open from begin() through the rename; -1 when none.
     int m_oldFd = -1;
-    struct stat m_targetStat = {};
+    std::unique_ptr<struct stat> m_targetStat;
     // The file whose owner, group, attributes and mode the new content takes, and its look;
     // -1 when the new file simply gets the usual mode of a new file.
     int m_accessFd = -1;
-    struct stat m_accessStat = {};
+    std::unique_ptr<struct stat> m_accessStat;
     bool m_replaced = false;
     QString m_failure;
 };

@@ -1,140 +1,14 @@
 #include "engine/modcrypt.h"
 
-#include "common/guardedprocedure.h"
-#include "engine/codepage.h"
-
-#include <QList>
-
-#include <cmath>
-#include <vector>
-
 namespace modCrypt {
 
-namespace {
-
-constexpr qsizetype MaxKeyLength = 32767;
-
-std::vector<unsigned char> keyCodes(const QString& key)
+QString Crypt(const QString& action, const QString& key, const QString& text, double seed)
 {
-    const QByteArray codes = CodePage::encode(key);
-    if (codes.size() > MaxKeyLength) {
-        failStatement(QStringLiteral("Overflow"));
+    if (action == QLatin1String("E")) {
+        return TextCipher::apply(TextCipher::Direction::Encrypt, key, text, seed);
     }
-    return {codes.begin(), codes.end()};
-}
-
-// Advances the 1-based key position the way both directions do: 1, 2, ..., L, 1, ...
-unsigned char nextKeyCode(const std::vector<unsigned char>& key, std::size_t& position)
-{
-    if (key.empty()) {
-        failStatement(QStringLiteral("Subscript out of range"));
-    }
-    position = position < key.size() ? position + 1 : 1;
-    return key[position - 1];
-}
-
-// Only blanks are trimmed from a pair, not other white space.
-QStringView trimSpaces(QStringView piece)
-{
-    while (!piece.isEmpty() && piece.front() == u' ') {
-        piece = piece.mid(1);
-    }
-    while (!piece.isEmpty() && piece.back() == u' ') {
-        piece.chop(1);
-    }
-    return piece;
-}
-
-QString hexPair(int value, QChar fill)
-{
-    return QStringLiteral("%1").arg(value, 2, 16, fill).toUpper();
-}
-
-QString encrypt(const QString& cipherKey, const QString& text, double seed)
-{
-    const std::vector<unsigned char> key = keyCodes(cipherKey);
-    // Seed x 10000 to the nearest 32-bit integer, halves to even (nearbyint in the default mode).
-    const double scaled = std::nearbyint(seed * 10000.0);
-    if (!(scaled >= -2147483648.0 && scaled <= 2147483647.0)) {
-        failStatement(QStringLiteral("Overflow"));
-    }
-    const auto r = static_cast<qint32>(scaled);
-    int offset = r % 255 + 1;
-
-    QString out = hexPair(offset, QLatin1Char('0'));
-    std::size_t position = 0;
-    for (const char c : CodePage::encode(text)) {
-        int m = (static_cast<unsigned char>(c) + offset) % 255;
-        m ^= nextKeyCode(key, position);
-        out += hexPair(m, QLatin1Char(' '));
-        offset = m;
-    }
-    return out;
-}
-
-QString decrypt(const QString& cipherKey, const QString& text)
-{
-    const std::vector<unsigned char> key = keyCodes(cipherKey);
-    const QList<uint> chars = text.toUcs4();
-    // Work on code points so that a character outside the Basic Multilingual Plane is one
-    // character, as everywhere else.
-    QString units;
-    for (uint c : chars) {
-        units.append(c <= 0xFFFF ? QChar(static_cast<char16_t>(c)) : QChar(u'?'));
-    }
-    if (units.size() < 3) {
-        return {};
-    }
-    int offset = readHexLenient(QStringView(units).left(2));
-    QString out;
-    std::size_t position = 0;
-    for (qsizetype p = 2; p < units.size(); p += 2) {
-        const int v = readHexLenient(trimSpaces(QStringView(units).mid(p, 2)));
-        const int t = nextKeyCode(key, position) ^ v;
-        const int code = t <= offset ? t + 255 - offset : t - offset;
-        out.append(CodePage::charOf(static_cast<unsigned char>(code)));
-        offset = v;
-    }
-    return out;
-}
-
-} // namespace
-
-int hexDigitValue(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
-}
-
-int readHexLenient(QStringView piece)
-{
-    int value = 0;
-    for (QChar ch : piece) {
-        const int digit = hexDigitValue(ch);
-        if (digit < 0) {
-            break;
-        }
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
-QString Crypt(const QString& Action, const QString& CipherKey, const QString& Text, double Seed)
-{
-    if (Action == QLatin1String("E")) {
-        return encrypt(CipherKey, Text, Seed);
-    }
-    if (Action == QLatin1String("D")) {
-        return decrypt(CipherKey, Text);
+    if (action == QLatin1String("D")) {
+        return TextCipher::apply(TextCipher::Direction::Decrypt, key, text, seed);
     }
     return {};
 }

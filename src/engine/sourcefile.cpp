@@ -13,6 +13,16 @@
 
 #include <cerrno>
 
+SourceFile::SourceFile()
+    : m_stat(std::make_unique<struct stat>())
+{
+}
+
+qint64 SourceFile::size() const
+{
+    return m_stat->st_size;
+}
+
 SourceFile::~SourceFile()
 {
     if (m_fd >= 0) {
@@ -58,10 +68,10 @@ bool SourceFile::open(const QString& path)
     if (m_fd < 0) {
         return errno == ELOOP ? fail(FileFailure::SymbolicLink) : fail(errno);
     }
-    if (::fstat(m_fd, &m_stat) != 0) {
+    if (::fstat(m_fd, m_stat.get()) != 0) {
         return fail(errno);
     }
-    if (!S_ISREG(m_stat.st_mode)) {
+    if (!S_ISREG(m_stat->st_mode)) {
         return fail(FileFailure::NotRegular);
     }
     if (!lock()) {
@@ -113,7 +123,7 @@ bool SourceFile::unchanged()
     struct stat now = {};
     struct stat atPath = {};
     if (::fstat(m_fd, &now) != 0 || ::fstatat(AT_FDCWD, m_path.constData(), &atPath, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !sameFileAndStamps(atPath, m_stat) || !sameFileAndStamps(now, m_stat)) {
+        !sameFileAndStamps(atPath, *m_stat) || !sameFileAndStamps(now, *m_stat)) {
         return fail(FileFailure::Changed);
     }
     return true;

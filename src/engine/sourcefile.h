@@ -3,9 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <sys/stat.h>
-
-#include <cstddef>
+#include <memory>
 
 // A regular file opened for reading by the file cipher, and locked while it is in hand.
 //
@@ -18,17 +16,19 @@
 // program wrote to the file, or put another file or a link at its path, while it was being read
 // (a program that puts the modification time back still changes the change time). The lock is
 // released and the file closed when the object goes.
+struct stat;
+
 class SourceFile
 {
 public:
-    SourceFile() = default;
+    SourceFile();
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
     ~SourceFile();
 
     bool open(const QString& path);
     // The size when the file was opened.
-    qint64 size() const { return m_stat.st_size; }
+    qint64 size() const;
     // The open file, -1 before a successful open.
     int descriptor() const { return m_fd; }
 
@@ -49,6 +49,7 @@ private:
 
     int m_fd = -1;
     QByteArray m_path;
-    struct stat m_stat = {};
+    // What the file looked like when it was opened.
+    std::unique_ptr<struct stat> m_stat;
     QString m_failure;
 };

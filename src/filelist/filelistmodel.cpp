@@ -30,11 +30,15 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    // No tool tip role: the list's own tool tip must keep showing over the rows.
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    // Over either cell a row's tool tip shows what the columns may cut: the full path, and the
+    // status below it once there is one.
+    if (role == Qt::ToolTipRole) {
+        return row.progress.isEmpty() ? row.text : row.text + u'\n' + row.progress;
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole) {
         return {};
     }
-    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
     case TextColumn:
         return row.text;
@@ -168,11 +172,8 @@ void FileListModel::cellChanged(int row, int column)
     if (column >= columnCount()) {
         return;
     }
+    // The row's tool tip shows both cells. Views ask for a tool tip when they show it, so the
+    // changed cell's notice names the role and the other cell needs no notice of its own.
     const QModelIndex cell = index(row, column);
-    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
-}
-
-bool IsInList(const FileListModel& list, const QString& path)
-{
-    return list.IsInList(path);
+    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
 }

@@ -61,6 +61,3 @@ private:
     std::vector<Row> m_rows;
     QStringList m_columns;
 };
-
-// Kept for callers that name the design's free function.
-bool IsInList(const FileListModel& list, const QString& path);

@@ -5,7 +5,7 @@
 #include "common/pathtext.h"
 #include "common/settingsstore.h"
 #include "engine/codepage.h"
-#include "engine/modcrypt.h"
+#include "engine/textcipher.h"
 #include "filelist/filelistmodel.h"
 #include "filelist/scramblesetting.h"
 #include "intake/addfolder.h"
@@ -40,7 +40,7 @@ std::optional<char32_t> readEscapedValue(QStringView digits)
 {
     char32_t value = 0;
     for (const QChar digit : digits) {
-        const int nibble = modCrypt::hexDigitValue(digit);
+        const int nibble = TextCipher::hexDigitValue(digit);
         if (nibble < 0) {
             return std::nullopt;
         }
@@ -171,8 +171,8 @@ void copySamplesOnce(const QString& programFolder, const ListFolder& listSampleF
     }
     // Without write permission for others, as a folder of the user's own files.
     QFile::setPermissions(staging.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther);
     if (QDir().rename(staging.path(), target)) {
         staging.setAutoRemove(false);
     } else if (!QFileInfo(target).isDir()) {
@@ -234,9 +234,8 @@ void TakeSampleSnapshot(const QString& programFolder, SettingsStore& settings, Y
     settings.WriteSetting(SettingsStore::Snapshot, record);
 }
 
-void LoadSampleFiles(FileListModel& list, const QString& programFolder, SettingsStore& settings,
-                     DialogService& dialogs, Yielder& yielder, const FileExistsCheck& fileExists,
-                     const ListFolder& listSampleFolder)
+void LoadSampleFiles(FileListModel& list, const QString& programFolder, SettingsStore& settings, DialogService& dialogs,
+                     Yielder& yielder, const FileExistsCheck& fileExists, const ListFolder& listSampleFolder)
 {
     QStringList entries;
     try {

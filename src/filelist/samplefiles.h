@@ -27,7 +27,7 @@ class Yielder;
 // the escape character U+007F itself are written as U+007F followed by six upper-case hex digits
 // of the character's Unicode value (surrogate pairs as one value, a lone surrogate as its own
 // 16-bit value). Every other character is kept, so a path made only of code-page characters
-// (without "|" or U+007F) is recorded exactly as the plain design record would be. The escaped
+// (without "|" or U+007F) is recorded exactly as the plain record of older versions is. The escaped
 // text holds only code-page characters, which the scrambling and the settings store carry back
 // character for character; unescaping after unscrambling restores the path exactly.
 namespace SampleFiles {
@@ -82,6 +82,3 @@ void LoadSampleFiles(FileListModel& list, const QString& programFolder, Settings
                      const ListFolder& listSampleFolder = listWithFolderWalk);
 
 } // namespace SampleFiles
-
-using SampleFiles::LoadSampleFiles;
-using SampleFiles::TakeSampleSnapshot;

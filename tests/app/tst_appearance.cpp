@@ -1,13 +1,20 @@
 // The skin, the pointer feedback and the reorder gesture on the real window.
 
+#include "app/cursorfile.h"
 #include "app/filelistview.h"
+#include "app/qtdialogservice.h"
+#include "app/textprogressbar.h"
 #include "appfixture.h"
+#include "common/errorreport.h"
 #include "engine/clsbinaryencryptor.h"
 #include "filelist/filelistmodel.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -33,6 +40,13 @@ private slots:
     void skinPresentAndAbsent();
     void pointerFeedbackNeverDisturbsTheHourglass();
     void missingHandCursorShowsTheDefaultPointer();
+    void optionLabelsFitTheirFrame();
+    void barShortensALongNameInTheMiddle();
+    void focusOnTheStartButtonIsClearlyVisible();
+    void smallMessageBoxesKeepTheirCaption_data();
+    void smallMessageBoxesKeepTheirCaption();
+    void cursorFileHotSpot_data();
+    void cursorFileHotSpot();
     void draggingARowCarriesItsPath_data();
     void draggingARowCarriesItsPath();
     void dragIconOnlyWhenItCanBeRead();
@@ -69,6 +83,8 @@ void TestAppearance::pointerFeedbackNeverDisturbsTheHourglass()
     hover(control<QPushButton>(form, "PushButton4"));
     QCOMPARE(form.MousePointer(), Form1::PointerCustom);
     QCOMPARE(form.cursor().shape(), Qt::BitmapCursor);
+    // The fingertip: the hot spot that HAND-M.CUR stores.
+    QCOMPARE(form.cursor().hotSpot(), QPoint(9, 0));
     hover(control<QLabel>(form, "Label1"));
     QCOMPARE(form.MousePointer(), Form1::PointerDefault);
     hover(control<QPushButton>(form, "PushButton2"));
@@ -106,6 +122,143 @@ void TestAppearance::missingHandCursorShowsTheDefaultPointer()
     QCOMPARE(form.MousePointer(), Form1::PointerCustom);
     QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     QVERIFY(fx.dialogs.messageBoxes.isEmpty());
+}
+
+void TestAppearance::optionLabelsFitTheirFrame()
+{
+    for (const bool skinned : {false, true}) {
+        AppFixture fx;
+        fx.installResources(skinned);
+        Form1& form = fx.start();
+        const auto* frame = control<QWidget>(form, "Frame1");
+        const auto* contents = control<QRadioButton>(form, "Option3");
+        const auto* names = control<QRadioButton>(form, "Option4");
+        // Each label is shown whole, the two keep apart, and the second ends inside the frame.
+        QVERIFY(contents->sizeHint().width() <= contents->width());
+        QVERIFY(names->sizeHint().width() <= names->width());
+        QVERIFY(contents->geometry().right() < names->x());
+        QVERIFY(names->geometry().right() < frame->width());
+        // Their left edges stay where they always were (240 and 2655 twips).
+        QCOMPARE(contents->x(), 16);
+        QCOMPARE(names->x(), 177);
+    }
+}
+
+void TestAppearance::barShortensALongNameInTheMiddle()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    auto* bar = control<TextProgressBar>(form, "ProgressBar1");
+    const QString path = QStringLiteral("/home/user/") + QString(200, u'x') + QStringLiteral("/report-final.txt");
+    form.setProgressText(QStringLiteral("Processing: ") + path);
+
+    QCOMPARE(form.progressText(), QStringLiteral("Processing: ") + path);
+    const QString shown = bar->text();
+    QVERIFY(shown.startsWith(QStringLiteral("Processing: /home/")));
+    QVERIFY(shown.endsWith(QStringLiteral("report-final.txt")));
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QVERIFY(bar->fontMetrics().horizontalAdvance(shown) <= bar->width() - 2 * TextProgressBar::TextMargin);
+
+    // A text that fits is shown as it is.
+    form.setProgressText(QStringLiteral("Processing: /tmp/a.txt"));
+    QCOMPARE(bar->text(), QStringLiteral("Processing: /tmp/a.txt"));
+}
+
+void TestAppearance::focusOnTheStartButtonIsClearlyVisible()
+{
+    for (const bool skinned : {false, true}) {
+        AppFixture fx;
+        fx.installResources(skinned);
+        Form1& form = fx.start();
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* start = control<QPushButton>(form, "PushButton2");
+        control<QLineEdit>(form, "Text1")->setFocus();
+        QTRY_VERIFY(!start->hasFocus());
+        const QImage without = start->grab().toImage();
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(start->hasFocus());
+        const QImage with = start->grab().toImage();
+        QCOMPARE(with.size(), without.size());
+        // The focus shows as a frame: at least a full ring of pixels around the button changes.
+        int changed = 0;
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                changed += with.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
+            }
+        }
+        QVERIFY2(changed >= 2 * (with.width() + with.height()),
+                 qPrintable(QStringLiteral("skin %1: %2 pixels changed").arg(skinned).arg(changed)));
+    }
+}
+
+void TestAppearance::smallMessageBoxesKeepTheirCaption_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shownCaption");
+    QTest::newRow("the application title") << QString() << QStringLiteral("Quorrix");
+    QTest::newRow("the error box") << ErrorReport::Caption << QStringLiteral("Application Error");
+}
+
+void TestAppearance::smallMessageBoxesKeepTheirCaption()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, shownCaption);
+    QtDialogService dialogs;
+    dialogs.setApplicationTitle(QStringLiteral("Quorrix"));
+    QString seenTitle;
+    int seenWidth = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seenTitle = box->windowTitle();
+        seenWidth = box->width();
+        box->accept();
+    });
+    static_cast<DialogService&>(dialogs).messageBox(QStringLiteral("Done."), caption, DialogService::Buttons::Ok,
+                                                    DialogService::Icon::None);
+    QCOMPARE(seenTitle, shownCaption);
+    QVERIFY(seenWidth >= QtDialogService::messageBoxMinimumWidth(shownCaption));
+    QVERIFY(QtDialogService::messageBoxMinimumWidth(shownCaption) >= QtDialogService::MessageBoxMinimumWidth);
+}
+
+void TestAppearance::cursorFileHotSpot_data()
+{
+    // Header (reserved, type, count) and the first entry: size, colours, reserved, hot spot x, y.
+    const auto file = [](quint16 type, quint16 count, quint16 x, quint16 y) {
+        QByteArray bytes;
+        for (quint16 word : {quint16(0), type, count}) {
+            bytes.append(char(word & 0xFF)).append(char(word >> 8));
+        }
+        bytes.append("\x20\x20\x00\x00", 4);
+        for (quint16 word : {x, y}) {
+            bytes.append(char(word & 0xFF)).append(char(word >> 8));
+        }
+        return bytes + QByteArray(8, '\0');
+    };
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QPoint>("hotSpot");
+    QTest::newRow("cursor") << file(2, 1, 9, 0) << true << QPoint(9, 0);
+    QTest::newRow("two-byte values") << file(2, 1, 0x0102, 0x0304) << true << QPoint(0x0102, 0x0304);
+    QTest::newRow("an icon has none") << file(1, 1, 9, 0) << false << QPoint();
+    QTest::newRow("no image") << file(2, 0, 9, 0) << false << QPoint();
+    QTest::newRow("cut short") << file(2, 1, 9, 0).left(21) << false << QPoint();
+    QTest::newRow("shipped file") << readAll(QStringLiteral(QUORRIX_RESOURCE_DIR "/HAND-M.CUR")) << true
+                                  << QPoint(9, 0);
+}
+
+void TestAppearance::cursorFileHotSpot()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, found);
+    QFETCH(QPoint, hotSpot);
+    const std::optional<QPoint> read = cursorHotSpot(contents);
+    QCOMPARE(read.has_value(), found);
+    if (found) {
+        QCOMPARE(*read, hotSpot);
+    }
 }
 
 void TestAppearance::draggingARowCarriesItsPath_data()

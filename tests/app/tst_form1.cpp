@@ -7,6 +7,7 @@
 #include "engine/clsbinaryencryptor.h"
 #include "filelist/filelistmodel.h"
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -27,7 +29,9 @@ class TestForm1 : public QObject
     Q_OBJECT
 
 private slots:
-    void controlsCarryTheirDesignNamesAndCaptions();
+    void controlsCarryTheirFixedNamesAndCaptions();
+    void controlsAreNamedForAssistiveTechnology();
+    void windowTextsGoThroughTranslation();
     void firstStartOnAnEmptyStore();
     void encryptDecryptChoiceIsRestored_data();
     void encryptDecryptChoiceIsRestored();
@@ -43,7 +47,7 @@ private slots:
     void closingDuringARunLeavesEveryFileWhole();
 };
 
-void TestForm1::controlsCarryTheirDesignNamesAndCaptions()
+void TestForm1::controlsCarryTheirFixedNamesAndCaptions()
 {
     AppFixture fx;
     Form1& form = fx.start();
@@ -81,6 +85,53 @@ void TestForm1::controlsCarryTheirDesignNamesAndCaptions()
     }
 }
 
+void TestForm1::controlsAreNamedForAssistiveTechnology()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    const auto accessibleName = [&](const char* name) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control<QWidget>(form, name));
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    for (const char* name : {"PushButton2", "PushButton3", "PushButton4", "PushButton5", "PushButton6", "Option1",
+                             "Option2", "Option3", "Option4"}) {
+        QCOMPARE(accessibleName(name), control<QAbstractButton>(form, name)->text());
+    }
+    QCOMPARE(accessibleName("Frame1"), QStringLiteral("Encrypt Options"));
+    QCOMPARE(accessibleName("Frame2"), QStringLiteral("Options"));
+    QCOMPARE(accessibleName("Text1"), QStringLiteral("Password"));
+    QCOMPARE(control<QLabel>(form, "Label1")->buddy(), control<QWidget>(form, "Text1"));
+    QCOMPARE(accessibleName("ListView1"), QStringLiteral("File(s)"));
+    QCOMPARE(accessibleName("ProgressBar1"), QStringLiteral("Progress"));
+}
+
+void TestForm1::windowTextsGoThroughTranslation()
+{
+    // A translator that marks every text it is asked for.
+    class MarkingTranslator : public QTranslator
+    {
+    public:
+        QString translate(const char*, const char* source, const char*, int) const override
+        {
+            return QStringLiteral("<%1>").arg(QString::fromUtf8(source));
+        }
+        bool isEmpty() const override { return false; }
+    } marking;
+    QCoreApplication::installTranslator(&marking);
+    AppFixture fx;
+    Form1& form = fx.start();
+    QCoreApplication::removeTranslator(&marking);
+
+    QCOMPARE(control<QPushButton>(form, "PushButton2")->text(), QStringLiteral("<Start Encrypting / Decrypting>"));
+    QCOMPARE(control<QGroupBox>(form, "Frame1")->title(), QStringLiteral("<Encrypt Options>"));
+    QCOMPARE(control<QRadioButton>(form, "Option4")->text(),
+             QStringLiteral("<Encrypt contents of files and filename>"));
+    QCOMPARE(control<QLabel>(form, "Label1")->text(), QStringLiteral("<Password:>"));
+    QVERIFY(control<FileListView>(form, "ListView1")->toolTip().startsWith(QStringLiteral("<Drag and drop")));
+    QCOMPARE(form.fileList().headerData(0, Qt::Horizontal).toString(), QStringLiteral("<File(s)>"));
+    QCOMPARE(form.progressText(), QStringLiteral("<Progress Bar>"));
+}
+
 void TestForm1::firstStartOnAnEmptyStore()
 {
     AppFixture fx;
@@ -90,6 +141,8 @@ void TestForm1::firstStartOnAnEmptyStore()
     QCOMPARE(form.windowTitle(), QStringLiteral("Quorrix"));
     QCOMPARE(form.applicationTitle(), QStringLiteral("Quorrix"));
     QCOMPARE(fx.dialogs.applicationTitle(), QStringLiteral("Quorrix"));
+    // No display name of the program's own: the platform would append it to every dialog caption.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     QVERIFY(control<QRadioButton>(form, "Option1")->isChecked());
     QVERIFY(control<QRadioButton>(form, "Option3")->isChecked());
     QVERIFY(form.hasHandCursor());

@@ -104,6 +104,7 @@ private slots:
     void dragWithoutFilesIsRefused();
     void aDropIsAlwaysACopy();
     void namesThatCannotBeAddedAreShownAfterADrop();
+    void argumentsAreAddedAsADropAddsThem();
 
     void sampleFilesLoadOnceAndOpenTheirFolder();
 };
@@ -307,6 +308,36 @@ void TestIntakeRoutes::dropOfFilesAndFolders()
     QCOMPARE(listedPaths(form), QStringList({w + QStringLiteral("/one.txt"), w + QStringLiteral("/dir/inner.txt"),
                                              w + QStringLiteral("/dir/sub/deeper.txt"), w + QStringLiteral("/~two.txt"),
                                              w + QStringLiteral("/one.txt")}));
+}
+
+void TestIntakeRoutes::argumentsAreAddedAsADropAddsThem()
+{
+    AppFixture fx;
+    const QString w = fx.workFolder();
+    makeFile(w + QStringLiteral("/one.txt"));
+    makeFile(w + QStringLiteral("/dir/inner.txt"));
+    makeFile(w + QStringLiteral("/dir/~skipped.txt"));
+    makeFile(w + QStringLiteral("/dir/sub/deeper.txt"));
+    const QStringList named = {w + QStringLiteral("/dir"), w + QStringLiteral("/vanished.txt"),
+                               w + QStringLiteral("/one.txt")};
+
+    AppFixture dropped;
+    Form1& dropTarget = dropped.start();
+    std::unique_ptr<QMimeData> data(fileList(named));
+    QVERIFY(drop(dropTarget.listView(), data.get()));
+
+    Form1& form = fx.start();
+    // A relative name means the folder the program was started in.
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(w);
+    form.addArguments({w + QStringLiteral("/dir"), QStringLiteral("vanished.txt"), QStringLiteral("./one.txt")});
+    QDir::setCurrent(started);
+
+    QCOMPARE(listedPaths(form), listedPaths(dropTarget));
+    QCOMPARE(listedPaths(form),
+             QStringList({w + QStringLiteral("/dir/inner.txt"), w + QStringLiteral("/dir/sub/deeper.txt"),
+                          w + QStringLiteral("/one.txt")}));
+    QVERIFY(fx.dialogs.messageBoxes.isEmpty());
 }
 
 void TestIntakeRoutes::dragWithoutFilesIsRefused()

@@ -170,7 +170,7 @@ void TestCommon::normalizePathCollapsesPairs()
 {
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    QCOMPARE(NormalizePath(path), expected);
+    QCOMPARE(PathText::NormalizePath(path), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCommon)

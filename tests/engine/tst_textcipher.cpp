@@ -3,12 +3,25 @@
 #include "common/guardedprocedure.h"
 #include "engine/codepage.h"
 #include "engine/modcrypt.h"
+#include "engine/textcipher.h"
 
 #include <QtTest>
 
-using modCrypt::Crypt;
-using modCrypt::CryptKey;
-using modCrypt::CryptSeed;
+using TextCipher::Direction;
+
+namespace {
+
+QString encryptWith(const QString& key, const QString& text)
+{
+    return TextCipher::apply(Direction::Encrypt, key, text, TextCipher::FixedSeed);
+}
+
+QString decryptWith(const QString& key, const QString& text)
+{
+    return TextCipher::apply(Direction::Decrypt, key, text, TextCipher::FixedSeed);
+}
+
+} // namespace
 
 class TestTextCipher : public QObject
 {
@@ -22,11 +35,11 @@ private slots:
     void encryptsFixedVectors_data();
     void encryptsFixedVectors();
     void decodesEveryCodeFrom1To254();
-    void zeroAnd255ComeBackAsTheDesignSays();
+    void zeroComesBackAs255();
     void decryptReadsForeignTextLeniently_data();
     void decryptReadsForeignTextLeniently();
     void keyCyclesFromItsFirstCharacter();
-    void otherActionsGiveEmptyText();
+    void cryptTakesEAndDOnly();
     void keyFailures();
 };
 
@@ -71,14 +84,14 @@ void TestTextCipher::encryptsFixedVectors_data()
     QTest::newRow("file name") << QStringLiteral("report.txt") << QStringLiteral("8384987896789DBA5EA76D");
     QTest::newRow("code page letters") << QStringLiteral("\u00E9\u20AC") << QStringLiteral("831CED");
     QTest::newRow("outside the code page counts as ?")
-        << QStringLiteral("\u0416\u4E2D") << Crypt(QStringLiteral("E"), CryptKey, QStringLiteral("??"), CryptSeed);
+        << QStringLiteral("\u0416\u4E2D") << TextCipher::encrypt(QStringLiteral("??"));
 }
 
 void TestTextCipher::encryptsFixedVectors()
 {
     QFETCH(QString, plain);
     QFETCH(QString, hex);
-    const QString made = Crypt(QStringLiteral("E"), CryptKey, plain, CryptSeed);
+    const QString made = TextCipher::encrypt(plain);
     QCOMPARE(made, hex);
     QCOMPARE(made.size(), 2 + 2 * plain.toUcs4().size());
     QVERIFY(!made.contains(u'_'));
@@ -91,18 +104,17 @@ void TestTextCipher::decodesEveryCodeFrom1To254()
         codes.append(static_cast<char>(c));
     }
     const QString plain = CodePage::decode(codes);
-    for (const QString& key : {CryptKey, QStringLiteral("xyz"), QStringLiteral("\u00FF\u0001")}) {
-        const QString hex = Crypt(QStringLiteral("E"), key, plain, CryptSeed);
+    for (const QString& key : {TextCipher::FixedKey, QStringLiteral("xyz"), QStringLiteral("\u00FF\u0001")}) {
+        const QString hex = encryptWith(key, plain);
         QVERIFY(hex.contains(QStringLiteral(" "))); // values below 0x10 show a blank, not a zero
-        QCOMPARE(Crypt(QStringLiteral("D"), key, hex, CryptSeed), plain);
+        QCOMPARE(decryptWith(key, hex), plain);
     }
 }
 
-void TestTextCipher::zeroAnd255ComeBackAsTheDesignSays()
+void TestTextCipher::zeroComesBackAs255()
 {
     const QString withZero = QStringLiteral("ab") + QChar(0) + QStringLiteral("c");
-    const QString back =
-        Crypt(QStringLiteral("D"), CryptKey, Crypt(QStringLiteral("E"), CryptKey, withZero, CryptSeed), CryptSeed);
+    const QString back = TextCipher::decrypt(TextCipher::encrypt(withZero));
     QCOMPARE(back, QStringLiteral("ab\u00FFc"));
 }
 
@@ -123,36 +135,41 @@ void TestTextCipher::decryptReadsForeignTextLeniently()
 {
     QFETCH(QString, text);
     QFETCH(QString, plain);
-    QCOMPARE(Crypt(QStringLiteral("D"), CryptKey, text, CryptSeed), plain);
+    QCOMPARE(TextCipher::decrypt(text), plain);
 }
 
 void TestTextCipher::keyCyclesFromItsFirstCharacter()
 {
     // With key "abc" the five characters use a, b, c, a, b.
-    QCOMPARE(Crypt(QStringLiteral("E"), QStringLiteral("abc"), QStringLiteral("hello"), CryptSeed),
-             QStringLiteral("838A8D9A66B7"));
+    QCOMPARE(encryptWith(QStringLiteral("abc"), QStringLiteral("hello")), QStringLiteral("838A8D9A66B7"));
     // A one-character key serves every character.
-    const QString hex = Crypt(QStringLiteral("E"), QStringLiteral("k"), QStringLiteral("aaaa"), CryptSeed);
-    QCOMPARE(Crypt(QStringLiteral("D"), QStringLiteral("k"), hex, CryptSeed), QStringLiteral("aaaa"));
+    const QString hex = encryptWith(QStringLiteral("k"), QStringLiteral("aaaa"));
+    QCOMPARE(decryptWith(QStringLiteral("k"), hex), QStringLiteral("aaaa"));
 }
 
-void TestTextCipher::otherActionsGiveEmptyText()
+void TestTextCipher::cryptTakesEAndDOnly()
 {
+    // The older entry point: "E" and "D" are the two directions; any other action gives nothing.
+    const QString plain = QStringLiteral("granite");
+    const QString hex = modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey, plain, modCrypt::CryptSeed);
+    QCOMPARE(hex, TextCipher::encrypt(plain));
+    QCOMPARE(modCrypt::Crypt(QStringLiteral("D"), modCrypt::CryptKey, hex, modCrypt::CryptSeed), plain);
     for (const char* action : {"e", "d", "", "X", "EE"}) {
-        QCOMPARE(Crypt(QString::fromLatin1(action), CryptKey, QStringLiteral("abc"), CryptSeed), QString());
+        QCOMPARE(modCrypt::Crypt(QString::fromLatin1(action), modCrypt::CryptKey, QStringLiteral("abc"),
+                                 modCrypt::CryptSeed),
+                 QString());
     }
 }
 
 void TestTextCipher::keyFailures()
 {
     // An empty key fails only once a character needs it.
-    QCOMPARE(Crypt(QStringLiteral("E"), QString(), QString(), CryptSeed), QStringLiteral("83"));
-    QVERIFY_THROWS_EXCEPTION(StatementFailure, Crypt(QStringLiteral("E"), QString(), QStringLiteral("a"), CryptSeed));
-    QVERIFY_THROWS_EXCEPTION(StatementFailure,
-                             Crypt(QStringLiteral("D"), QString(), QStringLiteral("8395"), CryptSeed));
+    QCOMPARE(encryptWith(QString(), QString()), QStringLiteral("83"));
+    QVERIFY_THROWS_EXCEPTION(StatementFailure, encryptWith(QString(), QStringLiteral("a")));
+    QVERIFY_THROWS_EXCEPTION(StatementFailure, decryptWith(QString(), QStringLiteral("8395")));
     const QString longKey(32768, u'k');
-    QVERIFY_THROWS_EXCEPTION(StatementFailure, Crypt(QStringLiteral("E"), longKey, QString(), CryptSeed));
-    QCOMPARE(Crypt(QStringLiteral("E"), QString(32767, u'k'), QString(), CryptSeed), QStringLiteral("83"));
+    QVERIFY_THROWS_EXCEPTION(StatementFailure, encryptWith(longKey, QString()));
+    QCOMPARE(encryptWith(QString(32767, u'k'), QString()), QStringLiteral("83"));
 }
 
 QTEST_GUILESS_MAIN(TestTextCipher)

@@ -17,6 +17,7 @@ private slots:
     void keepsDuplicatesAndColumns();
     void isInList_data();
     void isInList();
+    void rowToolTipShowsPathAndStatus();
 };
 
 namespace {
@@ -173,7 +174,19 @@ void TestFileListModel::isInList()
     QObject owner;
     FileListModel& list = *makeList(&owner, rows);
     QCOMPARE(list.IsInList(path), expected);
-    QCOMPARE(IsInList(list, path), expected);
+}
+
+void TestFileListModel::rowToolTipShowsPathAndStatus()
+{
+    QObject owner;
+    FileListModel& list = *makeList(&owner, {"/a/long/folder/report.txt"});
+    const auto tip = [&](int column) { return list.data(list.index(0, column), Qt::ToolTipRole).toString(); };
+    QCOMPARE(tip(FileListModel::TextColumn), QStringLiteral("/a/long/folder/report.txt"));
+    list.setProgress(0, QStringLiteral("Error occured while encrypting this file: No space left on device"));
+    const QString both =
+        QStringLiteral("/a/long/folder/report.txt\nError occured while encrypting this file: No space left on device");
+    QCOMPARE(tip(FileListModel::TextColumn), both);
+    QCOMPARE(tip(FileListModel::ProgressColumn), both);
 }
 
 int runFileListModelTests(int argc, char** argv)

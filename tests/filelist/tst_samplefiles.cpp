@@ -361,20 +361,20 @@ void TestSampleFiles::recordReadsBackThroughSettingsFile()
     const QString iniFile = samples.dir.filePath(QStringLiteral("Brenvale.conf"));
     IniSettingsStore settings(iniFile);
     NoOpYielder yielder;
-    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    SampleFiles::TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
 
     // The stored text reads back character for character in a fresh reader.
     const QString stored = settings.ReadSetting(SettingsStore::Snapshot, QString());
     QVERIFY(!stored.isEmpty());
     QCOMPARE(CodePage::decode(CodePage::encode(stored)), stored);
     MemorySettingsStore memory;
-    TakeSampleSnapshot(samples.program, memory, yielder, listFiles);
+    SampleFiles::TakeSampleSnapshot(samples.program, memory, yielder, listFiles);
     QCOMPARE(stored, memory.ReadSetting(SettingsStore::Snapshot, QString()));
 
     FileListModel list;
     FakeDialogService dialogs;
     dialogs.messageAnswers = {DialogService::Answer::No};
-    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
+    SampleFiles::LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
     QStringList expected = samples.paths;
     expected.sort();
     QStringList loaded = texts(list);
@@ -388,12 +388,13 @@ void TestSampleFiles::snapshotRecordsTheSampleFolder()
     MemorySettingsStore settings;
     NoOpYielder yielder;
     QStringList askedFolders;
-    TakeSampleSnapshot(samples.program, settings, yielder, [&](const QString& folder, const QString& pattern) {
-        askedFolders << folder + u' ' + pattern;
-        return listFiles(folder, pattern);
-    });
+    SampleFiles::TakeSampleSnapshot(samples.program, settings, yielder,
+                                    [&](const QString& folder, const QString& pattern) {
+                                        askedFolders << folder + u' ' + pattern;
+                                        return listFiles(folder, pattern);
+                                    });
     QCOMPARE(askedFolders, QStringList{samples.program + QStringLiteral("/Samples *.*")});
-    // Plain paths of code-page characters make the design's own record: entries joined with "|".
+    // Plain paths of code-page characters make the plain record of older versions: entries joined with "|".
     const QString record = settings.ReadSetting(SettingsStore::Snapshot, QString());
     QCOMPARE(UnscrambleSetting(record, QStringLiteral("plumtide"), yielder), samples.paths.join(u'|'));
 }
@@ -403,13 +404,13 @@ void TestSampleFiles::snapshotOfMissingFolderIsEmpty()
     QTemporaryDir dir;
     MemorySettingsStore settings;
     NoOpYielder yielder;
-    TakeSampleSnapshot(dir.path(), settings, yielder, listFiles);
+    SampleFiles::TakeSampleSnapshot(dir.path(), settings, yielder, listFiles);
     QCOMPARE(settings.values.count(SettingsStore::Snapshot), 1u);
     QCOMPARE(settings.ReadSetting(SettingsStore::Snapshot, QStringLiteral("absent")), QString());
 
     FileListModel list;
     FakeDialogService dialogs;
-    LoadSampleFiles(list, dir.path(), settings, dialogs, yielder, fileExists);
+    SampleFiles::LoadSampleFiles(list, dir.path(), settings, dialogs, yielder, fileExists);
     QCOMPARE(list.count(), 0);
     QCOMPARE(dialogs.messageBoxes.size(), 1);
 }
@@ -424,8 +425,8 @@ void TestSampleFiles::snapshotOverflowWritesNothing()
         names << QStringLiteral("%1").arg(i, 80, 10, QLatin1Char('0'));
     }
     try {
-        TakeSampleSnapshot(QStringLiteral("/opt/quorrix"), settings, yielder,
-                           [&](const QString&, const QString&) { return names; });
+        SampleFiles::TakeSampleSnapshot(QStringLiteral("/opt/quorrix"), settings, yielder,
+                                        [&](const QString&, const QString&) { return names; });
         QFAIL("no overflow");
     } catch (const StatementFailure& failure) {
         QCOMPARE(failure.description(), QStringLiteral("Overflow"));
@@ -438,13 +439,13 @@ void TestSampleFiles::loadAddsExistingSamplesOnce()
     SampleFolder samples;
     MemorySettingsStore settings;
     NoOpYielder yielder;
-    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    SampleFiles::TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
 
     FileListModel list;
     list.AddFileRow(QStringLiteral("/elsewhere/x.txt"));
     FakeDialogService dialogs;
-    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
-    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
+    SampleFiles::LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
+    SampleFiles::LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
     QCOMPARE(texts(list), QStringList{QStringLiteral("/elsewhere/x.txt")} + samples.paths);
     QCOMPARE(dialogs.messageBoxes.size(), 2);
 }
@@ -455,13 +456,13 @@ void TestSampleFiles::loadSkipsRenamedAndDeletedSamples()
     SampleFolder samples(QStringLiteral("pro//gram"));
     MemorySettingsStore settings;
     NoOpYielder yielder;
-    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    SampleFiles::TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
     QVERIFY(QFile::rename(samples.paths[0], samples.paths[0] + QStringLiteral("_enc")));
     QVERIFY(QFile::remove(samples.paths[2]));
 
     FileListModel list;
     FakeDialogService dialogs;
-    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
+    SampleFiles::LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
     QCOMPARE(texts(list), QStringList{samples.paths[1]});
     QVERIFY(list.text(0).contains(QStringLiteral("pro//gram/Samples/")));
 }
@@ -481,7 +482,7 @@ void TestSampleFiles::loadAsksAndOpensOnlyOnYes()
     SampleFolder samples;
     MemorySettingsStore settings;
     NoOpYielder yielder;
-    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    SampleFiles::TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
 
     FileListModel list;
     FakeDialogService dialogs;
@@ -489,7 +490,7 @@ void TestSampleFiles::loadAsksAndOpensOnlyOnYes()
     // The rows are in the list by the time the question shows.
     int rowsWhenAsked = -1;
     dialogs.onMessageBox = [&](const FakeDialogService::MessageBoxCall&) { rowsWhenAsked = list.count(); };
-    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
+    SampleFiles::LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
 
     QCOMPARE(rowsWhenAsked, 3);
     QCOMPARE(dialogs.messageBoxes.size(), 1);
@@ -512,7 +513,7 @@ void TestSampleFiles::loadWithoutRecordAddsNothingAndStillAsks()
     FileListModel list;
     FakeDialogService dialogs;
     QStringList checked;
-    LoadSampleFiles(list, dir.path(), settings, dialogs, yielder, [&](const QString& path) {
+    SampleFiles::LoadSampleFiles(list, dir.path(), settings, dialogs, yielder, [&](const QString& path) {
         checked << path;
         return fileExists(path);
     });
@@ -527,13 +528,13 @@ void TestSampleFiles::loadFailureKeepsEarlierRowsAndSkipsQuestion()
     SampleFolder samples;
     MemorySettingsStore settings;
     NoOpYielder yielder;
-    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    SampleFiles::TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
 
     FileListModel list;
     FakeDialogService dialogs;
     int checks = 0;
     try {
-        LoadSampleFiles(list, samples.program, settings, dialogs, yielder, [&](const QString& path) {
+        SampleFiles::LoadSampleFiles(list, samples.program, settings, dialogs, yielder, [&](const QString& path) {
             if (++checks == 2) {
                 failStatement(QStringLiteral("Device not ready"));
             }
@@ -548,8 +549,8 @@ void TestSampleFiles::loadFailureKeepsEarlierRowsAndSkipsQuestion()
 
     // A stored record too long for the character counter fails the same way, before any row.
     settings.WriteSetting(SettingsStore::Snapshot, QString(32768, u'a'));
-    QVERIFY_THROWS_EXCEPTION(StatementFailure,
-                             LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists));
+    QVERIFY_THROWS_EXCEPTION(
+        StatementFailure, SampleFiles::LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists));
     QCOMPARE(list.count(), 1);
     QVERIFY(dialogs.messageBoxes.isEmpty());
 }
@@ -559,15 +560,15 @@ void TestSampleFiles::closingStopsTheRecordAndTheLoad()
     SampleFolder samples;
     MemorySettingsStore settings;
     CountingYielder closing(5);
-    TakeSampleSnapshot(samples.program, settings, closing, listFiles);
+    SampleFiles::TakeSampleSnapshot(samples.program, settings, closing, listFiles);
     QVERIFY(settings.values.empty());
 
     NoOpYielder yielder;
-    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    SampleFiles::TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
     FileListModel list;
     FakeDialogService dialogs;
     CountingYielder closingAgain(5);
-    LoadSampleFiles(list, samples.program, settings, dialogs, closingAgain, fileExists);
+    SampleFiles::LoadSampleFiles(list, samples.program, settings, dialogs, closingAgain, fileExists);
     QCOMPARE(list.count(), 0);
     QVERIFY(dialogs.messageBoxes.isEmpty());
 }
@@ -580,7 +581,7 @@ void TestSampleFiles::readOnlyProgramFolderCopiesSamplesOnce()
     QVERIFY(!copies.startsWith(samples.program));
     MemorySettingsStore settings;
     NoOpYielder yielder;
-    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    SampleFiles::TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
 
     // The record names the user's copies; the copies are the samples' bytes and can be replaced.
     QStringList copied;
@@ -596,14 +597,14 @@ void TestSampleFiles::readOnlyProgramFolderCopiesSamplesOnce()
 
     FileListModel list;
     FakeDialogService dialogs;
-    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists, listFiles);
+    SampleFiles::LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists, listFiles);
     QCOMPARE(texts(list), copied);
     QCOMPARE(dialogs.openedFolders, QStringList{copies + u'/'});
 
     // Once: a copy the user encrypted under a hidden name is not copied again beside it.
     QVERIFY(QFile::rename(copied[0], copies + QStringLiteral("/6162_enc")));
     MemorySettingsStore fresh;
-    TakeSampleSnapshot(samples.program, fresh, yielder, listFiles);
+    SampleFiles::TakeSampleSnapshot(samples.program, fresh, yielder, listFiles);
     QVERIFY(!QFileInfo::exists(copied[0]));
     QCOMPARE(entriesOf(fresh).size(), 3);
     QVERIFY(entriesOf(fresh).contains(copies + QStringLiteral("/6162_enc")));
@@ -626,7 +627,7 @@ void TestSampleFiles::goneRecordIsTakenAgain()
     }
     MemorySettingsStore settings;
     NoOpYielder yielder;
-    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    SampleFiles::TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
     const QStringList before = entriesOf(settings);
     QCOMPARE(before.size(), 3);
 
@@ -641,7 +642,7 @@ void TestSampleFiles::goneRecordIsTakenAgain()
     FileListModel list;
     FakeDialogService dialogs;
     dialogs.messageAnswers = {DialogService::Answer::No};
-    LoadSampleFiles(list, program, settings, dialogs, yielder, fileExists, listFiles);
+    SampleFiles::LoadSampleFiles(list, program, settings, dialogs, yielder, fileExists, listFiles);
     const QString folder = readOnly ? SampleFiles::userSampleFolder() : program + QStringLiteral("/Samples");
     QStringList expected;
     for (const QString& path : before) {
@@ -660,14 +661,14 @@ void TestSampleFiles::keptFolderKeepsRecordOfHiddenNames()
     SampleFolder samples;
     MemorySettingsStore settings;
     NoOpYielder yielder;
-    TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    SampleFiles::TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
     const QString record = settings.ReadSetting(SettingsStore::Snapshot, QString());
     for (const QString& path : samples.paths) {
         QVERIFY(QFile::rename(path, path + QStringLiteral("_enc")));
     }
     FileListModel list;
     FakeDialogService dialogs;
-    LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists, listFiles);
+    SampleFiles::LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists, listFiles);
     QCOMPARE(list.count(), 0);
     QCOMPARE(settings.ReadSetting(SettingsStore::Snapshot, QString()), record);
 }
@@ -683,7 +684,7 @@ void TestSampleFiles::copyFailureWritesNoRecord()
     MemorySettingsStore settings;
     NoOpYielder yielder;
     try {
-        TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+        SampleFiles::TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
         QFAIL("the failed copy must reach the caller");
     } catch (const StatementFailure& failure) {
         QVERIFY2(failure.description().startsWith(QStringLiteral("The sample files could not be copied to ")),

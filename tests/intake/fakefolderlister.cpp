@@ -36,7 +36,7 @@ FakeFolderLister::FakeFolderLister()
 
 QString FakeFolderLister::key(const QString& path)
 {
-    QString k = NormalizePath(NormalizePath(path));
+    QString k = PathText::NormalizePath(PathText::NormalizePath(path));
     while (k.size() > 1 && k.endsWith(u'/')) {
         k.chop(1);
     }
@@ -83,7 +83,7 @@ int FakeFolderLister::valueOf(const QString& k, const Node& n) const
         return *n.attributeValue;
     }
     int value = n.kind == EntryKind::Folder ? 16 : 32;
-    if (GetFileName(k).startsWith(u'.')) {
+    if (PathText::GetFileName(k).startsWith(u'.')) {
         value |= 2;
     }
     return value;

@@ -20,7 +20,7 @@ using namespace AddFolder;
 
 namespace {
 
-// The design's example: W holds A and B, A holds A1 and A2, B holds B1, listed in that order.
+// A small tree: W holds A and B, A holds A1 and A2, B holds B1, listed in that order.
 void addExampleTree(FakeFolderLister& lister)
 {
     lister.addFolder("/W/A/A1");
@@ -51,7 +51,7 @@ QStringList normalized(const QStringList& paths)
 {
     QStringList out;
     for (const QString& path : paths) {
-        out.append(NormalizePath(path));
+        out.append(PathText::NormalizePath(path));
     }
     return out;
 }

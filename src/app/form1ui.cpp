@@ -1,0 +1,149 @@
+#include "app/form1ui.h"
+
+#include "app/filelistview.h"
+#include "app/textprogressbar.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace Ui {
+
+namespace {
+
+// Every text goes through translation, in the "Form1" context.
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Form1", text);
+}
+
+// The window's fonts: Arial bold 9 pt, and 11.25 pt on the push buttons.
+QFont windowFont(qreal points)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+QRect twips(const QWidget& form, int left, int top, int width, int height)
+{
+    return {twipsToPixels(form, left), twipsToPixels(form, top), twipsToPixels(form, width),
+            twipsToPixels(form, height)};
+}
+
+} // namespace
+
+const QString FocusRule = QStringLiteral("QPushButton:focus { border: 2px solid palette(highlight); border-radius: "
+                                         "3px; background-color: palette(button); }");
+const QString OptionSpacingRule = QStringLiteral("QRadioButton { spacing: 2px; }");
+const QString SkinOptionSpacingRule = QStringLiteral("QRadioButton#Option3, QRadioButton#Option4 { spacing: 2px; }");
+
+int twipsToPixels(const QWidget& form, int twips)
+{
+    // 15 twips to a pixel at 96 DPI, scaled with the screen's DPI.
+    const qreal dpi = form.logicalDpiX() > 0 ? form.logicalDpiX() : 96;
+    return qRound(twips / 15.0 * dpi / 96.0);
+}
+
+void Form1::setupUi(QWidget* form)
+{
+    const QWidget& f = *form;
+    form->setObjectName(QStringLiteral("Form1"));
+    form->setFont(windowFont(9));
+    form->setFixedSize(twipsToPixels(f, 8040), twipsToPixels(f, 6495));
+    form->setAutoFillBackground(true);
+    QPalette white = form->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    form->setPalette(white);
+
+    ListView1 = new FileListView(form);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(twips(f, 120, 120, 7800, 2535));
+    ListView1->setToolTip(tr("Drag and drop files here. Double-click item to remove it. "
+                             "Move | line to right and out of window to reveal full names."));
+    ListView1->setFont(windowFont(9));
+
+    const auto makeButton = [form](const char* name, const QString& caption, QRect geometry) {
+        auto* button = new QPushButton(caption, form);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(geometry);
+        button->setFont(windowFont(11.25));
+        button->setStyleSheet(FocusRule);
+        return button;
+    };
+    PushButton4 = makeButton("PushButton4", tr("Add File(s)"), twips(f, 120, 2750, 3840, 405));
+    PushButton3 = makeButton("PushButton3", tr("Add All File(s) In Folder"), twips(f, 4080, 2750, 3840, 405));
+    PushButton5 = makeButton("PushButton5", tr("Clear List"), twips(f, 120, 3260, 3840, 405));
+    PushButton6 = makeButton("PushButton6", tr("Load Sample/Example Files"), twips(f, 4080, 3260, 3840, 405));
+
+    Frame2 = new QGroupBox(tr("Options"), form);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(twips(f, 120, 3720, 7800, 770));
+    Option1 = new QRadioButton(tr("Encrypt"), Frame2);
+    Option1->setObjectName(QStringLiteral("Option1"));
+    Option1->setGeometry(twips(f, 240, 300, 1005, 255));
+    Option2 = new QRadioButton(tr("Decrypt"), Frame2);
+    Option2->setObjectName(QStringLiteral("Option2"));
+    Option2->setGeometry(twips(f, 1320, 300, 1005, 255));
+    Label1 = new QLabel(tr("Password:"), Frame2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(twips(f, 2520, 300, 915, 255));
+    Text1 = new QLineEdit(Frame2);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twips(f, 3600, 270, 3975, 330));
+    Text1->setEchoMode(QLineEdit::Password);
+    // Every typed character shows as "*".
+    Text1->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+
+    Frame1 = new QGroupBox(tr("Encrypt Options"), form);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(twips(f, 120, 4560, 7800, 780));
+    Option3 = new QRadioButton(tr("Encrypt contents of files"), Frame1);
+    Option3->setObjectName(QStringLiteral("Option3"));
+    Option3->setGeometry(twips(f, 240, 315, 2580, 255));
+    Option4 = new QRadioButton(tr("Encrypt contents of files and filename"), Frame1);
+    Option4->setObjectName(QStringLiteral("Option4"));
+    Option4->setGeometry(twips(f, 2655, 315, 3525, 255));
+    // Both labels are long for their places at 9 pt bold: the first would run into the second
+    // button and the second would lose its last letter. The left edges stay; the gap between a
+    // button's circle and its label shrinks, the first ends where the second begins, and the
+    // second reaches to the frame's right margin.
+    for (QRadioButton* option : {Option3, Option4}) {
+        option->setStyleSheet(OptionSpacingRule);
+    }
+    Option3->resize(Option4->x() - Option3->x(), Option3->height());
+    Option4->resize(Frame1->width() - Option4->x() - twipsToPixels(f, 120), Option4->height());
+
+    PushButton2 = makeButton("PushButton2", tr("Start Encrypting / Decrypting"), twips(f, 120, 5460, 7800, 405));
+
+    auto* bar = new TextProgressBar(form);
+    bar->setObjectName(QStringLiteral("ProgressBar1"));
+    bar->setGeometry(twips(f, 120, 5980, 7800, 405));
+    bar->setRange(0, 10000);
+    bar->setValue(0);
+    bar->setText(tr("Progress Bar"));
+    ProgressBar1 = bar;
+
+    // Assistive technology names each control by its caption; the password box by its label.
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, Option1, Option2, Option3, Option4}) {
+        button->setAccessibleName(button->text());
+    }
+    Frame1->setAccessibleName(Frame1->title());
+    Frame2->setAccessibleName(Frame2->title());
+    Label1->setAccessibleName(Label1->text());
+    Label1->setBuddy(Text1);
+    Text1->setAccessibleName(tr("Password"));
+    ListView1->setAccessibleName(tr("File(s)"));
+    ProgressBar1->setAccessibleName(tr("Progress"));
+
+    // The selections at start: Encrypt and "Encrypt contents of files".
+    Option1->setChecked(true);
+    Option3->setChecked(true);
+}
+
+} // namespace Ui
