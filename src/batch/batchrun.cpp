@@ -12,7 +12,7 @@
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
 #include "engine/filefailure.h"
-#include "engine/modcrypt.h"
+#include "engine/textcipher.h"
 
 #include <QScopeGuard>
 #include <QStringList>
@@ -24,9 +24,6 @@
 #include <optional>
 #include <utility>
 
-using modCrypt::Crypt;
-using modCrypt::CryptKey;
-using modCrypt::CryptSeed;
 
 namespace {
 
@@ -82,9 +79,9 @@ BatchRun::Outcome BatchRun::start()
             password = m_source.passwordText();
             return password.isEmpty();
         })) {
-        proc.step(104, [&] { keyText = Crypt(QStringLiteral("E"), CryptKey, FallbackPassword, CryptSeed); });
+        proc.step(104, [&] { keyText = TextCipher::encrypt(FallbackPassword); });
     } else {
-        proc.step(106, [&] { keyText = Crypt(QStringLiteral("E"), CryptKey, password, CryptSeed); });
+        proc.step(106, [&] { keyText = TextCipher::encrypt(password); });
     }
     // The classic format keeps one Windows-1252 byte per password character; any other character
     // would become "?". Such a password encrypts nothing, before any file is touched.

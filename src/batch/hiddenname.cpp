@@ -1,18 +1,15 @@
 #include "batch/hiddenname.h"
 
 #include "common/pathtext.h"
-#include "engine/modcrypt.h"
+#include "engine/textcipher.h"
 
-using modCrypt::Crypt;
-using modCrypt::CryptKey;
-using modCrypt::CryptSeed;
 
 namespace HiddenName {
 
 std::optional<QString> hide(const QString& fileName)
 {
-    QString hex = Crypt(QStringLiteral("E"), CryptKey, fileName, CryptSeed);
-    if (Crypt(QStringLiteral("D"), CryptKey, hex, CryptSeed) != fileName) {
+    QString hex = TextCipher::encrypt(fileName);
+    if (TextCipher::decrypt(hex) != fileName) {
         return std::nullopt;
     }
     return hex;
@@ -23,13 +20,13 @@ std::optional<QString> restore(const QString& firstPart)
     if (!isHexForm(firstPart)) {
         return std::nullopt;
     }
-    QString name = Crypt(QStringLiteral("D"), CryptKey, firstPart, CryptSeed);
+    QString name = TextCipher::decrypt(firstPart);
     if (!isPlainFileName(name)) {
         return std::nullopt;
     }
     // Only a part that hiding the decoded name gives back exactly was made here: the decoding reads
     // any hex leniently, so a user's "2023_enc" would otherwise decode to some other name ("2").
-    if (Crypt(QStringLiteral("E"), CryptKey, name, CryptSeed) != firstPart) {
+    if (TextCipher::encrypt(name) != firstPart) {
         return std::nullopt;
     }
     return name;

@@ -53,10 +53,6 @@ public:
     // The writer of real files: write(2) until every byte is written, again after an interruption.
     static std::error_code writeAll(int fd, const char* data, std::size_t size);
 
-    // The temporary files' names are described in common/temporaryname.h; these two forward to it
-    // for callers that still name them here.
-    static inline const QString TemporaryMarker = TemporaryName::Marker;
-    static bool isTemporaryName(const QString& fileName) { return TemporaryName::isTemporaryName(fileName); }
 
     // Looks at the file to replace, creates the temporary file beside it and gives it the owner
     // and group it will keep. madeFrom, when not -1, is an open file whose access a destination

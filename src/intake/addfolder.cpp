@@ -2,8 +2,8 @@
 
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
+#include "common/temporaryname.h"
 #include "common/yielder.h"
-#include "engine/filereplacement.h"
 #include "intake/listingerror.h"
 #include "intake/wildcardpattern.h"
 
@@ -52,7 +52,7 @@ void takeFile(const ListedEntry& entry, const WildcardPattern& match, NameList& 
     }
     // A temporary file left by a replacement that was cut short (the program was killed) is never
     // one of the user's files.
-    if (match.matches(entry.name()) && !FileReplacement::isTemporaryName(entry.name())) {
+    if (match.matches(entry.name()) && !TemporaryName::isTemporaryName(entry.name())) {
         if (const std::optional<int> attributes = entry.openedFileAttributes()) {
             (kind == EntryKind::File ? names : *invalidNames).append(entry.name(), *attributes);
         }

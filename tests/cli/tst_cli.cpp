@@ -4,6 +4,7 @@
 
 #include "batch/hiddenname.h"
 #include "common/pathtext.h"
+#include "common/temporaryname.h"
 #include "common/yielder.h"
 #include "engine/filereplacement.h"
 #include "intake/addfolder.h"
@@ -557,7 +558,7 @@ void TestCli::temporaryNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, temporary);
-    QCOMPARE(FileReplacement::isTemporaryName(name), temporary);
+    QCOMPARE(TemporaryName::isTemporaryName(name), temporary);
 }
 
 void TestCli::leftoverTemporaryFilesAreNeverListed()
@@ -595,9 +596,9 @@ void TestCli::leftoverTemporaryFilesAreNeverListed()
     const QStringList onDisk = filesIn(folder);
     QStringList leftovers;
     for (const QString& name : onDisk) {
-        if (name.contains(FileReplacement::TemporaryMarker)) {
+        if (name.contains(TemporaryName::Marker)) {
             leftovers << name;
-            QVERIFY2(FileReplacement::isTemporaryName(name), qPrintable(name));
+            QVERIFY2(TemporaryName::isTemporaryName(name), qPrintable(name));
         }
     }
     QCOMPARE(leftovers.size(), 3);
@@ -623,7 +624,7 @@ void TestCli::leftoverTemporaryFilesAreNeverListed()
     const QStringList collected = AddFolder::CollectFolderFiles(folder, QStringLiteral("*.*"), yielder, reporter);
     QCOMPARE(collected.size(), 3);
     for (const QString& path : collected) {
-        QVERIFY2(!path.contains(FileReplacement::TemporaryMarker), qPrintable(path));
+        QVERIFY2(!path.contains(TemporaryName::Marker), qPrintable(path));
     }
 }
 
