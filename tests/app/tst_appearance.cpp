@@ -65,10 +65,25 @@ void TestAppearance::skinPresentAndAbsent()
     Form1& form = skinned.start();
     QVERIFY(form.skinApplied());
     QVERIFY(!form.styleSheet().isEmpty());
-    const QColor face = form.palette().color(QPalette::Button);
-    QCOMPARE(form.palette().color(QPalette::Window), face);
+    // The palette step: the window and its frames, option buttons and label fill their background.
+    QVERIFY(form.autoFillBackground());
     for (const char* name : {"Frame1", "Frame2", "Option1", "Option4", "Label1"}) {
-        QCOMPARE(control<QWidget>(form, name)->palette().color(QPalette::Window), face);
+        QVERIFY2(control<QWidget>(form, name)->autoFillBackground(), name);
+    }
+    // Once polished (when exactly depends on the event loop), the style sheet decides the colours:
+    // the window and the frames take the skin's face colour, and the option buttons and the label
+    // show it, either in their own palette or through a transparent background.
+    form.ensurePolished();
+    for (QWidget* child : form.findChildren<QWidget*>()) {
+        child->ensurePolished();
+    }
+    const QColor face = control<QWidget>(form, "Frame1")->palette().color(QPalette::Window);
+    QCOMPARE(face, QColor(0xee, 0xf1, 0xf5));
+    QCOMPARE(form.palette().color(QPalette::Window), face);
+    QCOMPARE(control<QWidget>(form, "Frame2")->palette().color(QPalette::Window), face);
+    for (const char* name : {"Option1", "Option4", "Label1"}) {
+        const QColor shown = control<QWidget>(form, name)->palette().color(QPalette::Window);
+        QVERIFY2(shown == face || shown.alpha() == 0, name);
     }
     QVERIFY(skinned.dialogs.messageBoxes.isEmpty());
 }
