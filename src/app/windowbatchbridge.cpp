@@ -1,6 +1,7 @@
 #include "app/windowbatchbridge.h"
 
-#include "app/form1.h"
+#include "app/windowpointer.h"
+#include "app/windowprogress.h"
 #include "batch/batchrun.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
@@ -9,8 +10,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-WindowBatchBridge::WindowBatchBridge(Form1& form, FileListModel& list, Controls controls)
-    : m_form(form)
+WindowBatchBridge::WindowBatchBridge(WindowProgress& progress, WindowPointer& pointer, FileListModel& list,
+                                     Controls controls)
+    : m_progress(progress)
+    , m_pointer(pointer)
     , m_list(list)
     , m_controls(controls)
 {
@@ -58,17 +61,17 @@ void WindowBatchBridge::rowComing(const RowStart& start)
 {
     // A real number on the bar's scale of 0 to 100.
     if (start.rowCount > 0) {
-        m_form.setProgressValue((start.row + 1) * 100.0 / start.rowCount);
+        m_progress.setValue((start.row + 1) * 100.0 / start.rowCount);
     }
-    m_form.setProgressText(BatchRun::ProcessingPrefix + GetFileName(start.path));
+    m_progress.setText(BatchRun::ProcessingPrefix + GetFileName(start.path));
 }
 
 void WindowBatchBridge::busyChanged(bool busy)
 {
     if (busy) {
-        m_form.beginBusy();
+        m_pointer.beginBusy();
     } else {
-        m_form.endBusy();
+        m_pointer.endBusy();
     }
 }
 
@@ -100,8 +103,8 @@ void WindowBatchBridge::rowFinished(const RowOutcome& outcome)
 void WindowBatchBridge::runFinished(RunEnd end)
 {
     if (end == RunEnd::Completed) {
-        m_form.setProgressValue(0.0);
-        m_form.setProgressText(BatchRun::IdleBarText);
+        m_progress.setValue(0.0);
+        m_progress.setText(BatchRun::IdleBarText);
     }
 }
 

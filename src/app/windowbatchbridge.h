@@ -6,7 +6,8 @@
 #include <QPersistentModelIndex>
 
 class FileListModel;
-class Form1;
+class WindowPointer;
+class WindowProgress;
 class QLineEdit;
 class QRadioButton;
 
@@ -25,7 +26,7 @@ public:
         QLineEdit* password;      // Text1
     };
 
-    WindowBatchBridge(Form1& form, FileListModel& list, Controls controls);
+    WindowBatchBridge(WindowProgress& progress, WindowPointer& pointer, FileListModel& list, Controls controls);
 
     int rowCount() const override;
     QString rowPath(int row) const override;
@@ -50,7 +51,8 @@ private:
     void checkRow(int row) const;
     void showStatus(const QString& status);
 
-    Form1& m_form;
+    WindowProgress& m_progress;
+    WindowPointer& m_pointer;
     FileListModel& m_list;
     Controls m_controls;
     QPersistentModelIndex m_currentItem;
