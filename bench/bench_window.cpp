@@ -99,7 +99,6 @@ public:
     QString browseForFolder(const QString&, const QString&) override { return folderAnswer; }
     void openFolder(const QString&) override {}
     bool openUrl(const QString&) override { return true; }
-    QPoint cursorPos() override { return {}; }
     // Never 7 in a hundred: the home page is not opened at start-up.
     double randomDraw() override { return 0.5; }
 

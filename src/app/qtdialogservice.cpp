@@ -3,7 +3,6 @@
 #include "common/pathtext.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -162,11 +161,6 @@ void QtDialogService::openFolder(const QString& path)
 bool QtDialogService::openUrl(const QString& url)
 {
     return QDesktopServices::openUrl(QUrl(url));
-}
-
-QPoint QtDialogService::cursorPos()
-{
-    return QCursor::pos();
 }
 
 double QtDialogService::randomDraw()

@@ -24,7 +24,6 @@ public:
     QString browseForFolder(const QString& prompt, const QString& startFolder) override;
     void openFolder(const QString& path) override;
     bool openUrl(const QString& url) override;
-    QPoint cursorPos() override;
     double randomDraw() override;
 
     // The open dialog's result in its three forms, or the too-many-files failure when the

@@ -11,7 +11,6 @@ DialogService::Answer ConsoleDialogService::messageBox(const QString& text, cons
                                                        Answer defaultButton)
 {
     if (text != BatchRun::DoneMessage) {
-        ++m_shown;
         std::fputs((QStringLiteral("quorrix-cli: ") + text + u'\n').toLocal8Bit().constData(), m_err);
         std::fflush(m_err);
     }
@@ -38,11 +37,6 @@ void ConsoleDialogService::openFolder(const QString&) {}
 bool ConsoleDialogService::openUrl(const QString&)
 {
     return false;
-}
-
-QPoint ConsoleDialogService::cursorPos()
-{
-    return QPoint();
 }
 
 double ConsoleDialogService::randomDraw()

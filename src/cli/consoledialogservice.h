@@ -20,13 +20,8 @@ public:
     QString browseForFolder(const QString& prompt, const QString& startFolder) override;
     void openFolder(const QString& path) override;
     bool openUrl(const QString& url) override;
-    QPoint cursorPos() override;
     double randomDraw() override;
-
-    // How many boxes were printed.
-    int shownCount() const { return m_shown; }
 
 private:
     FILE* m_err;
-    int m_shown = 0;
 };

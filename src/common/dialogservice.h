@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QString>
 
 // Everything modal or external the program asks of the desktop: message boxes, the input box,
@@ -47,7 +46,6 @@ public:
     virtual QString browseForFolder(const QString& prompt, const QString& startFolder) = 0;
     virtual void openFolder(const QString& path) = 0;
     virtual bool openUrl(const QString& url) = 0;
-    virtual QPoint cursorPos() = 0;
     // A real number in [0, 1), drawn from a generator seeded by the time of day.
     virtual double randomDraw() = 0;
 

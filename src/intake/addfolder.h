@@ -34,7 +34,6 @@ inline constexpr int HiddenSystemLinkedFolder = 1046;
 // Files with exactly this value (hidden + archive) are left out of folder collections.
 inline constexpr int HiddenArchiveFile = 34;
 
-using FileSystemFacts::FileCanBeOpened;
 using FileSystemFacts::IsFolder;
 
 // A file or folder that a walk found but cannot hand over, and why. Nothing is left out

@@ -74,23 +74,6 @@ bool IsFolder(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &facts) == 0 && S_ISDIR(facts.st_mode);
 }
 
-bool FileCanBeOpened(const QString& path)
-{
-    if (path.isEmpty()) {
-        return false;
-    }
-    // O_PATH asks for no access and never blocks, even on a FIFO; the descriptor only tells what
-    // the path is.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat facts = {};
-    const bool regular = ::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode);
-    ::close(fd);
-    return regular;
-}
-
 bool FileExists(const QString& path)
 {
     if (path.isEmpty()) {

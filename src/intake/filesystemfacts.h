@@ -35,10 +35,6 @@ int GetAttributes(const QString& path);
 // any failure.
 bool IsFolder(const QString& path);
 
-// True when `path` names a regular file (or a link to one) that opens without asking for any
-// access. Folders, FIFOs, sockets and devices never pass, and the test never blocks.
-bool FileCanBeOpened(const QString& path);
-
 // True when the modification time of `path` can be read. Never fails.
 bool FileExists(const QString& path);
 

@@ -170,32 +170,28 @@ void TestFileSystemFacts::folderOpenAndExistsQuestions_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<bool>("folder");
-    QTest::addColumn<bool>("opens");
     QTest::addColumn<bool>("exists");
-    QTest::newRow("file") << "file" << false << true << true;
-    QTest::newRow("file with final separator") << "file with final separator" << false << false << false;
-    QTest::newRow("no permission at all still opens (no access asked)")
-        << "file without any permission" << false << true << true;
-    QTest::newRow("folder") << "folder" << true << false << true;
-    QTest::newRow("folder with final separator") << "folder with final separator" << true << false << true;
-    QTest::newRow("fifo never opens, never blocks") << "fifo" << false << false << true;
-    QTest::newRow("socket") << "socket" << false << false << true;
-    QTest::newRow("link to file") << "link to file" << false << true << true;
-    QTest::newRow("link to folder is a folder") << "link to folder" << true << false << true;
-    QTest::newRow("dangling link") << "dangling link" << false << false << false;
-    QTest::newRow("missing") << "missing" << false << false << false;
-    QTest::newRow("empty path") << "empty path" << false << false << false;
+    QTest::newRow("file") << "file" << false << true;
+    QTest::newRow("file with final separator") << "file with final separator" << false << false;
+    QTest::newRow("no permission at all") << "file without any permission" << false << true;
+    QTest::newRow("folder") << "folder" << true << true;
+    QTest::newRow("folder with final separator") << "folder with final separator" << true << true;
+    QTest::newRow("fifo never blocks") << "fifo" << false << true;
+    QTest::newRow("socket") << "socket" << false << true;
+    QTest::newRow("link to file") << "link to file" << false << true;
+    QTest::newRow("link to folder is a folder") << "link to folder" << true << true;
+    QTest::newRow("dangling link") << "dangling link" << false << false;
+    QTest::newRow("missing") << "missing" << false << false;
+    QTest::newRow("empty path") << "empty path" << false << false;
 }
 
 void TestFileSystemFacts::folderOpenAndExistsQuestions()
 {
     QFETCH(QString, what);
     QFETCH(bool, folder);
-    QFETCH(bool, opens);
     QFETCH(bool, exists);
     const QString path = make(what);
     QCOMPARE(IsFolder(path), folder);
-    QCOMPARE(FileCanBeOpened(path), opens);
     QCOMPARE(FileExists(path), exists);
 }
 

@@ -38,7 +38,6 @@ public:
     QString browseForFolder(const QString& prompt, const QString& startFolder) override;
     void openFolder(const QString& path) override;
     bool openUrl(const QString& url) override;
-    QPoint cursorPos() override { return cursor; }
     double randomDraw() override;
 
     // Scripted answers.
@@ -47,7 +46,6 @@ public:
     std::deque<OpenFileResult> openResults;
     std::deque<QString> folderAnswers;
     std::deque<double> draws;
-    QPoint cursor;
     // Runs inside a message box, as if the user acted while it was open.
     std::function<void(const MessageBoxCall&)> onMessageBox;
 
