@@ -202,7 +202,7 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
                                         RowOutcome& outcome)
 {
     const QString fileName = GetFileName(path);
-    // 120: the outcome, the message text and the name suffix start clear for every file.
+    // The outcome, the message text and the name suffix start clear for every file.
     outcome.kind = RowOutcome::Kind::NotProcessed;
     QString suffix;
     QStringList parts;

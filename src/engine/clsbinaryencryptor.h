@@ -68,20 +68,17 @@ public:
     // itself can still fail (a full disk, a file changed in between).
     CipherResult checkDecrypt(const QString& source, const QString& keyText);
 
-    // Replaces the file at Filename with the header (only when isEncryption, built from
-    // pPassword) followed by WriteData. False when the file cannot be replaced.
-    bool SaveBinaryArray(const QString& Filename, const QByteArray& WriteData, bool isEncryption,
-                         const QString& pPassword);
+    // Replaces the file at path with the header (only when withHeader, built from keyText)
+    // followed by data. False when the file cannot be replaced.
+    bool SaveBinaryArray(const QString& path, const QByteArray& data, bool withHeader, const QString& keyText);
     // Every byte of a non-empty regular file; nothing when it is missing, unreadable or empty.
-    std::optional<QByteArray> ReadBinaryArray(const QString& Source);
+    std::optional<QByteArray> ReadBinaryArray(const QString& source);
 
-    // encrypt, decrypt and checkDecrypt as true/false; a refusal's text goes into pErrorMessage
+    // encrypt, decrypt and checkDecrypt as true/false; a refusal's text goes into message
     // (left as it was otherwise).
-    bool EncryptFile(const QString& Source, const QString& Destination, const QString& Password,
-                     QString& pErrorMessage);
-    bool DecryptFile(const QString& Source, const QString& Destination, const QString& Password,
-                     QString& pErrorMessage);
-    bool CheckDecrypt(const QString& Source, const QString& Password, QString& pErrorMessage);
+    bool EncryptFile(const QString& source, const QString& destination, const QString& keyText, QString& message);
+    bool DecryptFile(const QString& source, const QString& destination, const QString& keyText, QString& message);
+    bool CheckDecrypt(const QString& source, const QString& keyText, QString& message);
 
     // Why the last call answered false when it set no message: the reason of its result.
     QString lastFailure() const { return m_last.done() || m_last.refused() ? QString() : m_last.reason; }
