@@ -63,7 +63,7 @@ void WindowBatchBridge::rowComing(const RowStart& start)
     if (start.rowCount > 0) {
         m_progress.setValue((start.row + 1) * 100.0 / start.rowCount);
     }
-    m_progress.setText(BatchRun::ProcessingPrefix + GetFileName(start.path));
+    m_progress.setText(BatchRun::ProcessingPrefix + PathText::GetFileName(start.path));
 }
 
 void WindowBatchBridge::busyChanged(bool busy)

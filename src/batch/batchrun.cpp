@@ -201,7 +201,7 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
 BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& path, const QString& keyText,
                                         RowOutcome& outcome)
 {
-    const QString fileName = GetFileName(path);
+    const QString fileName = PathText::GetFileName(path);
     // The outcome, the message text and the name suffix start clear for every file.
     outcome.kind = RowOutcome::Kind::NotProcessed;
     QString suffix;
@@ -225,7 +225,7 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
         // restored name, so plain bytes never sit under the hidden name.
         if (suffix.toLower() == HiddenName::Suffix && !parts.isEmpty()) {
             if (const std::optional<QString> name = HiddenName::restore(parts.first())) {
-                return decryptHiddenName(proc, path, GetFilePath(path) + *name, keyText, outcome);
+                return decryptHiddenName(proc, path, PathText::GetFilePath(path) + *name, keyText, outcome);
             }
         }
         CipherResult result = CipherResult::failed(QString());
@@ -255,7 +255,7 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
                 outcome.detail = NameNotHiddenByUs.trimmed();
                 return;
             }
-            target = GetFilePath(path) + *name;
+            target = PathText::GetFilePath(path) + *name;
             goOn = yieldBeforeRename();
         });
         renameLine = 170;
@@ -268,7 +268,7 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
                 outcome.detail = NameCannotBeHidden.trimmed();
                 return;
             }
-            target = GetFilePath(path) + *hex + HiddenName::AppendedSuffix;
+            target = PathText::GetFilePath(path) + *hex + HiddenName::AppendedSuffix;
             goOn = yieldBeforeRename();
         });
         renameLine = 176;

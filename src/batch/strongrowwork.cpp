@@ -135,7 +135,7 @@ StrongRowWork::Result StrongRowWork::encrypt(const QString& path, bool hideName)
         }
         return {Kind::Failed, failure.isEmpty() ? encryptFailed : encryptFailed + QStringLiteral(": ") + failure, path};
     }
-    const StrongResult result = m_cipher->encrypt(path, path, *m_writingKey, GetFileName(path), hideName);
+    const StrongResult result = m_cipher->encrypt(path, path, *m_writingKey, PathText::GetFileName(path), hideName);
     if (!result.ok()) {
         return {kindOf(result), statusOf(result, encryptFailed), path};
     }
@@ -149,7 +149,7 @@ StrongRowWork::Result StrongRowWork::renameHidden(const QString& path, const QSt
 {
     // A random name is almost never taken; when it is, another one is drawn.
     for (int attempt = 0; attempt < HiddenNameAttempts; ++attempt) {
-        const QString target = GetFilePath(path) + StrongFileCipher::randomHiddenName();
+        const QString target = PathText::GetFilePath(path) + StrongFileCipher::randomHiddenName();
         try {
             if (BatchFiles::renameProcessedFile(path, target, strongMagic()) == BatchFiles::Rename::Done) {
                 return {Kind::Done, doneText, target};
@@ -193,7 +193,7 @@ StrongRowWork::Result StrongRowWork::decrypt(const QString& path)
         return {kindOf(result), statusOf(result, decryptFailed), path};
     }
     const StrongMetadata metadata = *result.metadata;
-    const QString restoredPath = GetFilePath(path) + metadata.name;
+    const QString restoredPath = PathText::GetFilePath(path) + metadata.name;
     const bool restore = metadata.nameHidden && restoredPath != path;
     const std::optional<struct stat> before = BatchFiles::factsOf(path);
     const bool nameTaken = restore && BatchFiles::nameTaken(restoredPath);

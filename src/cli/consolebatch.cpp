@@ -64,7 +64,7 @@ void ConsoleBatch::rowFinished(const RowOutcome& outcome)
     QString line = outcome.path + QStringLiteral(": ") +
                    (outcome.kind == RowOutcome::Kind::Stopped ? StoppedStatus : outcome.status);
     if (!outcome.newPath.isEmpty()) {
-        line += NewNamePrefix + GetFileName(outcome.newPath);
+        line += NewNamePrefix + PathText::GetFileName(outcome.newPath);
     }
     printLine(line);
 }

@@ -426,7 +426,7 @@ bool expandPaths(const Options& options, ConsoleBatch& batch, Yielder& yielder, 
         }
         try {
             const bool completed = AddFolder::CollectFolderFiles(
-                path, QStringLiteral("*.*"), [&](const QString& file) { batch.addRow(NormalizePath(file)); }, yielder,
+                path, QStringLiteral("*.*"), [&](const QString& file) { batch.addRow(PathText::NormalizePath(file)); }, yielder,
                 reporter, FolderLister::system(), nullptr, notAdded);
             if (!completed) {
                 return false;

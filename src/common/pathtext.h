@@ -24,9 +24,3 @@ QString GetFileName(const QString& path);
 QString GetFilePath(const QString& path);
 
 } // namespace PathText
-
-// The batch run and the command line still call these without the namespace; new code writes
-// PathText:: and these go once those callers do.
-using PathText::GetFileName;
-using PathText::GetFilePath;
-using PathText::NormalizePath;

@@ -17,7 +17,7 @@ QStringList PathsToAdd(const QString& fileName)
     QStringList paths;
     paths.reserve(last);
     for (qsizetype i = 1; i <= last; ++i) {
-        paths.append(NormalizePath(parts.at(0) + PathText::Separator + parts.at(i)));
+        paths.append(PathText::NormalizePath(parts.at(0) + PathText::Separator + parts.at(i)));
     }
     return paths;
 }

@@ -62,7 +62,7 @@ public:
         if (start.rowCount > 0) {
             barValues << (start.row + 1) * 100.0 / start.rowCount;
         }
-        barTexts << BatchRun::ProcessingPrefix + GetFileName(start.path);
+        barTexts << BatchRun::ProcessingPrefix + PathText::GetFileName(start.path);
     }
     void busyChanged(bool busy) override { ++(busy ? busyBegins : busyEnds); }
     void rowStarted(const RowStart& start) override

@@ -198,11 +198,11 @@ void TestConsoleBatch::aStopLetsTheFileInHandTakeItsNewName()
     const QString firstNow = hiddenName(first);
     QStringList expected = before;
     if (letRenameThrough) {
-        expected.replace(expected.indexOf(GetFileName(paths.at(0))), firstNow);
+        expected.replace(expected.indexOf(PathText::GetFileName(paths.at(0))), firstNow);
     }
     expected.sort();
     QCOMPARE(filesIn(m_dir->path()), expected);
-    QVERIFY(readAll(pathOf(letRenameThrough ? firstNow : GetFileName(paths.at(0)))).startsWith("ENC"));
+    QVERIFY(readAll(pathOf(letRenameThrough ? firstNow : PathText::GetFileName(paths.at(0)))).startsWith("ENC"));
 }
 
 QTEST_GUILESS_MAIN(TestConsoleBatch)
