@@ -5,6 +5,7 @@
 #include "app/qtdialogservice.h"
 #include "appfixture.h"
 #include "filelist/filelistmodel.h"
+#include "rawentries.h"
 
 #include <QMimeData>
 #include <QSet>
@@ -51,34 +52,6 @@ bool drop(FileListView& view, QMimeData* data)
     QCoreApplication::sendEvent(view.viewport(), &dropEvent);
     return dropEvent.isAccepted();
 }
-
-// Creates a file or folder whose path is the given bytes and removes it again at the end of the
-// test (Qt can't name it, so the temporary folder can't either).
-class RawEntries
-{
-public:
-    ~RawEntries()
-    {
-        for (auto it = m_paths.crbegin(); it != m_paths.crend(); ++it) {
-            ::remove(it->constData());
-        }
-    }
-    void file(const QByteArray& path)
-    {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        QVERIFY(fd >= 0);
-        ::close(fd);
-        m_paths << path;
-    }
-    void folder(const QByteArray& path)
-    {
-        QVERIFY(::mkdir(path.constData(), 0755) == 0);
-        m_paths << path;
-    }
-
-private:
-    QList<QByteArray> m_paths;
-};
 
 const QString TooMany = QStringLiteral("You've selected too many files to add.\r\r"
                                        "Please try adding via the \"Add All\" button.");

@@ -9,6 +9,8 @@
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
 #include "fakedialogservice.h"
+#include "rawentries.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,20 +33,6 @@ struct Run
     QStringList lines;
     QStringList errors;
 };
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // Everything in the folder, hidden names included: a refused run leaves no temporary file.
 QStringList entriesOf(const QString& folder)
@@ -88,34 +76,6 @@ Run runCli(const QStringList& arguments, const std::optional<QString>& password)
     result.errors = QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
     return result;
 }
-
-// Creates a file whose path is the given bytes (Qt can't name it) and removes it at the end.
-class RawFiles
-{
-public:
-    ~RawFiles()
-    {
-        for (auto it = m_paths.crbegin(); it != m_paths.crend(); ++it) {
-            ::remove(it->constData());
-        }
-    }
-    void file(const QByteArray& path, const QByteArray& content = "plain")
-    {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
-        ::close(fd);
-        m_paths << path;
-    }
-    void folder(const QByteArray& path)
-    {
-        QVERIFY(::mkdir(path.constData(), 0755) == 0);
-        m_paths << path;
-    }
-
-private:
-    QList<QByteArray> m_paths;
-};
 
 const QString EmptyRefused = QStringLiteral("an empty password is refused");
 const QString CodePageRefused =
@@ -333,7 +293,7 @@ void TestCliInput::namesThatCannotBeCarriedAreNamedOnStderr()
     writeAll(folder + QStringLiteral("/ok.txt"), "ok");
     writeAll(folder + QStringLiteral("/What?/tab\there.txt"), "ordinary names");
     const QByteArray native = QFile::encodeName(folder);
-    RawFiles raw;
+    RawEntries raw;
     raw.file(native + "/bad\xff.txt");
     raw.file(native + "/~bad\xff.txt"); // left out by the "~" rule anyway: not named
     raw.folder(native + "/dir\xfe");
