@@ -187,6 +187,29 @@ private:
     std::thread m_thread;
 };
 
+// Writes the chunks the pipeline makes, in order, and reports after each how many plain bytes are
+// done (a written chunk holds its plain bytes and `overhead` more); a report that answers false
+// cancels.
+StrongResult writeChunks(ChunkPipeline& chunks, quint64 count, FileReplacement& out, qint64 overhead,
+                         const std::function<bool(qint64 done)>& report)
+{
+    qint64 done = 0;
+    for (quint64 index = 0; index < count; ++index) {
+        const std::vector<unsigned char>* chunk = chunks.next();
+        if (!chunk) {
+            return chunks.failure();
+        }
+        if (!out.write(reinterpret_cast<const char*>(chunk->data()), chunk->size())) {
+            return failed(out.failure());
+        }
+        done += static_cast<qint64>(chunk->size()) - overhead;
+        if (!report(done)) {
+            return StrongResult::of(StrongResult::Outcome::Cancelled);
+        }
+    }
+    return StrongResult();
+}
+
 } // namespace
 
 struct StrongFileCipher::OpenedFile
@@ -350,19 +373,10 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
         }
         return StrongResult();
     });
-    qint64 done = 0;
-    for (quint64 index = 0; index < count; ++index) {
-        const std::vector<unsigned char>* sealed = chunks.next();
-        if (!sealed) {
-            return chunks.failure();
-        }
-        if (!out.write(reinterpret_cast<const char*>(sealed->data()), sealed->size())) {
-            return failed(out.failure());
-        }
-        done += static_cast<qint64>(sealed->size()) - StrongStreamLayout::Overhead;
-        if (!yieldAndReport(done, size)) {
-            return StrongResult::of(Outcome::Cancelled);
-        }
+    const StrongResult written = writeChunks(chunks, count, out, StrongStreamLayout::Overhead,
+                                             [&](qint64 done) { return yieldAndReport(done, size); });
+    if (!written.ok()) {
+        return written;
     }
     chunks.stop();
     sodium_memzero(plain.data(), plain.size());
@@ -460,19 +474,11 @@ StrongResult StrongFileCipher::decryptFile(const QString& source, const QString&
         }
         return StrongResult();
     });
-    qint64 done = 0;
-    for (quint64 index = 0; index < count; ++index) {
-        const std::vector<unsigned char>* plain = chunks.next();
-        if (!plain) {
-            return chunks.failure();
-        }
-        if (!out.write(reinterpret_cast<const char*>(plain->data()), plain->size())) {
-            return failed(out.failure());
-        }
-        done += static_cast<qint64>(plain->size());
-        if (!yieldAndReport(done, static_cast<qint64>(plainSize))) {
-            return StrongResult::of(Outcome::Cancelled);
-        }
+    const StrongResult written = writeChunks(chunks, count, out, 0, [&](qint64 done) {
+        return yieldAndReport(done, static_cast<qint64>(plainSize));
+    });
+    if (!written.ok()) {
+        return written;
     }
     chunks.stop();
     if (!stream.finished()) {
