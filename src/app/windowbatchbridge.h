@@ -35,6 +35,7 @@ public:
     bool nameOptionSelected() const override;
     QString passwordText() const override;
     // The window is closing when a yield asks to stop: nothing more is done.
+    bool strongSelected() const override { return false; }
     bool renameBeforeStopping() const override { return false; }
 
     void rowComing(const RowStart& start) override;

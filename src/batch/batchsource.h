@@ -26,6 +26,9 @@ public:
     virtual bool nameOptionSelected() const = 0;
     // The text of the password box Text1.
     virtual QString passwordText() const = 0;
+    // "Strong encryption": files are encrypted in the authenticated format instead of the classic
+    // one. Decrypting takes either format whatever this says. Read once, when the run starts.
+    virtual bool strongSelected() const = 0;
 
     // When a yield asks to stop while a file's new content is in place and only its new name is
     // left, true gives the file its name before the run stops (the command line: stopping between

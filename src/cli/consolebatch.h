@@ -38,6 +38,8 @@ public:
     // and with the option on it would hide the names of files that never had them hidden.
     bool nameOptionSelected() const override { return m_hideNames && m_mode == Mode::Encrypt; }
     QString passwordText() const override { return m_password; }
+    bool strongSelected() const override { return m_strong; }
+    void setStrong(bool strong) { m_strong = strong; }
     // A file whose new content is already in place still gets its new name before the run stops.
     bool renameBeforeStopping() const override { return m_renameBeforeStopping; }
     void setRenameBeforeStopping(bool rename) { m_renameBeforeStopping = rename; }
@@ -68,6 +70,7 @@ private:
     bool m_toTerminal;
     bool m_progressShown = false;
     bool m_renameBeforeStopping = true;
+    bool m_strong = false;
 
     std::vector<QString> m_rows;
     // -1 before the first row.

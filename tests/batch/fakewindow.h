@@ -48,6 +48,7 @@ public:
         ++passwordReads;
         return password;
     }
+    bool strongSelected() const override { return strong; }
     bool renameBeforeStopping() const override { return renameFirst; }
 
     void setMode(bool encrypting)
@@ -133,6 +134,7 @@ public:
     bool nameOption = false;
     QString password = QStringLiteral("s3cret");
     bool renameFirst = false;
+    bool strong = false;
     mutable int passwordReads = 0;
     // Called after every status shown, as if another program acted right then.
     std::function<void(const QString&)> onStatus;
