@@ -5,16 +5,18 @@
 #include "batch/batchrun.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
+#include "common/settingsstore.h"
 #include "filelist/filelistmodel.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
 
 WindowBatchBridge::WindowBatchBridge(WindowProgress& progress, WindowPointer& pointer, FileListModel& list,
-                                     Controls controls)
+                                     const SettingsStore& settings, Controls controls)
     : m_progress(progress)
     , m_pointer(pointer)
     , m_list(list)
+    , m_settings(settings)
     , m_controls(controls)
 {
 }
@@ -55,6 +57,11 @@ bool WindowBatchBridge::nameOptionSelected() const
 QString WindowBatchBridge::passwordText() const
 {
     return m_controls.password->text();
+}
+
+QString WindowBatchBridge::fallbackPassword() const
+{
+    return m_settings.ReadSetting(SettingsStore::FallbackPassword, BatchRun::FallbackPassword);
 }
 
 void WindowBatchBridge::rowComing(const RowStart& start)

@@ -10,6 +10,7 @@ class WindowPointer;
 class WindowProgress;
 class QLineEdit;
 class QRadioButton;
+class SettingsStore;
 
 // The window's side of the batch run: it gives the run the list's rows, the option buttons and the
 // password box, and shows what the run reports: the bar names the row in hand, the row shows its
@@ -26,7 +27,8 @@ public:
         QLineEdit* password;      // Text1
     };
 
-    WindowBatchBridge(WindowProgress& progress, WindowPointer& pointer, FileListModel& list, Controls controls);
+    WindowBatchBridge(WindowProgress& progress, WindowPointer& pointer, FileListModel& list, const SettingsStore& settings,
+                      Controls controls);
 
     int rowCount() const override;
     QString rowPath(int row) const override;
@@ -34,6 +36,8 @@ public:
     bool decryptSelected() const override;
     bool nameOptionSelected() const override;
     QString passwordText() const override;
+    // The setting "FallbackPassword", read at the start of every run.
+    QString fallbackPassword() const override;
     // The window is closing when a yield asks to stop: nothing more is done.
     bool strongSelected() const override { return false; }
     bool renameBeforeStopping() const override { return false; }
@@ -55,6 +59,7 @@ private:
     WindowProgress& m_progress;
     WindowPointer& m_pointer;
     FileListModel& m_list;
+    const SettingsStore& m_settings;
     Controls m_controls;
     QPersistentModelIndex m_currentItem;
 };

@@ -79,7 +79,7 @@ BatchRun::Outcome BatchRun::start()
             password = m_source.passwordText();
             return password.isEmpty();
         })) {
-        proc.step(104, [&] { keyText = TextCipher::encrypt(FallbackPassword); });
+        proc.step(104, [&] { keyText = TextCipher::encrypt(m_source.fallbackPassword()); });
     } else {
         proc.step(106, [&] { keyText = TextCipher::encrypt(password); });
     }

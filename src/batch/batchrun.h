@@ -56,7 +56,8 @@ public:
     };
 
     static inline const QString ProcedureId = QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click ");
-    // The password used when the password box is empty.
+    // The password used when the password box is empty, unless the setting "FallbackPassword"
+    // names another (BatchSource::fallbackPassword).
     static inline const QString FallbackPassword = QStringLiteral("granite");
 
     static inline const QString NoFilesMessage = QStringLiteral("No files added.");

@@ -26,6 +26,9 @@ public:
     virtual bool nameOptionSelected() const = 0;
     // The text of the password box Text1.
     virtual QString passwordText() const = 0;
+    // The password used when the password box is empty (BatchRun::FallbackPassword unless the
+    // user's settings name another).
+    virtual QString fallbackPassword() const = 0;
     // "Strong encryption": files are encrypted in the authenticated format instead of the classic
     // one. Decrypting takes either format whatever this says. Read once, when the run starts.
     virtual bool strongSelected() const = 0;

@@ -1,5 +1,6 @@
 #include "cli/consolebatch.h"
 
+#include "batch/batchrun.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
 
@@ -37,6 +38,11 @@ QString ConsoleBatch::rowPath(int row) const
 {
     checkRow(row);
     return m_rows[size_t(row)];
+}
+
+QString ConsoleBatch::fallbackPassword() const
+{
+    return BatchRun::FallbackPassword;
 }
 
 void ConsoleBatch::rowStarted(const RowStart& start)

@@ -38,6 +38,8 @@ public:
     // and with the option on it would hide the names of files that never had them hidden.
     bool nameOptionSelected() const override { return m_hideNames && m_mode == Mode::Encrypt; }
     QString passwordText() const override { return m_password; }
+    // The command line refuses an empty password before the run, so this is never used.
+    QString fallbackPassword() const override;
     bool strongSelected() const override { return m_strong; }
     void setStrong(bool strong) { m_strong = strong; }
     // A file whose new content is already in place still gets its new name before the run stops.

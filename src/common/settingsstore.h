@@ -12,6 +12,10 @@ public:
     static inline const QString Snapshot = QStringLiteral("Snapshot");
     static inline const QString Extension = QStringLiteral("Extension");
     static inline const QString LastFolder = QStringLiteral("LastFolder");
+    // The password used when the password box is empty, and the key that scrambles the sample
+    // record: settings rather than texts built into the program, with the same defaults as before.
+    static inline const QString FallbackPassword = QStringLiteral("FallbackPassword");
+    static inline const QString SnapshotKey = QStringLiteral("SnapshotKey");
 
     virtual ~SettingsStore();
     // The stored text, or defaultValue when the key is absent.

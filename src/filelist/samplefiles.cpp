@@ -196,11 +196,17 @@ bool recordedFolderGone(const QStringList& entries)
     return true;
 }
 
+// The key the record is scrambled with: the setting "SnapshotKey", "plumtide" when it is absent.
+QString snapshotKey(const SettingsStore& settings)
+{
+    return settings.ReadSetting(SettingsStore::SnapshotKey, SnapshotKey);
+}
+
 // The record's entries, unscrambled and unescaped; nothing for an empty record. Throws
 // ScrambleAbandoned when the program is closing.
-QStringList recordedEntries(const QString& record, Yielder& yielder)
+QStringList recordedEntries(const QString& record, const SettingsStore& settings, Yielder& yielder)
 {
-    const QString plain = UnscrambleSetting(record, SnapshotKey, yielder);
+    const QString plain = UnscrambleSetting(record, snapshotKey(settings), yielder);
     QStringList entries;
     if (!plain.isEmpty()) {
         for (const QString& escaped : plain.split(Separator)) {
@@ -227,7 +233,7 @@ void TakeSampleSnapshot(const QString& programFolder, SettingsStore& settings, Y
     }
     QString record;
     try {
-        record = ScrambleSetting(entries.join(Separator), SnapshotKey, yielder);
+        record = ScrambleSetting(entries.join(Separator), snapshotKey(settings), yielder);
     } catch (const ScrambleAbandoned&) {
         return;
     }
@@ -240,11 +246,11 @@ void LoadSampleFiles(FileListModel& list, const QString& programFolder, Settings
     QStringList entries;
     try {
         const QString record = settings.ReadSetting(SettingsStore::Snapshot, MissingRecord);
-        entries = recordedEntries(record, yielder);
+        entries = recordedEntries(record, settings, yielder);
         // The text read in place of a missing record names no folder; only a written record is taken again.
         if (record != MissingRecord && recordedFolderGone(entries)) {
             TakeSampleSnapshot(programFolder, settings, yielder, listSampleFolder);
-            entries = recordedEntries(settings.ReadSetting(SettingsStore::Snapshot, MissingRecord), yielder);
+            entries = recordedEntries(settings.ReadSetting(SettingsStore::Snapshot, MissingRecord), settings, yielder);
         }
     } catch (const ScrambleAbandoned&) {
         return;

@@ -21,7 +21,8 @@ class Yielder;
 // taken again when the samples are loaded; a record whose folder is still there is kept as it is,
 // so a sample whose name was hidden is skipped until its name is restored.
 //
-// The record: the entries joined with "|", scrambled with the key "plumtide" (ScrambleSetting).
+// The record: the entries joined with "|", scrambled (ScrambleSetting) with the key of the setting
+// "SnapshotKey", by default "plumtide".
 // Linux paths may hold characters the code page cannot carry, and "|" itself, so each entry is
 // escaped before the entries are joined: every character outside the code page, code 0, "|" and
 // the escape character U+007F itself are written as U+007F followed by six upper-case hex digits
@@ -32,6 +33,7 @@ class Yielder;
 // character for character; unescaping after unscrambling restores the path exactly.
 namespace SampleFiles {
 
+// The scrambling key when the setting "SnapshotKey" is absent.
 inline const QString SnapshotKey = QStringLiteral("plumtide");
 inline const QString Question = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so that you can view "

@@ -48,6 +48,7 @@ public:
         ++passwordReads;
         return password;
     }
+    QString fallbackPassword() const override { return fallback; }
     bool strongSelected() const override { return strong; }
     bool renameBeforeStopping() const override { return renameFirst; }
 
@@ -135,6 +136,7 @@ public:
     QString password = QStringLiteral("s3cret");
     bool renameFirst = false;
     bool strong = false;
+    QString fallback = BatchRun::FallbackPassword;
     mutable int passwordReads = 0;
     // Called after every status shown, as if another program acted right then.
     std::function<void(const QString&)> onStatus;

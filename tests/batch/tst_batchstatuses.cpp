@@ -130,13 +130,17 @@ void TestBatchStatuses::emptyListShowsOnlyNoFilesAdded()
 
 void TestBatchStatuses::emptyPasswordUsesTheFallback_data()
 {
+    QTest::addColumn<QString>("fallback");
     QTest::addColumn<QString>("typedToDecrypt");
-    QTest::newRow("empty box again") << QString();
-    QTest::newRow("fallback typed") << QStringLiteral("granite");
+    QTest::newRow("empty box again") << BatchRun::FallbackPassword << QString();
+    QTest::newRow("fallback typed") << BatchRun::FallbackPassword << QStringLiteral("granite");
+    // The user's settings may name another fallback password.
+    QTest::newRow("fallback from settings") << QStringLiteral("kestrel") << QStringLiteral("kestrel");
 }
 
 void TestBatchStatuses::emptyPasswordUsesTheFallback()
 {
+    QFETCH(QString, fallback);
     QFETCH(QString, typedToDecrypt);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.txt"));
@@ -146,13 +150,15 @@ void TestBatchStatuses::emptyPasswordUsesTheFallback()
     Harness h;
     h.list.add(path);
     h.list.password.clear();
+    h.list.fallback = fallback;
     QCOMPARE(h.run.start(), Outcome::Completed);
-    QVERIFY(readAll(path).startsWith(headerFor(BatchRun::FallbackPassword)));
+    QVERIFY(readAll(path).startsWith(headerFor(fallback)));
 
     Harness back;
     back.list.add(path);
     back.list.setMode(false);
     back.list.password = typedToDecrypt;
+    back.list.fallback = fallback;
     QCOMPARE(back.run.start(), Outcome::Completed);
     QCOMPARE(back.list.statuses(), QStringList{BatchRun::DoneDecrypting});
     QCOMPARE(readAll(path), plain);

@@ -397,6 +397,16 @@ void TestSampleFiles::snapshotRecordsTheSampleFolder()
     // Plain paths of code-page characters make the plain record of older versions: entries joined with "|".
     const QString record = settings.ReadSetting(SettingsStore::Snapshot, QString());
     QCOMPARE(UnscrambleSetting(record, QStringLiteral("plumtide"), yielder), samples.paths.join(u'|'));
+
+    // Another scrambling key from the settings is used both ways.
+    settings.WriteSetting(SettingsStore::SnapshotKey, QStringLiteral("kestrel"));
+    SampleFiles::TakeSampleSnapshot(samples.program, settings, yielder, listFiles);
+    const QString keyed = settings.ReadSetting(SettingsStore::Snapshot, QString());
+    QCOMPARE(UnscrambleSetting(keyed, QStringLiteral("kestrel"), yielder), samples.paths.join(u'|'));
+    FileListModel list;
+    FakeDialogService dialogs;
+    SampleFiles::LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists, listFiles);
+    QCOMPARE(list.count(), samples.paths.size());
 }
 
 void TestSampleFiles::snapshotOfMissingFolderIsEmpty()
