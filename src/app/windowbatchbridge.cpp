@@ -71,6 +71,7 @@ void WindowBatchBridge::rowComing(const RowStart& start)
         m_progress.setValue((start.row + 1) * 100.0 / start.rowCount);
     }
     m_progress.setText(BatchRun::ProcessingPrefix + PathText::GetFileName(start.path));
+    m_comingItem = QPersistentModelIndex(m_list.index(start.row, FileListModel::TextColumn));
 }
 
 void WindowBatchBridge::busyChanged(bool busy)
@@ -85,40 +86,70 @@ void WindowBatchBridge::busyChanged(bool busy)
 void WindowBatchBridge::rowStarted(const RowStart& start)
 {
     checkRow(start.row);
-    m_currentItem = QPersistentModelIndex(m_list.index(start.row, FileListModel::TextColumn));
+    // The row of the file whose path the run read: rows moved during the yield in between do not
+    // change it. A row removed meanwhile is not processed.
+    m_startedRows[start.row] = StartedRow{m_comingItem, start.path};
+    if (listedRow(start.row) < 0) {
+        m_startedRows.erase(start.row);
+        failStatement(QStringLiteral("Index out of bounds"));
+    }
+}
+
+int WindowBatchBridge::listedRow(int row)
+{
+    const auto found = m_startedRows.find(row);
+    if (found == m_startedRows.end()) {
+        return -1;
+    }
+    StartedRow& started = found->second;
+    if (started.item.isValid() && m_list.text(started.item.row()) == started.path) {
+        return started.item.row();
+    }
+    // Paths are unique in the list, and exchanges are rare: a search only after one.
+    for (int listed = 0; listed < m_list.count(); ++listed) {
+        if (m_list.text(listed) == started.path) {
+            started.item = QPersistentModelIndex(m_list.index(listed, FileListModel::TextColumn));
+            return listed;
+        }
+    }
+    return -1;
 }
 
 void WindowBatchBridge::rowProgress(const RowProgress& progress)
 {
-    showStatus(progress.status);
+    showStatus(listedRow(progress.row), progress.status);
 }
 
 void WindowBatchBridge::rowFinished(const RowOutcome& outcome)
 {
+    const int listed = listedRow(outcome.row);
+    m_startedRows.erase(outcome.row);
     // A stop leaves the row as it is (the window is closing); with neither mode selected the row
     // keeps whatever status it had.
     if (outcome.kind == RowOutcome::Kind::Stopped || outcome.kind == RowOutcome::Kind::NotProcessed) {
         return;
     }
-    showStatus(outcome.status);
+    showStatus(listed, outcome.status);
     // The row follows its file, so a run right after finds it under its new name.
-    if (!outcome.newPath.isEmpty() && m_currentItem.isValid()) {
-        m_list.setText(m_currentItem.row(), outcome.newPath);
+    if (!outcome.newPath.isEmpty() && listed >= 0) {
+        m_list.setText(listed, outcome.newPath);
     }
 }
 
 void WindowBatchBridge::runFinished(RunEnd end)
 {
+    m_startedRows.clear();
+    m_comingItem = QPersistentModelIndex();
     if (end == RunEnd::Completed) {
         m_progress.setValue(0.0);
         m_progress.setText(BatchRun::IdleBarText);
     }
 }
 
-void WindowBatchBridge::showStatus(const QString& status)
+void WindowBatchBridge::showStatus(int listed, const QString& status)
 {
     // Nothing when the row was removed meanwhile.
-    if (m_currentItem.isValid()) {
-        m_list.setProgress(m_currentItem.row(), status);
+    if (listed >= 0) {
+        m_list.setProgress(listed, status);
     }
 }

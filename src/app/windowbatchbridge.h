@@ -5,6 +5,8 @@
 
 #include <QPersistentModelIndex>
 
+#include <map>
+
 class FileListModel;
 class WindowPointer;
 class WindowProgress;
@@ -49,17 +51,28 @@ public:
     void rowFinished(const RowOutcome& outcome) override;
     void runFinished(RunEnd end) override;
 
-    // The row being processed (CurrentItem); it follows its row when rows move.
-    QPersistentModelIndex currentItem() const { return m_currentItem; }
-
 private:
+    // A row the run has started and not yet finished: the item it was on and its file's path.
+    struct StartedRow
+    {
+        QPersistentModelIndex item;
+        QString path;
+    };
+
     void checkRow(int row) const;
-    void showStatus(const QString& status);
+    // Where the file of a started row is listed now, or -1 when its row was removed. The item
+    // follows rows that are added or removed; when paths were exchanged by dragging, the row is
+    // found by its path.
+    int listedRow(int row);
+    void showStatus(int listed, const QString& status);
 
     WindowProgress& m_progress;
     WindowPointer& m_pointer;
     FileListModel& m_list;
     const SettingsStore& m_settings;
     Controls m_controls;
-    QPersistentModelIndex m_currentItem;
+    // The item of the row whose path the run has just read (nothing yields in between), so that
+    // a row's texts land on the row of its file.
+    QPersistentModelIndex m_comingItem;
+    std::map<int, StartedRow> m_startedRows;
 };

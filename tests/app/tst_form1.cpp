@@ -1,6 +1,7 @@
 // The real window, driven offscreen through its controls' names and scripted dialogs.
 
 #include "app/filelistview.h"
+#include "app/windowyielder.h"
 #include "appfixture.h"
 #include "common/endpoints.h"
 #include "common/errorreport.h"
@@ -44,6 +45,7 @@ private slots:
 
     void encryptThenDecryptWithNamesThroughTheWindow();
     void runReportsAFailedRenameAndGoesOn();
+    void statusesFollowFilesDraggedDuringTheRun();
     void closingDuringARunLeavesEveryFileWhole();
 };
 
@@ -380,6 +382,41 @@ void TestForm1::runReportsAFailedRenameAndGoesOn()
     click(form, "PushButton2");
     QCOMPARE(form.fileList().progress(0),
              QStringLiteral("Error occured while encrypting this file: No such file or directory"));
+}
+
+void TestForm1::statusesFollowFilesDraggedDuringTheRun()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QString a = fx.writeFile(QStringLiteral("a.txt"), "first");
+    const QString b = fx.writeFile(QStringLiteral("b.txt"), "second");
+    const QString c = fx.writeFile(QStringLiteral("c.txt"), "third");
+    form.fileList().addFileRows({a, b, c});
+    // The first row's path is read, then the run yields: the first and last paths are exchanged
+    // right then, as a drag would.
+    bool swapped = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &form, [&] {
+        if (!swapped && form.progressText() == QStringLiteral("Processing: a.txt")) {
+            swapped = true;
+            form.fileList().swapTexts(0, 2);
+        }
+    });
+    poll.start(0);
+    // The window lets events run at most once a frame: the run's first yield is a frame later.
+    QTest::qSleep(2 * WindowYielder::FrameMs);
+    click(form, "PushButton2");
+    QVERIFY(swapped);
+
+    // a.txt was encrypted and its status is on its row (now the last); the last row then listed
+    // a.txt again, which was already encrypted. c.txt was never reached, and its row says nothing.
+    QCOMPARE(listedPaths(form), QStringList({c, b, a}));
+    QVERIFY(readAll(a).startsWith("ENC"));
+    QVERIFY(readAll(b).startsWith("ENC"));
+    QCOMPARE(readAll(c), QByteArray("third"));
+    QCOMPARE(form.fileList().progress(0), QString());
+    QCOMPARE(form.fileList().progress(1), QStringLiteral("Done Encrypting."));
+    QCOMPARE(form.fileList().progress(2), QStringLiteral("This file is already encrypted."));
 }
 
 void TestForm1::closingDuringARunLeavesEveryFileWhole()
