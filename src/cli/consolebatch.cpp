@@ -1,19 +1,24 @@
 #include "cli/consolebatch.h"
 
 #include "batch/batchrun.h"
+#include "cli/consoleoutput.h"
+#include "cli/runprogressline.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
 
-#include <unistd.h>
+#include <QFile>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <utility>
 
-ConsoleBatch::ConsoleBatch(Mode mode, bool hideNames, QString password, const clsBinaryEncryptor&, FILE* out)
+ConsoleBatch::ConsoleBatch(Mode mode, bool hideNames, QString password, const clsBinaryEncryptor&,
+                           ConsoleOutput& output)
     : m_mode(mode)
     , m_hideNames(hideNames)
     , m_password(std::move(password))
-    , m_out(out)
-    , m_toTerminal(::isatty(::fileno(out)) == 1)
+    , m_output(output)
 {
 }
 
@@ -49,30 +54,48 @@ void ConsoleBatch::rowStarted(const RowStart& start)
 {
     checkRow(start.row);
     m_current = start.row;
+    m_bytesInHand = 0;
+    if (m_output.progressWanted()) {
+        measureRows();
+        drawProgress();
+    }
 }
 
 void ConsoleBatch::rowProgress(const RowProgress& progress)
 {
-    if (progress.stage == RowProgress::Stage::Written || !m_toTerminal) {
+    if (!m_output.progressWanted() || progress.row < 0 || size_t(progress.row) >= m_sizes.size()) {
         return;
     }
-    std::fputs(('\r' + progress.status).toLocal8Bit().constData(), m_out);
-    std::fflush(m_out);
-    m_progressShown = true;
+    const qint64 percent =
+        progress.stage == RowProgress::Stage::Written ? 100 : std::clamp<qint64>(progress.percent, 0, 100);
+    // Split so that a huge size times the percentage cannot overflow.
+    const qint64 size = m_sizes[size_t(progress.row)];
+    m_bytesInHand = size / 100 * percent + size % 100 * percent / 100;
+    drawProgress();
 }
 
 void ConsoleBatch::rowFinished(const RowOutcome& outcome)
 {
-    if (!outcome.succeeded()) {
-        ++m_failed;
+    ++m_filesDone;
+    if (outcome.row >= 0 && size_t(outcome.row) < m_sizes.size()) {
+        m_bytesDone += m_sizes[size_t(outcome.row)];
     }
+    m_bytesInHand = 0;
     // A file the run abandoned stays exactly as it was.
     QString line = outcome.path + QStringLiteral(": ") +
                    (outcome.kind == RowOutcome::Kind::Stopped ? StoppedStatus : outcome.status);
     if (!outcome.newPath.isEmpty()) {
         line += NewNamePrefix + PathText::GetFileName(outcome.newPath);
     }
-    printLine(line);
+    if (outcome.succeeded()) {
+        m_output.result(line);
+    } else {
+        ++m_failed;
+        m_output.failure(line);
+    }
+    if (m_output.progressWanted()) {
+        drawProgress();
+    }
 }
 
 QString ConsoleBatch::currentPath() const
@@ -80,13 +103,36 @@ QString ConsoleBatch::currentPath() const
     return m_current < 0 ? QString() : m_rows[size_t(m_current)];
 }
 
-void ConsoleBatch::printLine(const QString& text)
+void ConsoleBatch::measureRows()
 {
-    if (m_progressShown) {
-        // Clear the progress text this line replaces.
-        std::fputs("\r\033[K", m_out);
-        m_progressShown = false;
+    if (m_measured) {
+        return;
     }
-    std::fputs((text + u'\n').toLocal8Bit().constData(), m_out);
-    std::fflush(m_out);
+    m_measured = true;
+    m_runTime.start();
+    m_sizes.reserve(m_rows.size());
+    for (const QString& path : m_rows) {
+        // The size of what the run will find there; a link is never followed, so it counts nothing.
+        struct stat facts = {};
+        const bool regular = ::lstat(QFile::encodeName(path).constData(), &facts) == 0 && S_ISREG(facts.st_mode);
+        m_sizes.push_back(regular ? qint64(facts.st_size) : 0);
+        m_bytesTotal += m_sizes.back();
+    }
+}
+
+void ConsoleBatch::drawProgress()
+{
+    // Drawn at once when it is not on the screen (the first time, or after another line took its
+    // place), else at most every ProgressIntervalMs.
+    if (m_output.progressShown() && m_sinceDrawn.isValid() && m_sinceDrawn.elapsed() < ProgressIntervalMs) {
+        return;
+    }
+    RunProgressFigures figures;
+    figures.filesDone = m_filesDone;
+    figures.filesTotal = rowCount();
+    figures.bytesDone = m_bytesDone + m_bytesInHand;
+    figures.bytesTotal = m_bytesTotal;
+    figures.elapsedMs = m_runTime.isValid() ? m_runTime.elapsed() : 0;
+    m_output.showProgress(runProgressLine(figures, m_output.terminalWidth()));
+    m_sinceDrawn.start();
 }

@@ -3,22 +3,24 @@
 #include "batch/batchsink.h"
 #include "batch/batchsource.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
-#include <cstdio>
 #include <vector>
 
 class clsBinaryEncryptor;
+class ConsoleOutput;
 
 // The command line's side of the batch run, as WindowBatchBridge is the window's: the rows are the
 // files named on the command line (folders already expanded), held in memory; the mode, the name
 // option and the password are fixed by the command.
 //
-// Every row's status is printed once, as "PATH: STATUS", when the run reports the row finished; a
-// file that was renamed adds " New name: NAME" (renames stay in the file's folder), and a file the
-// run abandoned because of a stop says so. A failure's status already carries the file cipher's
-// reason. The "Encrypting..NN%" texts are shown only on a terminal, on one line that the status
-// line then replaces.
+// Every row's status is printed once, as "PATH: STATUS", when the run reports the row finished: a
+// file that has its new content on the output stream, where a file that was renamed adds
+// " New name: NAME" (renames stay in the file's folder); a refused or failed file, and one the run
+// abandoned because of a stop, on the error stream. A failure's status already carries the file
+// cipher's reason. When the output wants it (a terminal), the run's progress line is kept up to
+// date: files and bytes done of the total, redrawn at most ten times a second.
 class ConsoleBatch final : public BatchSource, public BatchSink
 {
 public:
@@ -26,7 +28,8 @@ public:
 
     // The file cipher is not asked anything (the run writes its reasons into the statuses); the
     // parameter stays so that callers need not change.
-    ConsoleBatch(Mode mode, bool hideNames, QString password, const clsBinaryEncryptor& encryptor, FILE* out = stdout);
+    ConsoleBatch(Mode mode, bool hideNames, QString password, const clsBinaryEncryptor& encryptor,
+                 ConsoleOutput& output);
 
     void addRow(const QString& path);
 
@@ -61,16 +64,19 @@ public:
     static inline const QString StoppedStatus = QStringLiteral("Stopped; the file was left as it was.");
     static inline const QString NewNamePrefix = QStringLiteral(" New name: ");
 
+    // Redraws of the progress line are this far apart at least.
+    static constexpr qint64 ProgressIntervalMs = 100;
+
 private:
     void checkRow(int row) const;
-    void printLine(const QString& text);
+    // The sizes of all rows' files, once, when the first row starts.
+    void measureRows();
+    void drawProgress();
 
     Mode m_mode;
     bool m_hideNames;
     QString m_password;
-    FILE* m_out;
-    bool m_toTerminal;
-    bool m_progressShown = false;
+    ConsoleOutput& m_output;
     bool m_renameBeforeStopping = true;
     bool m_strong = false;
 
@@ -78,4 +84,14 @@ private:
     // -1 before the first row.
     int m_current = -1;
     int m_failed = 0;
+
+    // The progress line's figures; the sizes are measured only when the line is shown.
+    std::vector<qint64> m_sizes;
+    bool m_measured = false;
+    int m_filesDone = 0;
+    qint64 m_bytesTotal = 0;
+    qint64 m_bytesDone = 0;   // of the files finished
+    qint64 m_bytesInHand = 0; // of the file in hand, as far as its cipher has come
+    QElapsedTimer m_runTime;
+    QElapsedTimer m_sinceDrawn;
 };

@@ -1,9 +1,10 @@
 #include "cli/consoledialogservice.h"
 
 #include "batch/batchrun.h"
+#include "cli/consoleoutput.h"
 
-ConsoleDialogService::ConsoleDialogService(FILE* err)
-    : m_err(err)
+ConsoleDialogService::ConsoleDialogService(ConsoleOutput& output)
+    : m_output(output)
 {
 }
 
@@ -11,8 +12,7 @@ DialogService::Answer ConsoleDialogService::messageBox(const QString& text, cons
                                                        Answer defaultButton)
 {
     if (text != BatchRun::DoneMessage) {
-        std::fputs((QStringLiteral("quorrix-cli: ") + text + u'\n').toLocal8Bit().constData(), m_err);
-        std::fflush(m_err);
+        m_output.failure(text);
     }
     return defaultButton;
 }

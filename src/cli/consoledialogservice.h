@@ -2,16 +2,16 @@
 
 #include "common/dialogservice.h"
 
-#include <cstdio>
+class ConsoleOutput;
 
 // The batch run's message boxes on the command line. "Done." says nothing a status line has not
 // said already, so it is not printed; every other box (in practice "No files added.") goes to
-// the error stream as one line, and the box's default answer is taken. Nothing else a window
+// the error stream as one failure line, and the box's default answer is taken. Nothing else a window
 // would ask for (choosers, input, opening folders or addresses) is available here.
 class ConsoleDialogService final : public DialogService
 {
 public:
-    explicit ConsoleDialogService(FILE* err = stderr);
+    explicit ConsoleDialogService(ConsoleOutput& output);
 
     Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
                       Answer defaultButton = Answer::Ok) override;
@@ -23,5 +23,5 @@ public:
     double randomDraw() override;
 
 private:
-    FILE* m_err;
+    ConsoleOutput& m_output;
 };

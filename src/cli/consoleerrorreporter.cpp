@@ -1,17 +1,19 @@
 #include "cli/consoleerrorreporter.h"
 
+#include "cli/consoleoutput.h"
+
 #include <utility>
 
-ConsoleErrorReporter::ConsoleErrorReporter(std::function<QString()> currentPath, FILE* err)
+ConsoleErrorReporter::ConsoleErrorReporter(std::function<QString()> currentPath, ConsoleOutput& output)
     : m_currentPath(std::move(currentPath))
-    , m_err(err)
+    , m_output(output)
 {
 }
 
 QString ConsoleErrorReporter::composeLine(const QString& path, const QString& procedureId, int line,
                                           const QString& description)
 {
-    QString text = QStringLiteral("quorrix-cli: ");
+    QString text;
     if (!path.isEmpty()) {
         text += path + QStringLiteral(": ");
     }
@@ -24,6 +26,5 @@ void ConsoleErrorReporter::ReportError(const QString& procedureId, int line, con
 {
     ++m_reports;
     const QString path = m_currentPath ? m_currentPath() : QString();
-    std::fputs((composeLine(path, procedureId, line, description) + u'\n').toLocal8Bit().constData(), m_err);
-    std::fflush(m_err);
+    m_output.failure(composeLine(path, procedureId, line, description));
 }

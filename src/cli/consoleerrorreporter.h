@@ -2,8 +2,9 @@
 
 #include "common/errorreporter.h"
 
-#include <cstdio>
 #include <functional>
+
+class ConsoleOutput;
 
 // The error report on the command line: one line on the error stream with what failed, the
 // procedure and the numbered line, and the file in hand when there is one:
@@ -13,16 +14,17 @@ class ConsoleErrorReporter final : public ErrorReporter
 {
 public:
     // `currentPath` names the file in hand, or gives an empty text when there is none.
-    explicit ConsoleErrorReporter(std::function<QString()> currentPath = {}, FILE* err = stderr);
+    ConsoleErrorReporter(std::function<QString()> currentPath, ConsoleOutput& output);
 
     void ReportError(const QString& procedureId, int line, const QString& description) override;
 
+    // The line without the program's name, which the output puts before it.
     static QString composeLine(const QString& path, const QString& procedureId, int line, const QString& description);
 
     int reportCount() const { return m_reports; }
 
 private:
     std::function<QString()> m_currentPath;
-    FILE* m_err;
+    ConsoleOutput& m_output;
     int m_reports = 0;
 };

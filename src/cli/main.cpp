@@ -4,6 +4,7 @@
 #include "cli/consolebatch.h"
 #include "cli/consoledialogservice.h"
 #include "cli/consoleerrorreporter.h"
+#include "cli/consoleoutput.h"
 #include "cli/stoprequestyielder.h"
 #include "common/pathtext.h"
 #include "engine/clsbinaryencryptor.h"
@@ -13,6 +14,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -43,7 +46,7 @@ constexpr int ExitUsage = 2;
 const QString PasswordVariable = QStringLiteral("QUORRIX_PASSWORD");
 
 const char* const Usage =
-    "Usage: quorrix-cli [--names] [--password-file PATH] encrypt|decrypt PATH...\n"
+    "Usage: quorrix-cli [-q] [--names] [--strong] [--password-file PATH] [--] encrypt|decrypt PATH...\n"
     "\n"
     "Encrypts or decrypts files in place under one password, as the window's batch run does.\n"
     "A PATH that is a folder stands for every file in it and in its subfolders (the folder's own\n"
@@ -51,17 +54,28 @@ const char* const Usage =
     "hidden dot-files are left out. Any other PATH is used as given. A name that is not valid\n"
     "UTF-8 cannot be processed: each one is named on stderr and the rest of the run goes on.\n"
     "\n"
-    "  --names               when encrypting, also hide each file's name (its hex form followed\n"
-    "                        by \"_enc\"); decrypting always restores names hidden this way\n"
+    "  -q, --quiet           print failures only: nothing on stdout, no progress line\n"
+    "  --names               when encrypting, also hide each file's name; decrypting always\n"
+    "                        restores names hidden this way\n"
+    "  --strong              encrypt in the strong format (authenticated, with a key derived\n"
+    "                        from the password); decrypting takes both formats on its own\n"
     "  --password-file PATH  read the password from the first line of PATH\n"
+    "  -h, --help            print this help and exit\n"
+    "  --version             print the version and exit\n"
+    "  --                    end the options: every later argument is the command or a PATH,\n"
+    "                        even one that begins with \"-\"\n"
     "\n"
     "The password is the first line of PATH with --password-file, else the value of\n"
     "QUORRIX_PASSWORD, else it is asked for on the terminal without echo. It is never\n"
-    "taken from the command line. An empty password is refused, and so is, when encrypting,\n"
-    "a password with characters the classic file format cannot store: it accepts the Western\n"
-    "European letters, digits and signs of Windows-1252.\n"
+    "taken from the command line. An empty password is refused, and so is, when encrypting in\n"
+    "the classic format, a password with characters that format cannot store: it accepts the\n"
+    "Western European letters, digits and signs of Windows-1252.\n"
     "\n"
-    "One line per file: \"FILE: status\", printed when the file is done.\n"
+    "Results go to stdout, one line per file, \"PATH: status\", printed when the file is done.\n"
+    "A file that failed or was refused goes to stderr instead, as \"quorrix-cli: PATH: status\",\n"
+    "with every other problem. When stderr is a terminal, one progress line there shows the\n"
+    "files and bytes done of the total, the rate and the time left.\n"
+    "\n"
     "Exit status: 0 when every file succeeded, 1 when any failed, a PATH could not be\n"
     "read, a name could not be added, an error was reported or no file was found, 2 on a\n"
     "usage error or a refused password (no file is touched then). SIGINT, SIGTERM\n"
@@ -75,7 +89,11 @@ struct Options
 {
     Mode mode = Mode::Encrypt;
     bool hideNames = false;
-    std::optional<QString> passwordFile;
+    bool strong = false;
+    bool quiet = false;
+    // The password file's name as the system takes it, and as it can be shown.
+    std::optional<QByteArray> passwordFile;
+    QString passwordFileShown;
     QStringList paths;
     // PATH arguments whose bytes are not valid UTF-8, as they can be shown.
     QStringList uncarriedPaths;
@@ -191,6 +209,46 @@ void printLine(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// Arguments whose bytes are not valid UTF-8 can't be taken to text and back. The parser sees such
+// an argument as its text with a mark after it that no decoded argument can hold (a lone
+// surrogate) and its number, so that its bytes can be found again.
+class ArgumentTexts
+{
+public:
+    ArgumentTexts(int argc, char** argv)
+        : m_argv(argv)
+    {
+        for (int i = 0; i < argc; ++i) {
+            QString text = QFile::decodeName(argv[i]);
+            if (i > 0 && !FileSystemFacts::CanCarryName(argv[i])) {
+                text += Mark + QString::number(i);
+            }
+            m_texts.append(text);
+        }
+    }
+
+    const QStringList& texts() const { return m_texts; }
+
+    // The argument's number when `text` holds the mark; -1 when it came through as text.
+    int rawIndex(const QString& text) const
+    {
+        const qsizetype mark = text.lastIndexOf(Mark);
+        return mark < 0 ? -1 : text.mid(mark + 1).toInt();
+    }
+    QByteArray raw(int index) const { return QByteArray(m_argv[index]); }
+    // The text before the mark: what the argument shows.
+    static QString withoutMark(const QString& text)
+    {
+        const qsizetype mark = text.lastIndexOf(Mark);
+        return mark < 0 ? text : text.left(mark);
+    }
+
+private:
+    static constexpr QChar Mark = QChar(0xDC00);
+    char** m_argv;
+    QStringList m_texts;
+};
+
 int usageError(const QString& problem)
 {
     printLine(stderr, QStringLiteral("quorrix-cli: %1").arg(problem));
@@ -201,60 +259,101 @@ int usageError(const QString& problem)
 // Reads options and arguments; an exit status when the program should end at once.
 std::optional<int> parseArguments(int argc, char** argv, Options& options)
 {
-    std::optional<QString> command;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QFile::decodeName(argv[i]);
-        if (!optionsEnded && argument.startsWith(u'-') && argument.size() > 1) {
-            if (argument == QLatin1String("--")) {
-                optionsEnded = true;
-            } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-                std::fputs(Usage, stdout);
-                return ExitSuccess;
-            } else if (argument == QLatin1String("--names")) {
-                options.hideNames = true;
-            } else if (argument == QLatin1String("--password-file")) {
-                if (i + 1 >= argc) {
-                    return usageError(QStringLiteral("--password-file needs a PATH"));
-                }
-                options.passwordFile = QFile::decodeName(argv[++i]);
-            } else if (argument.startsWith(QLatin1String("--password-file="))) {
-                options.passwordFile = argument.mid(static_cast<qsizetype>(sizeof("--password-file=") - 1));
-            } else if (argument == QLatin1String("--password") || argument.startsWith(QLatin1String("--password="))) {
-                return usageError(QStringLiteral("the password is never taken from the command line; use "
-                                                 "--password-file, %1 or the prompt")
-                                      .arg(PasswordVariable));
-            } else {
-                return usageError(QStringLiteral("unknown option %1").arg(argument));
-            }
-        } else if (!command) {
-            command = argument;
-        } else if (FileSystemFacts::CanCarryName(argv[i])) {
-            options.paths.append(argument);
-        } else {
-            options.uncarriedPaths.append(FileSystemFacts::ShownName(argv[i]));
+    QCommandLineParser parser;
+    // "-qx" is "-q -x"; options may come after the command and the paths; "--" ends them.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")}, QString());
+    const QCommandLineOption names(QStringLiteral("names"), QString());
+    const QCommandLineOption strong(QStringLiteral("strong"), QString());
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("PATH"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version(QStringLiteral("version"), QString());
+    parser.addOptions({quiet, names, strong, passwordFile, help, version});
+
+    const ArgumentTexts arguments(argc, argv);
+    if (!parser.parse(arguments.texts())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (unknown.contains(QStringLiteral("password"))) {
+            return usageError(QStringLiteral("the password is never taken from the command line; use "
+                                             "--password-file, %1 or the prompt")
+                                  .arg(PasswordVariable));
         }
+        if (!unknown.isEmpty()) {
+            const QString name = ArgumentTexts::withoutMark(unknown.first());
+            return usageError(QStringLiteral("unknown option %1%2").arg(name.size() == 1 ? "-" : "--", name));
+        }
+        // What is left: an option without its value, or with one it does not take.
+        const QString error = ArgumentTexts::withoutMark(parser.errorText());
+        if (error.contains(QStringLiteral("--password-file"))) {
+            return usageError(QStringLiteral("--password-file needs a PATH"));
+        }
+        for (const QString& flag : {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"),
+                                    QStringLiteral("--help"), QStringLiteral("--version")}) {
+            if (error.contains(u'\'' + flag + u'\'')) {
+                return usageError(QStringLiteral("%1 takes no value").arg(flag));
+            }
+        }
+        return usageError(error);
     }
-    if (!command) {
+    if (parser.isSet(help)) {
+        std::fputs(Usage, stdout);
+        return ExitSuccess;
+    }
+    if (parser.isSet(version)) {
+        std::fputs("quorrix-cli " QUORRIX_VERSION "\n", stdout);
+        return ExitSuccess;
+    }
+    options.quiet = parser.isSet(quiet);
+    options.hideNames = parser.isSet(names);
+    options.strong = parser.isSet(strong);
+    if (parser.isSet(passwordFile)) {
+        const QString value = parser.value(passwordFile);
+        const int index = arguments.rawIndex(value);
+        if (index < 0) {
+            options.passwordFile = QFile::encodeName(value);
+        } else {
+            // "--password-file=PATH" in one argument, or PATH on its own.
+            QByteArray raw = arguments.raw(index);
+            const QByteArray joined = "--password-file=";
+            if (raw.startsWith(joined) && ArgumentTexts::withoutMark(value) != QFile::decodeName(raw)) {
+                raw = raw.mid(joined.size());
+            }
+            options.passwordFile = raw;
+        }
+        options.passwordFileShown = FileSystemFacts::ShownName(*options.passwordFile);
+    }
+
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
         return usageError(QStringLiteral("missing command: encrypt or decrypt"));
     }
-    if (*command == QLatin1String("encrypt")) {
+    const QString command = ArgumentTexts::withoutMark(positional.takeFirst());
+    if (command == QLatin1String("encrypt")) {
         options.mode = Mode::Encrypt;
-    } else if (*command == QLatin1String("decrypt")) {
+    } else if (command == QLatin1String("decrypt")) {
         options.mode = Mode::Decrypt;
     } else {
-        return usageError(QStringLiteral("unknown command %1: encrypt or decrypt").arg(*command));
+        return usageError(QStringLiteral("unknown command %1: encrypt or decrypt").arg(command));
     }
-    if (options.paths.isEmpty() && options.uncarriedPaths.isEmpty()) {
+    if (positional.isEmpty()) {
         return usageError(QStringLiteral("no PATH given"));
+    }
+    for (const QString& path : positional) {
+        const int index = arguments.rawIndex(path);
+        if (index < 0) {
+            options.paths.append(path);
+        } else {
+            options.uncarriedPaths.append(FileSystemFacts::ShownName(arguments.raw(index)));
+        }
     }
     return std::nullopt;
 }
 
 // The first line of the file, without its line end, into `secret`.
-bool readPasswordFile(const QString& path, SecretBytes& secret, QString& problem)
+bool readPasswordFile(const QByteArray& native, const QString& path, SecretBytes& secret, QString& problem)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         problem = QStringLiteral("cannot read the password file %1: %2")
                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -354,10 +453,10 @@ std::optional<QString> obtainPassword(const Options& options, QString& problem)
     SecretBytes secret;
     QString source;
     if (options.passwordFile) {
-        if (!readPasswordFile(*options.passwordFile, secret, problem)) {
+        if (!readPasswordFile(*options.passwordFile, options.passwordFileShown, secret, problem)) {
             return std::nullopt;
         }
-        source = QStringLiteral("the first line of %1").arg(*options.passwordFile);
+        source = QStringLiteral("the first line of %1").arg(options.passwordFileShown);
     } else if (const char* value = std::getenv(PasswordVariable.toLatin1().constData())) {
         for (const char* c = value; *c; ++c) {
             if (!secret.append(*c)) {
@@ -388,7 +487,8 @@ std::optional<QString> obtainPassword(const Options& options, QString& problem)
         return std::nullopt;
     }
     QString password = QString::fromUtf8(secret.view());
-    if (options.mode == Mode::Encrypt && !CodePage::canEncode(password)) {
+    // The strong format takes any password; the classic one stores Windows-1252 characters only.
+    if (options.mode == Mode::Encrypt && !options.strong && !CodePage::canEncode(password)) {
         wipe(password);
         problem = BatchRun::PasswordOutsideCodePage;
         problem.replace(u'\r', u'\n');
@@ -401,11 +501,12 @@ std::optional<QString> obtainPassword(const Options& options, QString& problem)
 // expands into its files, each path through NormalizePath; anything else is used as given. A path
 // that can't be examined, or a folder that can't be listed, gets a line of its own and counts as a
 // failure. False when a signal stopped the expansion.
-bool expandPaths(const Options& options, ConsoleBatch& batch, Yielder& yielder, ErrorReporter& reporter, int& failures)
+bool expandPaths(const Options& options, ConsoleBatch& batch, Yielder& yielder, ErrorReporter& reporter,
+                 ConsoleOutput& output, int& failures)
 {
     // A name that can't be carried is named, never dropped silently, and the run still happens.
     const auto notAdded = [&](const AddFolder::NotAdded& entry) {
-        printLine(stderr, QStringLiteral("quorrix-cli: not added: %1: %2").arg(entry.path, entry.reason));
+        output.failure(QStringLiteral("not added: %1: %2").arg(entry.path, entry.reason));
         ++failures;
     };
     for (const QString& shown : options.uncarriedPaths) {
@@ -416,7 +517,7 @@ bool expandPaths(const Options& options, ConsoleBatch& batch, Yielder& yielder, 
         const QByteArray native = QFile::encodeName(path);
         if (native.isEmpty() || ::stat(native.constData(), &facts) != 0) {
             const int error = native.isEmpty() ? ENOENT : errno;
-            printLine(stdout, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+            output.failure(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
             ++failures;
             continue;
         }
@@ -426,14 +527,14 @@ bool expandPaths(const Options& options, ConsoleBatch& batch, Yielder& yielder, 
         }
         try {
             const bool completed = AddFolder::CollectFolderFiles(
-                path, QStringLiteral("*.*"), [&](const QString& file) { batch.addRow(PathText::NormalizePath(file)); }, yielder,
-                reporter, FolderLister::system(), nullptr, notAdded);
+                path, QStringLiteral("*.*"), [&](const QString& file) { batch.addRow(PathText::NormalizePath(file)); },
+                yielder, reporter, FolderLister::system(), nullptr, notAdded);
             if (!completed) {
                 return false;
             }
         } catch (const std::exception& error) {
             // The files found before the failure stay in the list.
-            printLine(stdout, QStringLiteral("%1: %2").arg(path, QString::fromUtf8(error.what())));
+            output.failure(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(error.what())));
             ++failures;
         }
         if (g_stopSignal) {
@@ -465,6 +566,8 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
 
+    ConsoleOutput output;
+    output.setQuiet(options.quiet);
     BatchRun::Outcome outcome = BatchRun::Outcome::Closed;
     int failures = 0;
     int failedRows = 0;
@@ -473,13 +576,15 @@ int main(int argc, char** argv)
         // The batch and the run share the password's characters with `password`; once they are
         // gone it is their only holder and can be wiped.
         clsBinaryEncryptor cipher;
-        ConsoleBatch batch(options.mode, options.hideNames, *password, cipher);
+        ConsoleBatch batch(options.mode, options.hideNames, *password, cipher, output);
+        // Decrypting reads both formats whatever the option says.
+        batch.setStrong(options.strong && options.mode == Mode::Encrypt);
         StopRequestYielder yielder([] { return g_stopSignal != 0; });
         cipher.setYielder(&yielder);
-        ConsoleDialogService dialogs;
-        ConsoleErrorReporter reporter([&batch] { return batch.currentPath(); });
+        ConsoleDialogService dialogs(output);
+        ConsoleErrorReporter reporter([&batch] { return batch.currentPath(); }, output);
 
-        const bool stopped = !expandPaths(options, batch, yielder, reporter, failures);
+        const bool stopped = !expandPaths(options, batch, yielder, reporter, output, failures);
         if (!stopped) {
             BatchRun run(batch, batch, yielder, dialogs, reporter, cipher);
             QObject::connect(&cipher, &clsBinaryEncryptor::EncryptProgress, &run, &BatchRun::EN_EncryptProgress);
@@ -489,6 +594,7 @@ int main(int argc, char** argv)
         failedRows = batch.failedRows();
         reports = reporter.reportCount();
     }
+    output.clearProgress();
     wipe(*password);
 
     if (g_stopSignal) {

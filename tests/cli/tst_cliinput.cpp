@@ -5,6 +5,7 @@
 #include "batch/batchrun.h"
 #include "cli/consolebatch.h"
 #include "cli/consoleerrorreporter.h"
+#include "cli/consoleoutput.h"
 #include "cli/stoprequestyielder.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
@@ -224,11 +225,12 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
     dialogs.setApplicationTitle(QStringLiteral("Quorrix"));
     {
         clsBinaryEncryptor cipher;
-        ConsoleBatch batch(ConsoleBatch::Mode(mode), false, password, cipher, out);
+        ConsoleOutput output(out, out);
+        ConsoleBatch batch(ConsoleBatch::Mode(mode), false, password, cipher, output);
         batch.addRow(file);
         StopRequestYielder yielder([] { return false; });
         cipher.setYielder(&yielder);
-        ConsoleErrorReporter reporter({}, out);
+        ConsoleErrorReporter reporter({}, output);
         BatchRun run(batch, batch, yielder, dialogs, reporter, cipher);
         outcome = run.start();
         failed = batch.failedRows();

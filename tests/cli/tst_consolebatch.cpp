@@ -1,11 +1,13 @@
 // The command line's side of the batch run, driven in this process: the line printed for every
-// outcome of a row, and a stop that lets the file in hand take its new name first.
+// outcome of a row and the stream it goes to, and a stop that lets the file in hand take its new
+// name first.
 
 #include "batch/batchrun.h"
 #include "batch/hiddenname.h"
 #include "cli/consolebatch.h"
 #include "cli/consoledialogservice.h"
 #include "cli/consoleerrorreporter.h"
+#include "cli/consoleoutput.h"
 #include "cli/stoprequestyielder.h"
 #include "common/pathtext.h"
 #include "engine/clsbinaryencryptor.h"
@@ -60,7 +62,8 @@ InProcessRun runInProcess(ConsoleBatch::Mode mode, const QStringList& paths, int
     InProcessRun result;
     {
         clsBinaryEncryptor cipher;
-        ConsoleBatch batch(mode, true, QStringLiteral("secret"), cipher, out);
+        ConsoleOutput output(out, out);
+        ConsoleBatch batch(mode, true, QStringLiteral("secret"), cipher, output);
         for (const QString& path : paths) {
             batch.addRow(path);
         }
@@ -68,8 +71,8 @@ InProcessRun runInProcess(ConsoleBatch::Mode mode, const QStringList& paths, int
         StopRequestYielder yielder([&] { return ++yields >= stopFrom && stopFrom > 0; });
         batch.setRenameBeforeStopping(letRenameThrough);
         cipher.setYielder(&yielder);
-        ConsoleDialogService dialogs(out);
-        ConsoleErrorReporter reporter({}, out);
+        ConsoleDialogService dialogs(output);
+        ConsoleErrorReporter reporter({}, output);
         BatchRun run(batch, batch, yielder, dialogs, reporter, cipher);
         result.outcome = run.start();
     }
@@ -129,26 +132,41 @@ void TestConsoleBatch::lineForEveryOutcome_data()
 
 void TestConsoleBatch::lineForEveryOutcome()
 {
+    // A file with its new content is a result (stdout, left out by -q); the others are failures
+    // (stderr, after the program's name, also with -q).
     QFETCH(RowOutcome::Kind, kind);
     QFETCH(QString, status);
     QFETCH(QString, newPath);
     QFETCH(QString, line);
     QFETCH(bool, failed);
-    FILE* out = std::tmpfile();
-    clsBinaryEncryptor cipher;
-    ConsoleBatch batch(ConsoleBatch::Mode::Encrypt, false, QString(), cipher, out);
-    batch.addRow(QStringLiteral("/f/a.txt"));
-    const RowStart start{0, 1, QStringLiteral("/f/a.txt")};
-    batch.rowComing(start);
-    batch.rowStarted(start);
-    QCOMPARE(batch.currentPath(), QStringLiteral("/f/a.txt"));
-    // Progress and the done text before a rename print nothing away from a terminal.
-    batch.rowProgress(RowProgress{0, RowProgress::Stage::Encrypting, 50, QStringLiteral("Encrypting..50%")});
-    batch.rowProgress(RowProgress{0, RowProgress::Stage::Written, 100, BatchRun::DoneEncrypting});
-    batch.rowFinished(RowOutcome{0, QStringLiteral("/f/a.txt"), newPath, kind, status, QString()});
-    batch.runFinished(BatchSink::RunEnd::Completed);
-    QCOMPARE(batch.failedRows(), failed ? 1 : 0);
-    QCOMPARE(drain(out), line + u'\n');
+    for (const bool quiet : {false, true}) {
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        ConsoleOutput output(out, err);
+        output.setQuiet(quiet);
+        clsBinaryEncryptor cipher;
+        ConsoleBatch batch(ConsoleBatch::Mode::Encrypt, false, QString(), cipher, output);
+        batch.addRow(QStringLiteral("/f/a.txt"));
+        const RowStart start{0, 1, QStringLiteral("/f/a.txt")};
+        batch.rowComing(start);
+        batch.rowStarted(start);
+        QCOMPARE(batch.currentPath(), QStringLiteral("/f/a.txt"));
+        // Progress and the done text before a rename print nothing away from a terminal.
+        batch.rowProgress(RowProgress{0, RowProgress::Stage::Encrypting, 50, QStringLiteral("Encrypting..50%")});
+        batch.rowProgress(RowProgress{0, RowProgress::Stage::Written, 100, BatchRun::DoneEncrypting});
+        batch.rowFinished(RowOutcome{0, QStringLiteral("/f/a.txt"), newPath, kind, status, QString()});
+        batch.runFinished(BatchSink::RunEnd::Completed);
+        QCOMPARE(batch.failedRows(), failed ? 1 : 0);
+        const QString printed = drain(out);
+        const QString errors = drain(err);
+        if (failed) {
+            QCOMPARE(printed, QString());
+            QCOMPARE(errors, "quorrix-cli: " + line + u'\n');
+        } else {
+            QCOMPARE(printed, quiet ? QString() : line + u'\n');
+            QCOMPARE(errors, QString());
+        }
+    }
 }
 
 void TestConsoleBatch::aStopLetsTheFileInHandTakeItsNewName_data()
@@ -186,7 +204,8 @@ void TestConsoleBatch::aStopLetsTheFileInHandTakeItsNewName()
     QCOMPARE(result.outcome, BatchRun::Outcome::Closed);
     const QString encrypted = letRenameThrough ? ": Done Encrypting. New name: " + hiddenName(first) + "\n"
                                                : QStringLiteral(": Done Encrypting.\n");
-    QCOMPARE(result.output, paths.at(0) + (decrypting ? ": Stopped; the file was left as it was.\n" : encrypted));
+    QCOMPARE(result.output, decrypting ? "quorrix-cli: " + paths.at(0) + ": Stopped; the file was left as it was.\n"
+                                       : paths.at(0) + encrypted);
     // The second file was not touched either way.
     QCOMPARE(readAll(paths.at(1)), secondBefore);
     if (decrypting) {
