@@ -7,6 +7,7 @@
 #include "common/pathtext.h"
 #include "filelist/filelistmodel.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -55,6 +56,11 @@ bool WindowBatchBridge::nameOptionSelected() const
 QString WindowBatchBridge::passwordText() const
 {
     return m_controls.password->text();
+}
+
+bool WindowBatchBridge::strongSelected() const
+{
+    return m_controls.strong->isChecked();
 }
 
 void WindowBatchBridge::rowComing(const RowStart& start)

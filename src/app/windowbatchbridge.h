@@ -8,6 +8,7 @@
 class FileListModel;
 class WindowPointer;
 class WindowProgress;
+class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
@@ -24,6 +25,7 @@ public:
         QRadioButton* decrypt;    // Option2
         QRadioButton* nameOption; // Option4
         QLineEdit* password;      // Text1
+        QCheckBox* strong;        // Check1, "Strong encryption"
     };
 
     WindowBatchBridge(WindowProgress& progress, WindowPointer& pointer, FileListModel& list, Controls controls);
@@ -34,8 +36,8 @@ public:
     bool decryptSelected() const override;
     bool nameOptionSelected() const override;
     QString passwordText() const override;
+    bool strongSelected() const override;
     // The window is closing when a yield asks to stop: nothing more is done.
-    bool strongSelected() const override { return false; }
     bool renameBeforeStopping() const override { return false; }
 
     void rowComing(const RowStart& start) override;

@@ -12,6 +12,10 @@ public:
     static inline const QString Snapshot = QStringLiteral("Snapshot");
     static inline const QString Extension = QStringLiteral("Extension");
     static inline const QString LastFolder = QStringLiteral("LastFolder");
+    // The window's encryption format: "strong" or "classic"; any other value reads as classic.
+    static inline const QString Format = QStringLiteral("Format");
+    static inline const QString FormatStrong = QStringLiteral("strong");
+    static inline const QString FormatClassic = QStringLiteral("classic");
 
     virtual ~SettingsStore();
     // The stored text, or defaultValue when the key is absent.
