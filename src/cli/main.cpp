@@ -75,6 +75,8 @@ struct Options
 {
     Mode mode = Mode::Encrypt;
     bool hideNames = false;
+    // encrypt --strong: the authenticated format; decrypting takes either format anyway.
+    bool strong = false;
     std::optional<QString> passwordFile;
     QStringList paths;
     // PATH arguments whose bytes are not valid UTF-8, as they can be shown.
@@ -213,6 +215,8 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
                 return ExitSuccess;
             } else if (argument == QLatin1String("--names")) {
                 options.hideNames = true;
+            } else if (argument == QLatin1String("--strong")) {
+                options.strong = true;
             } else if (argument == QLatin1String("--password-file")) {
                 if (i + 1 >= argc) {
                     return usageError(QStringLiteral("--password-file needs a PATH"));
@@ -388,7 +392,8 @@ std::optional<QString> obtainPassword(const Options& options, QString& problem)
         return std::nullopt;
     }
     QString password = QString::fromUtf8(secret.view());
-    if (options.mode == Mode::Encrypt && !CodePage::canEncode(password)) {
+    // The strong format takes any password.
+    if (options.mode == Mode::Encrypt && !options.strong && !CodePage::canEncode(password)) {
         wipe(password);
         problem = BatchRun::PasswordOutsideCodePage;
         problem.replace(u'\r', u'\n');
@@ -474,6 +479,7 @@ int main(int argc, char** argv)
         // gone it is their only holder and can be wiped.
         clsBinaryEncryptor cipher;
         ConsoleBatch batch(options.mode, options.hideNames, *password, cipher);
+        batch.setStrong(options.strong && options.mode == Mode::Encrypt);
         StopRequestYielder yielder([] { return g_stopSignal != 0; });
         cipher.setYielder(&yielder);
         ConsoleDialogService dialogs;
