@@ -15,7 +15,10 @@
 //      at once, one of them killed at a random moment;
 //   5. "encrypt --names" or "decrypt" run to its end while a reader reads every file over and over
 //      (slowly, so that files are replaced under it): every read must give a complete old or new
-//      content, the original bytes or exactly the encrypted file, never zeros or a short file.
+//      content, the original bytes or exactly the encrypted file, never zeros or a short file;
+//   6. "encrypt --strong --names" (the strong format, random hidden names "*.qrx") killed at a
+//      random moment, mostly after the password hash (a kill during it changes nothing);
+//   7. the tree encrypted fully with "--strong --names" first, then "decrypt" killed the same way.
 //
 // After the trial every original file must be there: its plain bytes under its own name, or a
 // complete encrypted file, under its own name or its hidden name, that the engine decrypts (into a
@@ -26,12 +29,20 @@
 // must be untouched. Temporary files of an interrupted replacement may be left behind but must carry
 // the temporary name pattern; they are counted. Any other file in the tree counts as a loss too.
 //
+// A strong trial's files are found the same way, except that a hidden name says nothing: every
+// "*.qrx" file must be a complete strong file that decrypts (into a copy, with the strong cipher) to
+// the original bytes of the file its sealed name names, in the same folder; a strong file under the
+// plain name must decrypt to its bytes too.
+//
 // Prints detail lines for each loss and each torn read, then "N trials, M files checked, K lost"
 // and the reads; exits 1 on any loss or torn read.
 // QUORRIX_BIN_DIR names the folder of quorrix-cli (default: the folder of this program).
 
 #include "batch/hiddenname.h"
 #include "common/temporaryname.h"
+#include "crypto/runkeycache.h"
+#include "crypto/strongfilecipher.h"
+#include "crypto/strongresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/textcipher.h"
 
@@ -44,12 +55,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -119,13 +132,17 @@ struct Totals
     long long lost = 0;
     long long leftovers = 0;
     long long bothNames = 0;
+    // The collected files of strong trials found encrypted (under either name) or plain: both
+    // show that kills land in the middle of runs.
+    long long strongEncrypted = 0;
+    long long strongPlain = 0;
     int killedMidway = 0;
     long long reads = 0;
     long long tornReads = 0;
 };
 
-enum class Kind { KillEncrypt, KillDecrypt, TwoEncrypts, EncryptAndDecrypt, Reader };
-constexpr int KindCount = 5;
+enum class Kind { KillEncrypt, KillDecrypt, TwoEncrypts, EncryptAndDecrypt, Reader, KillStrongEncrypt, KillStrongDecrypt };
+constexpr int KindCount = 7;
 
 const char* kindName(Kind kind)
 {
@@ -140,6 +157,10 @@ const char* kindName(Kind kind)
         return "encrypt and decrypt at once";
     case Kind::Reader:
         return "reader during the run";
+    case Kind::KillStrongEncrypt:
+        return "strong encrypt killed";
+    case Kind::KillStrongDecrypt:
+        return "strong decrypt killed";
     }
     return "";
 }
@@ -242,13 +263,17 @@ bool buildTree(const fs::path& root, std::mt19937_64& random, std::vector<QByteA
     return true;
 }
 
-// Starts quorrix-cli with its output thrown away: "encrypt" hides names, "decrypt" restores them.
-pid_t startCli(const std::string& command, const std::vector<std::string>& paths)
+// Starts quorrix-cli with its output thrown away: "encrypt" hides names (in the strong format when
+// asked), "decrypt" restores them.
+pid_t startCli(const std::string& command, const std::vector<std::string>& paths, bool strong = false)
 {
     const std::string program = binFolder() + "/quorrix-cli";
     std::vector<std::string> arguments = {program};
     if (command == "encrypt") {
         arguments.push_back("--names");
+        if (strong) {
+            arguments.push_back("--strong");
+        }
     }
     arguments.push_back(command);
     arguments.insert(arguments.end(), paths.begin(), paths.end());
@@ -271,9 +296,9 @@ pid_t startCli(const std::string& command, const std::vector<std::string>& paths
     return pid;
 }
 
-pid_t startCli(const std::string& command, const fs::path& tree)
+pid_t startCli(const std::string& command, const fs::path& tree, bool strong = false)
 {
-    return startCli(command, std::vector<std::string>{tree.string()});
+    return startCli(command, std::vector<std::string>{tree.string()}, strong);
 }
 
 // Waits for the child; true when it ended by itself (not by a signal).
@@ -292,10 +317,10 @@ bool reap(pid_t pid, int* exitCode = nullptr)
 }
 
 // Runs quorrix-cli to its end; the wall time in microseconds, or -1 when it could not run.
-long long runToEnd(const std::string& command, const std::vector<std::string>& paths)
+long long runToEnd(const std::string& command, const std::vector<std::string>& paths, bool strong = false)
 {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = startCli(command, paths);
+    const pid_t pid = startCli(command, paths, strong);
     int exitCode = -1;
     if (pid < 0 || !reap(pid, &exitCode) || exitCode > 1) {
         std::fprintf(stderr, "soak: quorrix-cli %s did not run (exit %d)\n", command.c_str(), exitCode);
@@ -304,30 +329,81 @@ long long runToEnd(const std::string& command, const std::vector<std::string>& p
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-long long runToEnd(const std::string& command, const fs::path& tree)
+long long runToEnd(const std::string& command, const fs::path& tree, bool strong = false)
 {
-    return runToEnd(command, std::vector<std::string>{tree.string()});
+    return runToEnd(command, std::vector<std::string>{tree.string()}, strong);
+}
+
+// A strong file decrypted into a copy: the name sealed inside and the plain bytes, or why not.
+struct StrongContent
+{
+    bool ok = false;
+    QString name;
+    QByteArray bytes;
+    std::string failure;
+};
+
+StrongContent decryptStrong(const fs::path& where, const fs::path& scratch, RunKeyCache& keys)
+{
+    StrongContent content;
+    const fs::path copy = scratch / "decrypted";
+    std::error_code ec;
+    fs::remove(copy, ec);
+    StrongFileCipher cipher;
+    const StrongResult result = cipher.decrypt(toQString(where.string()), toQString(copy.string()), keys);
+    if (!result.ok() || !result.metadata) {
+        content.failure = (result.message().isEmpty() ? result.reason : result.message()).toStdString();
+        return content;
+    }
+    const std::optional<QByteArray> bytes = readFile(copy);
+    fs::remove(copy, ec);
+    if (!bytes) {
+        content.failure = "the decrypted copy cannot be read";
+        return content;
+    }
+    content.ok = true;
+    content.name = result.metadata->name;
+    content.bytes = *bytes;
+    return content;
 }
 
 // Checks every original of the tree after a kill. Losses are printed with `label` and counted.
 class TreeCheck
 {
 public:
-    TreeCheck(const fs::path& root, const fs::path& scratch, const std::vector<QByteArray>& contents, std::string label)
+    // `strongKeys` set: the tree was worked on in the strong format.
+    TreeCheck(const fs::path& root, const fs::path& scratch, const std::vector<QByteArray>& contents, std::string label,
+              RunKeyCache* strongKeys = nullptr)
         : m_root(root)
         , m_scratch(scratch)
         , m_contents(contents)
         , m_label(std::move(label))
+        , m_strongKeys(strongKeys)
     {
     }
 
     void run(Totals& totals)
     {
+        if (m_strongKeys) {
+            findStrongHidden();
+        }
         const std::vector<Original>& shape = treeShape();
         for (std::size_t i = 0; i < shape.size(); ++i) {
             ++totals.checked;
-            if (!checkOriginal(shape[i], m_contents[i])) {
+            const bool kept = m_strongKeys ? checkStrongOriginal(shape[i], m_contents[i], totals)
+                                           : checkOriginal(shape[i], m_contents[i]);
+            if (!kept) {
                 ++totals.lost;
+            }
+        }
+        // A hidden strong file that belongs to no original (its sealed name names none, or it does
+        // not decrypt) is a loss too.
+        for (const auto& [key, hidden] : m_strongHidden) {
+            for (const Hidden& copy : hidden) {
+                if (!copy.matched) {
+                    loss(copy.path, copy.content.ok ? "hidden strong file of no original" : copy.content.failure);
+                    ++totals.lost;
+                }
             }
         }
         // Everything else in the tree must be a leftover temporary file.
@@ -351,6 +427,9 @@ public:
     // encrypted (under its hidden name when it has one) or, after decrypting, plain again.
     bool checkComplete(bool encrypted)
     {
+        if (m_strongKeys) {
+            return checkStrongComplete(encrypted);
+        }
         bool ok = true;
         const std::vector<Original>& shape = treeShape();
         for (std::size_t i = 0; i < shape.size(); ++i) {
@@ -369,6 +448,109 @@ public:
     }
 
 private:
+    struct Hidden
+    {
+        fs::path path;
+        StrongContent content;
+        bool matched = false;
+    };
+
+    // Every "*.qrx" file of the tree, decrypted, by its folder and the name sealed inside.
+    void findStrongHidden()
+    {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(m_root, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const fs::path path = it->path();
+            if (!isRegularFile(path) || !StrongFileCipher::isHiddenName(toQString(path.filename().string()))) {
+                continue;
+            }
+            m_accounted.insert(path.string());
+            Hidden hidden{path, decryptStrong(path, m_scratch, *m_strongKeys), false};
+            const std::string name = hidden.content.ok ? toNative(hidden.content.name) : std::string();
+            m_strongHidden[(path.parent_path() / name).string()].push_back(std::move(hidden));
+        }
+    }
+
+    // The strong hidden copies of an original: each must decrypt to its bytes.
+    std::vector<Hidden>& hiddenCopiesOf(const fs::path& plain) { return m_strongHidden[plain.string()]; }
+
+    bool checkStrongOriginal(const Original& original, const QByteArray& bytes, Totals& totals)
+    {
+        const fs::path plain = m_root / original.folder / original.name;
+        m_accounted.insert(plain.string());
+        const bool plainThere = isRegularFile(plain);
+        std::vector<Hidden>& hidden = hiddenCopiesOf(plain);
+        for (Hidden& copy : hidden) {
+            copy.matched = true;
+        }
+        if (!original.collected) {
+            const std::optional<QByteArray> now = plainThere ? readFile(plain) : std::nullopt;
+            if (!now || *now != bytes || !hidden.empty()) {
+                return loss(plain, "a file the run never collects was changed");
+            }
+            return true;
+        }
+        if (!plainThere && hidden.empty()) {
+            return loss(plain, "missing");
+        }
+        ++(hidden.empty() ? totals.strongPlain : totals.strongEncrypted);
+        if (plainThere) {
+            const std::optional<QByteArray> now = readFile(plain);
+            if (!now) {
+                return loss(plain, "unreadable");
+            }
+            if (*now != bytes) {
+                if (hidden.empty()) {
+                    --totals.strongPlain;
+                    ++totals.strongEncrypted;
+                }
+                if (!StrongFileCipher::isStrongFile(toQString(plain.string()))) {
+                    return loss(plain, "neither the original bytes nor a strong file");
+                }
+                const StrongContent content = decryptStrong(plain, m_scratch, *m_strongKeys);
+                if (!content.ok) {
+                    return loss(plain, "strong file does not decrypt: " + content.failure);
+                }
+                if (content.bytes != bytes || content.name != toQString(original.name)) {
+                    return loss(plain, "strong file decrypts to another file");
+                }
+            }
+        }
+        for (const Hidden& copy : hidden) {
+            if (copy.content.bytes != bytes) {
+                return loss(copy.path, "hidden strong file decrypts to other bytes");
+            }
+        }
+        if (plainThere && !hidden.empty()) {
+            ++m_bothNames;
+        }
+        return true;
+    }
+
+    // After a full strong run: every collected file under one hidden name alone, or plain again.
+    bool checkStrongComplete(bool encrypted)
+    {
+        findStrongHidden();
+        bool ok = true;
+        const std::vector<Original>& shape = treeShape();
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            const fs::path plain = m_root / shape[i].folder / shape[i].name;
+            const std::vector<Hidden>& hidden = hiddenCopiesOf(plain);
+            const bool changes = shape[i].collected && encrypted;
+            const bool good = changes ? !isRegularFile(plain) && hidden.size() == 1 &&
+                                            hidden.front().content.bytes == m_contents[i]
+                                      : hidden.empty() && readFile(plain) == m_contents[i];
+            if (!good) {
+                loss(plain, encrypted ? "not encrypted by a full strong run" : "not restored by a full run");
+                ok = false;
+            }
+        }
+        m_strongHidden.clear();
+        m_accounted.clear();
+        return ok;
+    }
+
     bool checkOriginal(const Original& original, const QByteArray& bytes)
     {
         const fs::path folder = m_root / original.folder;
@@ -459,6 +641,8 @@ private:
     std::string m_label;
     std::set<std::string> m_accounted;
     long long m_bothNames = 0;
+    RunKeyCache* m_strongKeys = nullptr;
+    std::map<std::string, std::vector<Hidden>> m_strongHidden;
 
 public:
     long long bothNames() const { return m_bothNames; }
@@ -626,28 +810,47 @@ int main(int argc, char** argv)
     int status = 0;
 
     // The calibration: one full encryption and one full decryption of a tree, each checked.
+    // The strong trials' checks share one key cache: one hash for every run salt they meet.
+    RunKeyCache strongKeys(QString::fromUtf8(Password));
+    // The calibration: one full encryption and one full decryption of a tree, each checked, in
+    // either format; and the strong run of one small file, which is mostly the password hash.
     const fs::path calibration = workRoot / "calibration";
-    long long fullEncrypt = -1;
-    long long fullDecrypt = -1;
-    if (buildTree(calibration, random, contents)) {
-        fullEncrypt = runToEnd("encrypt", calibration);
-        TreeCheck check(calibration, scratch, contents, "calibration");
-        if (fullEncrypt >= 0 && check.checkComplete(true)) {
-            fullDecrypt = runToEnd("decrypt", calibration);
-            if (fullDecrypt >= 0 && !check.checkComplete(false)) {
-                fullDecrypt = -1;
+    long long fullEncrypt[2] = {-1, -1};
+    long long fullDecrypt[2] = {-1, -1};
+    long long strongHash = -1;
+    std::error_code ec;
+    for (const bool strong : {false, true}) {
+        if (buildTree(calibration, random, contents)) {
+            long long& encrypt = fullEncrypt[strong];
+            long long& decrypt = fullDecrypt[strong];
+            encrypt = runToEnd("encrypt", calibration, strong);
+            TreeCheck check(calibration, scratch, contents, "calibration", strong ? &strongKeys : nullptr);
+            if (encrypt >= 0 && !check.checkComplete(true)) {
+                encrypt = -1;
+            }
+            if (encrypt >= 0) {
+                decrypt = runToEnd("decrypt", calibration);
+                if (decrypt >= 0 && !check.checkComplete(false)) {
+                    decrypt = -1;
+                }
+            }
+            if (strong && decrypt >= 0) {
+                const Original& first = treeShape().front();
+                strongHash = runToEnd(
+                    "encrypt", std::vector<std::string>{(calibration / first.folder / first.name).string()}, true);
             }
         }
+        fs::remove_all(calibration, ec);
     }
-    std::error_code ec;
-    fs::remove_all(calibration, ec);
-    if (fullEncrypt < 0 || fullDecrypt < 0) {
+    if (fullEncrypt[0] < 0 || fullDecrypt[0] < 0 || fullEncrypt[1] < 0 || fullDecrypt[1] < 0 || strongHash < 0) {
         std::fprintf(stderr, "soak: the full runs of the calibration did not succeed\n");
         fs::remove_all(workRoot, ec);
         return 2;
     }
-    std::printf("seed %llu; full run: encrypt %.0f ms, decrypt %.0f ms\n",
-                static_cast<unsigned long long>(settings->seed), fullEncrypt / 1000.0, fullDecrypt / 1000.0);
+    std::printf("seed %llu; full run: encrypt %.0f ms, decrypt %.0f ms; strong: encrypt %.0f ms, decrypt %.0f ms, "
+                "one small file %.0f ms\n",
+                static_cast<unsigned long long>(settings->seed), fullEncrypt[0] / 1000.0, fullDecrypt[0] / 1000.0,
+                fullEncrypt[1] / 1000.0, fullDecrypt[1] / 1000.0, strongHash / 1000.0);
     std::fflush(stdout);
 
     int trials = 0;
@@ -659,9 +862,10 @@ int main(int argc, char** argv)
             status = 2;
             break;
         }
+        const bool strong = kind == Kind::KillStrongEncrypt || kind == Kind::KillStrongDecrypt;
         bool prepared = true;
-        if (kind == Kind::KillDecrypt) {
-            prepared = runToEnd("encrypt", tree) >= 0;
+        if (kind == Kind::KillDecrypt || kind == Kind::KillStrongDecrypt) {
+            prepared = runToEnd("encrypt", tree, strong) >= 0;
         } else if (kind == Kind::EncryptAndDecrypt) {
             // Every other collected file encrypted with its name hidden: work for both runs.
             std::vector<std::string> half;
@@ -679,9 +883,14 @@ int main(int argc, char** argv)
         }
 
         std::string label = "trial " + std::to_string(trial) + " (" + kindName(kind);
-        const bool decryptFirst = kind == Kind::KillDecrypt || (kind == Kind::Reader && trial % 2 == 0);
-        const long long full = decryptFirst ? fullDecrypt : fullEncrypt;
-        const long long delay = static_cast<long long>(random() % static_cast<std::uint64_t>(full + 1));
+        const bool decryptFirst = kind == Kind::KillDecrypt || kind == Kind::KillStrongDecrypt ||
+                                  (kind == Kind::Reader && trial % 2 == 0);
+        const long long full = decryptFirst ? fullDecrypt[strong] : fullEncrypt[strong];
+        // A strong run spends its first moment hashing the password and touches no file meanwhile:
+        // three kills in four come after the hash of a small run.
+        const long long earliest = strong && random() % 4 != 0 ? std::min(strongHash, full) : 0;
+        const long long delay =
+            earliest + static_cast<long long>(random() % static_cast<std::uint64_t>(full - earliest + 1));
         std::unique_ptr<ConcurrentReader> reader;
         if (kind == Kind::Reader) {
             reader = std::make_unique<ConcurrentReader>(tree, scratch, contents);
@@ -689,7 +898,7 @@ int main(int argc, char** argv)
             reader->start();
         }
         std::vector<pid_t> runs;
-        runs.push_back(startCli(decryptFirst ? "decrypt" : "encrypt", tree));
+        runs.push_back(startCli(decryptFirst ? "decrypt" : "encrypt", tree, strong));
         if (kind == Kind::TwoEncrypts) {
             runs.push_back(startCli("encrypt", tree));
         } else if (kind == Kind::EncryptAndDecrypt) {
@@ -730,7 +939,7 @@ int main(int argc, char** argv)
             label += " at " + std::to_string(delay / 1000) + " ms";
         }
 
-        TreeCheck(tree, scratch, contents, label + ")").run(totals);
+        TreeCheck(tree, scratch, contents, label + ")", strong ? &strongKeys : nullptr).run(totals);
         fs::remove_all(tree, ec);
         ++trials;
     }
@@ -740,6 +949,8 @@ int main(int argc, char** argv)
                 ".<name>.quorrix-tmp-XXXXXX\n",
                 totals.killedMidway, killed, totals.leftovers);
     std::printf("files under both names after two runs at once (none lost): %lld\n", totals.bothNames);
+    std::printf("strong trials: %lld files found encrypted, %lld plain\n", totals.strongEncrypted,
+                totals.strongPlain);
     std::printf("concurrent reads: %lld, torn (neither old nor new content): %lld\n", totals.reads, totals.tornReads);
     std::printf("%d trials, %lld files checked, %lld lost\n", trials, totals.checked, totals.lost);
     if (status != 0) {

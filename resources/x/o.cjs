@@ -21,9 +21,31 @@ QGroupBox::title {
     color: #1f5f9e;
 }
 
-QRadioButton, QLabel {
+QRadioButton, QCheckBox, QLabel {
     background-color: transparent;
     color: #2b3442;
+}
+
+QCheckBox::indicator {
+    width: 10px;
+    height: 10px;
+    border: 1px solid #7d8897;
+    border-radius: 2px;
+    background-color: #ffffff;
+}
+
+QCheckBox::indicator:hover {
+    border-color: #3d83c9;
+}
+
+QCheckBox::indicator:checked {
+    background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.7, fx: 0.5, fy: 0.5,
+                                      stop: 0 #1f66ad, stop: 0.6 #1f66ad, stop: 0.7 #ffffff, stop: 1 #ffffff);
+    border-color: #1f66ad;
+}
+
+QLabel#Label2 {
+    color: #5b6573;
 }
 
 QRadioButton::indicator {

@@ -23,6 +23,7 @@
 #include "intake/filesystemfacts.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -84,10 +85,12 @@ void Form1::connectControls()
             Option2_Click();
         }
     });
+    connect(m_ui->Check1, &QCheckBox::toggled, this, &Form1::Check1_Click);
 
     m_pointer->watchHandGroup(
         {m_ui->PushButton4, m_ui->PushButton3, m_ui->PushButton5, m_ui->PushButton6, m_ui->PushButton2});
-    m_pointer->watchArrowGroup({m_ui->Frame1, m_ui->Frame2, m_ui->Option1, m_ui->Option2, m_ui->Label1, m_ui->Text1});
+    m_pointer->watchArrowGroup({m_ui->Frame1, m_ui->Frame2, m_ui->Option1, m_ui->Option2, m_ui->Label1, m_ui->Text1,
+                                m_ui->Check1, m_ui->Label2});
 
     connect(m_ui->PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(m_ui->PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
@@ -150,6 +153,11 @@ void Form1::Form_Load()
         m_EN->setYielder(&m_yielder);
         connectEN();
     });
+    // The format chosen last time; only "strong" chooses the strong one.
+    proc.step(144, [&] {
+        m_ui->Check1->setChecked(m_settings.ReadSetting(SettingsStore::Format, SettingsStore::FormatClassic) ==
+                                 SettingsStore::FormatStrong);
+    });
 }
 
 void Form1::SetAppTitle()
@@ -187,6 +195,12 @@ void Form1::Option1_Click()
 void Form1::Option2_Click()
 {
     m_settings.WriteSetting(SettingsStore::Option, QStringLiteral("2"));
+}
+
+void Form1::Check1_Click(bool checked)
+{
+    m_settings.WriteSetting(SettingsStore::Format,
+                            checked ? SettingsStore::FormatStrong : SettingsStore::FormatClassic);
 }
 
 FileListView& Form1::listView()
@@ -319,7 +333,8 @@ void Form1::ApplySkin()
     };
     takeButtonFace(this);
     for (QWidget* w : std::initializer_list<QWidget*>{m_ui->Frame1, m_ui->Frame2, m_ui->Option1, m_ui->Option2,
-                                                      m_ui->Option3, m_ui->Option4, m_ui->Label1}) {
+                                                      m_ui->Option3, m_ui->Option4, m_ui->Label1, m_ui->Check1,
+                                                      m_ui->Label2}) {
         takeButtonFace(w);
     }
 
@@ -344,7 +359,7 @@ void Form1::connectEN()
 {
     m_bridge = std::make_unique<WindowBatchBridge>(
         *m_progress, *m_pointer, *m_list, m_settings,
-        WindowBatchBridge::Controls{m_ui->Option1, m_ui->Option2, m_ui->Option4, m_ui->Text1});
+        WindowBatchBridge::Controls{m_ui->Option1, m_ui->Option2, m_ui->Option4, m_ui->Text1, m_ui->Check1});
     m_batchRun = std::make_unique<BatchRun>(*m_bridge, *m_bridge, m_yielder, m_dialogs, *m_errorReport, *m_EN);
     connect(m_EN.get(), &clsBinaryEncryptor::EncryptProgress, m_batchRun.get(), &BatchRun::EN_EncryptProgress);
     connect(m_EN.get(), &clsBinaryEncryptor::DecryptProgress, m_batchRun.get(), &BatchRun::EN_DecryptProgress);

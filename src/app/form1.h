@@ -87,6 +87,8 @@ public slots:
     void PushButton6_Click();
     void Option1_Click();
     void Option2_Click();
+    // "Strong encryption" is remembered at once.
+    void Check1_Click(bool checked);
 
     void ListView1_KeyDown(int keyCode);
     void ListView1_DblClick();

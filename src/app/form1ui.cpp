@@ -3,6 +3,7 @@
 #include "app/filelistview.h"
 #include "app/textprogressbar.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,12 +21,15 @@ QString tr(const char* text)
     return QCoreApplication::translate("Form1", text);
 }
 
-// The window's fonts: Arial bold 9 pt, and 11.25 pt on the push buttons.
-QFont windowFont(qreal points)
+// The height of the strong encryption row, in twips.
+constexpr int StrongRowTwips = 360;
+
+// The window's fonts: Arial bold 9 pt, and 11.25 pt on the push buttons; the hint is not bold.
+QFont windowFont(qreal points, bool bold = true)
 {
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(points);
-    font.setBold(true);
+    font.setBold(bold);
     return font;
 }
 
@@ -54,7 +58,8 @@ void Form1::setupUi(QWidget* form)
     const QWidget& f = *form;
     form->setObjectName(QStringLiteral("Form1"));
     form->setFont(windowFont(9));
-    form->setFixedSize(twipsToPixels(f, 8040), twipsToPixels(f, 6495));
+    // One row taller than the controls of old, for the strong encryption choice.
+    form->setFixedSize(twipsToPixels(f, 8040), twipsToPixels(f, 6495 + StrongRowTwips));
     form->setAutoFillBackground(true);
     QPalette white = form->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -118,11 +123,26 @@ void Form1::setupUi(QWidget* form)
     Option3->resize(Option4->x() - Option3->x(), Option3->height());
     Option4->resize(Frame1->width() - Option4->x() - twipsToPixels(f, 120), Option4->height());
 
-    PushButton2 = makeButton("PushButton2", tr("Start Encrypting / Decrypting"), twips(f, 120, 5460, 7800, 405));
+    // The strong format's row: the check box under the encrypt options, its hint beside it where the
+    // second file-name option begins. Everything below moves down by the row.
+    Check1 = new QCheckBox(tr("Strong encryption"), form);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setGeometry(twips(f, 240, 5460, 2400, 255));
+    Check1->setToolTip(tr("Encrypts each file's content and name in an authenticated format: without the password "
+                          "nobody can read them or change them unnoticed, provided the password is a good one. "
+                          "Files encrypted this way open only in Quorrix 1.1 or later."));
+    Label2 = new QLabel(tr("Protects content and name; opens in Quorrix 1.1 or later."), form);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(twips(f, 2775, 5460, 5145, 255));
+    Label2->setFont(windowFont(9, false));
+    Label2->setToolTip(Check1->toolTip());
+
+    PushButton2 = makeButton("PushButton2", tr("Start Encrypting / Decrypting"),
+                             twips(f, 120, 5460 + StrongRowTwips, 7800, 405));
 
     auto* bar = new TextProgressBar(form);
     bar->setObjectName(QStringLiteral("ProgressBar1"));
-    bar->setGeometry(twips(f, 120, 5980, 7800, 405));
+    bar->setGeometry(twips(f, 120, 5980 + StrongRowTwips, 7800, 405));
     bar->setRange(0, 10000);
     bar->setValue(0);
     bar->setText(tr("Progress Bar"));
@@ -130,12 +150,14 @@ void Form1::setupUi(QWidget* form)
 
     // Assistive technology names each control by its caption; the password box by its label.
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-             PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, Option1, Option2, Option3, Option4}) {
+             PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, Option1, Option2, Option3, Option4,
+             Check1}) {
         button->setAccessibleName(button->text());
     }
     Frame1->setAccessibleName(Frame1->title());
     Frame2->setAccessibleName(Frame2->title());
     Label1->setAccessibleName(Label1->text());
+    Label2->setAccessibleName(Label2->text());
     Label1->setBuddy(Text1);
     Text1->setAccessibleName(tr("Password"));
     ListView1->setAccessibleName(tr("File(s)"));

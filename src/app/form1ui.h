@@ -1,6 +1,7 @@
 #pragma once
 
 class FileListView;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -38,6 +39,9 @@ public:
     QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr;
     TextProgressBar* ProgressBar1 = nullptr;
+    // "Strong encryption" and its one-line hint, in a row of their own under the encrypt options.
+    QCheckBox* Check1 = nullptr;
+    QLabel* Label2 = nullptr;
 };
 
 // The small gap between a file-name option's circle and its label; a skin takes the second form

@@ -8,6 +8,7 @@
 #include "common/settingsstore.h"
 #include "filelist/filelistmodel.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -62,6 +63,11 @@ QString WindowBatchBridge::passwordText() const
 QString WindowBatchBridge::fallbackPassword() const
 {
     return m_settings.ReadSetting(SettingsStore::FallbackPassword, BatchRun::FallbackPassword);
+}
+
+bool WindowBatchBridge::strongSelected() const
+{
+    return m_controls.strong->isChecked();
 }
 
 void WindowBatchBridge::rowComing(const RowStart& start)

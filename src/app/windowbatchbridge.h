@@ -10,6 +10,7 @@
 class FileListModel;
 class WindowPointer;
 class WindowProgress;
+class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 class SettingsStore;
@@ -27,6 +28,7 @@ public:
         QRadioButton* decrypt;    // Option2
         QRadioButton* nameOption; // Option4
         QLineEdit* password;      // Text1
+        QCheckBox* strong;        // Check1, "Strong encryption"
     };
 
     WindowBatchBridge(WindowProgress& progress, WindowPointer& pointer, FileListModel& list, const SettingsStore& settings,
@@ -40,8 +42,8 @@ public:
     QString passwordText() const override;
     // The setting "FallbackPassword", read at the start of every run.
     QString fallbackPassword() const override;
+    bool strongSelected() const override;
     // The window is closing when a yield asks to stop: nothing more is done.
-    bool strongSelected() const override { return false; }
     bool renameBeforeStopping() const override { return false; }
 
     void rowComing(const RowStart& start) override;

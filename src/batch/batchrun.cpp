@@ -3,11 +3,13 @@
 #include "batch/batchfiles.h"
 #include "batch/batchsource.h"
 #include "batch/hiddenname.h"
+#include "batch/strongrowwork.h"
 #include "common/dialogservice.h"
 #include "common/errorreporter.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
 #include "common/yielder.h"
+#include "crypto/strongfilecipher.h"
 #include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
@@ -83,9 +85,16 @@ BatchRun::Outcome BatchRun::start()
     } else {
         proc.step(106, [&] { keyText = TextCipher::encrypt(password); });
     }
+    m_strongRun = m_source.strongSelected();
+    m_runPassword = password;
+    const auto forgetStrong = qScopeGuard([this] {
+        m_strongWork.reset();
+        m_runPassword.clear();
+        m_strongRun = false;
+    });
     // The classic format keeps one Windows-1252 byte per password character; any other character
     // would become "?". Such a password encrypts nothing, before any file is touched.
-    if (m_source.encryptSelected() && !CodePage::canEncode(password)) {
+    if (m_source.encryptSelected() && !m_strongRun && !CodePage::canEncode(password)) {
         proc.step(106, [&] {
             m_dialogs.messageBox(PasswordOutsideCodePage, QString(), DialogService::Buttons::Ok,
                                  DialogService::Icon::Warning);
@@ -204,6 +213,9 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
     const QString fileName = PathText::GetFileName(path);
     // The outcome, the message text and the name suffix start clear for every file.
     outcome.kind = RowOutcome::Kind::NotProcessed;
+    if (isStrongRow(path)) {
+        return workOnStrongRow(proc, path, outcome);
+    }
     QString suffix;
     QStringList parts;
     if (proc.test(122, [&] { return fileName.contains(u'_'); })) {
@@ -281,6 +293,88 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
     }
     if (target) {
         renameProcessed(proc, renameLine, path, *target, encrypted, outcome);
+    }
+    return RowResult::Next;
+}
+
+bool BatchRun::isStrongRow(const QString& path) const
+{
+    try {
+        if (m_source.encryptSelected()) {
+            // A strong file is refused there as already encrypted, also in a classic run.
+            return m_strongRun || StrongFileCipher::isStrongFile(path);
+        }
+        return m_source.decryptSelected() && StrongFileCipher::isStrongFile(path);
+    } catch (...) {
+        // The classic steps read the mode again and report the failure with its line.
+        return false;
+    }
+}
+
+StrongRowWork& BatchRun::strongWork()
+{
+    if (!m_strongWork) {
+        m_strongWork = std::make_unique<StrongRowWork>(
+            m_runPassword, m_yielder, [this](qint64 done, qint64 total) { showProgress(m_strongStage, done, total); });
+        m_strongWork->setPreparingKey([this] {
+            // The hash takes a good part of a second before the first percentage comes.
+            m_shownStage.reset();
+            try {
+                m_sink.rowProgress(RowProgress{m_row, m_strongStage, 0, StrongRowWork::PreparingKeyText});
+            } catch (...) {
+                // Only a text of the display.
+            }
+        });
+    }
+    return *m_strongWork;
+}
+
+BatchRun::RowResult BatchRun::workOnStrongRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome)
+{
+    StrongRowWork::Result result{StrongRowWork::Kind::Failed, QString(), path};
+    QString doneText;
+    QString failedText;
+    if (proc.test(130, [&] { return m_source.encryptSelected(); })) {
+        doneText = DoneEncrypting;
+        failedText = EncryptFailed;
+        m_strongStage = RowProgress::Stage::Encrypting;
+        proc.step(134, [&] { result = strongWork().encrypt(path, m_source.nameOptionSelected()); });
+    } else if (proc.test(146, [&] { return m_source.decryptSelected(); })) {
+        doneText = DoneDecrypting;
+        failedText = DecryptFailed;
+        m_strongStage = RowProgress::Stage::Decrypting;
+        proc.step(148, [&] { result = strongWork().decrypt(path); });
+    } else {
+        return RowResult::Next;
+    }
+
+    const QString failedPrefix = failedText + QStringLiteral(": ");
+    switch (result.kind) {
+    case StrongRowWork::Kind::Cancelled:
+        return RowResult::Stop;
+    case StrongRowWork::Kind::Done:
+        outcome.status = result.status;
+        if (result.status.startsWith(doneText + QStringLiteral(" Name kept"))) {
+            outcome.kind = RowOutcome::Kind::NameKept;
+            outcome.detail = result.status.mid(doneText.size()).trimmed();
+        } else {
+            outcome.kind = RowOutcome::Kind::Done;
+        }
+        if (result.path != path) {
+            outcome.newPath = result.path;
+        }
+        break;
+    case StrongRowWork::Kind::Refused:
+        outcome.kind = RowOutcome::Kind::Refused;
+        outcome.status = result.status;
+        break;
+    case StrongRowWork::Kind::Failed:
+        outcome.kind = RowOutcome::Kind::Failed;
+        outcome.status = result.status.isEmpty() ? failedText : result.status;
+        if (outcome.status.startsWith(failedPrefix)) {
+            outcome.detail = outcome.status.mid(failedPrefix.size());
+        }
+        break;
     }
     return RowResult::Next;
 }

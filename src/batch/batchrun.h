@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class BatchSource;
@@ -13,6 +14,7 @@ class clsBinaryEncryptor;
 class DialogService;
 class ErrorReporter;
 class GuardedProcedure;
+class StrongRowWork;
 class Yielder;
 
 // The "Start Encrypting / Decrypting" run over the file list: every row's file is encrypted or
@@ -36,6 +38,13 @@ class Yielder;
 // every file plain under its real name or complete and encrypted under one of its names (or both).
 // When the restored name is taken, the file is decrypted in place under its hidden name. After a
 // rename the row's outcome names the file's new path.
+//
+// The strong format: when the source chooses it (read once per run), encrypting goes through one
+// StrongRowWork for the whole run, so the password is hashed once; decrypting takes every file
+// that begins with the strong format's signature that way, whatever the choice, and every other
+// file the classic way. A strong file is "already encrypted" for either format. The classic
+// format's password rule (Windows-1252 only) and its fallback password do not apply to strong
+// files: any password works, and an empty one is refused row by row.
 //
 // The file cipher's progress signals are shown by EN_EncryptProgress and EN_DecryptProgress; the
 // owner connects them (and gives the cipher the same yielder):
@@ -110,6 +119,13 @@ private:
     // removes the encrypted one; in place under the hidden name when the restored name is taken.
     RowResult decryptHiddenName(GuardedProcedure& proc, const QString& path, const QString& restoredPath,
                                 const QString& keyText, RowOutcome& outcome);
+    // True when the row's file goes the strong format's way (see the class comment).
+    bool isStrongRow(const QString& path) const;
+    // Encrypts (steps 130, 134) or decrypts (146, 148) a row in the strong format, its name hidden
+    // or restored, and fills in the row's outcome.
+    RowResult workOnStrongRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome);
+    // The run's strong work, made on first need with the password read at the start.
+    StrongRowWork& strongWork();
     // After the yield that comes before every rename, renames the file just processed (step
     // `line`) and notes the new path, or notes in the status that the name was kept.
     void renameProcessed(GuardedProcedure& proc, int line, const QString& path, const QString& target,
@@ -142,4 +158,10 @@ private:
     int m_row = -1;
     std::optional<RowProgress::Stage> m_shownStage;
     qint64 m_shownPercent = -1;
+
+    // The strong format's state of one run, dropped (and its keys wiped) when the run ends.
+    bool m_strongRun = false;
+    QString m_runPassword;
+    std::unique_ptr<StrongRowWork> m_strongWork;
+    RowProgress::Stage m_strongStage = RowProgress::Stage::Encrypting;
 };

@@ -16,6 +16,10 @@ public:
     // record: settings rather than texts built into the program, with the same defaults as before.
     static inline const QString FallbackPassword = QStringLiteral("FallbackPassword");
     static inline const QString SnapshotKey = QStringLiteral("SnapshotKey");
+    // The window's encryption format: "strong" or "classic"; any other value reads as classic.
+    static inline const QString Format = QStringLiteral("Format");
+    static inline const QString FormatStrong = QStringLiteral("strong");
+    static inline const QString FormatClassic = QStringLiteral("classic");
 
     virtual ~SettingsStore();
     // The stored text, or defaultValue when the key is absent.

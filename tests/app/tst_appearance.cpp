@@ -41,6 +41,7 @@ private slots:
     void pointerFeedbackNeverDisturbsTheHourglass();
     void missingHandCursorShowsTheDefaultPointer();
     void optionLabelsFitTheirFrame();
+    void strongRowFitsUnderTheOptions();
     void barShortensALongNameInTheMiddle();
     void focusOnTheStartButtonIsClearlyVisible();
     void smallMessageBoxesKeepTheirCaption_data();
@@ -156,6 +157,33 @@ void TestAppearance::optionLabelsFitTheirFrame()
         // Their left edges stay where they always were (240 and 2655 twips).
         QCOMPARE(contents->x(), 16);
         QCOMPARE(names->x(), 177);
+    }
+}
+
+void TestAppearance::strongRowFitsUnderTheOptions()
+{
+    for (const bool skinned : {false, true}) {
+        AppFixture fx;
+        fx.installResources(skinned);
+        Form1& form = fx.start();
+        const auto* frame = control<QWidget>(form, "Frame1");
+        const auto* check = control<QWidget>(form, "Check1");
+        const auto* hint = control<QWidget>(form, "Label2");
+        const auto* start = control<QWidget>(form, "PushButton2");
+        // Both are shown whole, side by side, between the encrypt options and the Start button,
+        // inside the window's right margin; the hint begins where the second file-name option does.
+        QVERIFY2(check->sizeHint().width() <= check->width(), qPrintable(QString::number(check->sizeHint().width())));
+        QVERIFY2(hint->sizeHint().width() <= hint->width(), qPrintable(QString::number(hint->sizeHint().width())));
+        QVERIFY(check->geometry().right() < hint->x());
+        QCOMPARE(hint->x(), frame->x() + control<QWidget>(form, "Option4")->x());
+        QVERIFY(hint->geometry().right() <= frame->geometry().right());
+        for (const QWidget* w : {check, hint}) {
+            QVERIFY(w->y() > frame->geometry().bottom());
+            QVERIFY(w->geometry().bottom() < start->y());
+        }
+        // The controls below keep their sizes and move down by the row: 24 pixels.
+        QCOMPARE(start->geometry(), QRect(8, 388, 520, 27));
+        QCOMPARE(control<QWidget>(form, "ProgressBar1")->geometry(), QRect(8, 423, 520, 27));
     }
 }
 

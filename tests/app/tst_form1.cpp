@@ -9,11 +9,13 @@
 #include "filelist/filelistmodel.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTranslator>
@@ -36,6 +38,8 @@ private slots:
     void firstStartOnAnEmptyStore();
     void encryptDecryptChoiceIsRestored_data();
     void encryptDecryptChoiceIsRestored();
+    void strongChoiceIsRemembered_data();
+    void strongChoiceIsRemembered();
     void homePageOpensOnlyOnSeven_data();
     void homePageOpensOnlyOnSeven();
     void failingStartupStepsAreReportedAndStartupGoesOn();
@@ -47,6 +51,7 @@ private slots:
     void runReportsAFailedRenameAndGoesOn();
     void statusesFollowFilesDraggedDuringTheRun();
     void closingDuringARunLeavesEveryFileWhole();
+    void strongChoiceReachesTheRun();
 };
 
 void TestForm1::controlsCarryTheirFixedNamesAndCaptions()
@@ -77,10 +82,17 @@ void TestForm1::controlsCarryTheirFixedNamesAndCaptions()
     QVERIFY(
         control<FileListView>(form, "ListView1")->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
     QCOMPARE(form.progressText(), QStringLiteral("Progress Bar"));
+    const auto* strong = control<QCheckBox>(form, "Check1");
+    QCOMPARE(strong->text(), QStringLiteral("Strong encryption"));
+    QVERIFY(!strong->isChecked());
+    QVERIFY(strong->toolTip().contains(QStringLiteral("content and name")));
+    QVERIFY(strong->toolTip().contains(QStringLiteral("open only in Quorrix 1.1 or later")));
+    QVERIFY(!control<QLabel>(form, "Label2")->text().isEmpty());
 
-    // Twips at 15 to the pixel: the list stands at 120, 120 and is 7800 x 2535 twips.
+    // Twips at 15 to the pixel: the list stands at 120, 120 and is 7800 x 2535 twips. The window is
+    // one row (360 twips) taller than 6495 twips, for the strong encryption choice.
     QCOMPARE(control<FileListView>(form, "ListView1")->geometry(), QRect(8, 8, 520, 169));
-    QCOMPARE(form.size(), QSize(536, 433));
+    QCOMPARE(form.size(), QSize(536, 457));
     QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
     for (QWidget* w : form.findChildren<QWidget*>()) {
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
@@ -96,7 +108,7 @@ void TestForm1::controlsAreNamedForAssistiveTechnology()
         return accessible ? accessible->text(QAccessible::Name) : QString();
     };
     for (const char* name : {"PushButton2", "PushButton3", "PushButton4", "PushButton5", "PushButton6", "Option1",
-                             "Option2", "Option3", "Option4"}) {
+                             "Option2", "Option3", "Option4", "Check1"}) {
         QCOMPARE(accessibleName(name), control<QAbstractButton>(form, name)->text());
     }
     QCOMPARE(accessibleName("Frame1"), QStringLiteral("Encrypt Options"));
@@ -129,6 +141,9 @@ void TestForm1::windowTextsGoThroughTranslation()
     QCOMPARE(control<QRadioButton>(form, "Option4")->text(),
              QStringLiteral("<Encrypt contents of files and filename>"));
     QCOMPARE(control<QLabel>(form, "Label1")->text(), QStringLiteral("<Password:>"));
+    QCOMPARE(control<QCheckBox>(form, "Check1")->text(), QStringLiteral("<Strong encryption>"));
+    QVERIFY(control<QLabel>(form, "Label2")->text().startsWith(u'<'));
+    QVERIFY(control<QCheckBox>(form, "Check1")->toolTip().startsWith(u'<'));
     QVERIFY(control<FileListView>(form, "ListView1")->toolTip().startsWith(QStringLiteral("<Drag and drop")));
     QCOMPARE(form.fileList().headerData(0, Qt::Horizontal).toString(), QStringLiteral("<File(s)>"));
     QCOMPARE(form.progressText(), QStringLiteral("<Progress Bar>"));
@@ -187,6 +202,40 @@ void TestForm1::encryptDecryptChoiceIsRestored()
     control<QRadioButton>(form, encrypt ? "Option2" : "Option1")->click();
     QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Option"), QString()),
              encrypt ? QStringLiteral("2") : QStringLiteral("1"));
+}
+
+void TestForm1::strongChoiceIsRemembered_data()
+{
+    QTest::addColumn<QString>("stored"); // "<none>": the key is absent
+    QTest::addColumn<bool>("strong");
+    QTest::newRow("absent") << QStringLiteral("<none>") << false;
+    QTest::newRow("strong") << QStringLiteral("strong") << true;
+    QTest::newRow("classic") << QStringLiteral("classic") << false;
+    // Anything else reads as the classic format.
+    QTest::newRow("other case") << QStringLiteral("Strong") << false;
+    QTest::newRow("other text") << QStringLiteral("1") << false;
+}
+
+void TestForm1::strongChoiceIsRemembered()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, strong);
+    AppFixture fx;
+    if (stored != QStringLiteral("<none>")) {
+        fx.settings.WriteSetting(QStringLiteral("Format"), stored);
+    }
+    Form1& form = fx.start();
+    auto* check = control<QCheckBox>(form, "Check1");
+    QCOMPARE(check->isChecked(), strong);
+    // Start-up writes nothing of its own.
+    QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Format"), QStringLiteral("<none>")), stored);
+
+    check->click();
+    QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Format"), QString()),
+             strong ? QStringLiteral("classic") : QStringLiteral("strong"));
+    check->click();
+    QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Format"), QString()),
+             strong ? QStringLiteral("strong") : QStringLiteral("classic"));
 }
 
 void TestForm1::homePageOpensOnlyOnSeven_data()
@@ -452,6 +501,39 @@ int runForm1Tests(int argc, char** argv)
 {
     TestForm1 tests;
     return QTest::qExec(&tests, argc, argv);
+}
+
+
+void TestForm1::strongChoiceReachesTheRun()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QByteArray report = QByteArray("quarterly figures\n").repeated(100);
+    const QString reportPath = fx.writeFile(QStringLiteral("report.txt"), report);
+    form.fileList().addFileRows({reportPath});
+
+    // A password the classic format refuses before touching any file: the strong format takes it.
+    control<QCheckBox>(form, "Check1")->click();
+    control<QLineEdit>(form, "Text1")->setText(QStringLiteral("пароль"));
+    control<QRadioButton>(form, "Option4")->click();
+    click(form, "PushButton2");
+
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(form.fileList().progress(0), QStringLiteral("Done Encrypting."));
+    const QStringList entries = folderEntries(fx.workFolder());
+    QCOMPARE(entries.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^[a-z2-7]{26}\\.qrx$")).match(entries[0]).hasMatch(),
+             qPrintable(entries[0]));
+    QCOMPARE(form.fileList().text(0), fx.workDir.filePath(entries[0]));
+    QVERIFY(readAll(fx.workDir.filePath(entries[0])).startsWith("\x89QRX\r\n\x1a\n"));
+
+    // Decrypting needs no choice: the row's file comes back under its name.
+    control<QCheckBox>(form, "Check1")->click();
+    control<QRadioButton>(form, "Option2")->click();
+    click(form, "PushButton2");
+    QCOMPARE(form.fileList().progress(0), QStringLiteral("Done Decrypting."));
+    QCOMPARE(folderEntries(fx.workFolder()), QStringList{QStringLiteral("report.txt")});
+    QCOMPARE(readAll(reportPath), report);
 }
 
 #include "tst_form1.moc"

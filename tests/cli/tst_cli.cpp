@@ -71,7 +71,7 @@ private slots:
     void helpAndVersion();
     void quietPrintsFailuresOnly();
     void doubleDashEndsOptions();
-    void strongIsAccepted();
+    void strongWritesTheStrongFormat();
     void progressLineOnlyOnATerminal_data();
     void progressLineOnlyOnATerminal();
     void roundTripThroughEnvironmentAndPasswordFile();
@@ -318,24 +318,20 @@ void TestCli::doubleDashEndsOptions()
     }
 }
 
-void TestCli::strongIsAccepted()
+void TestCli::strongWritesTheStrongFormat()
 {
     const QString file = pathOf(QStringLiteral("strong.txt"));
     writeAll(file, "strong content");
     Run result = run({QStringLiteral("--strong"), QStringLiteral("encrypt"), file}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.lines, QStringList{file + QStringLiteral(": Done Encrypting.")});
-    const QByteArray encrypted = readAll(file);
-    QVERIFY(encrypted != "strong content");
+    QVERIFY(readAll(file).startsWith(QByteArray("\x89QRX\r\n\x1a\n", 8)));
 
     // Decrypting takes the file back whatever its format, with or without the option.
     result = run({QStringLiteral("decrypt"), QStringLiteral("--strong"), file}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(readAll(file), QByteArray("strong content"));
 
-    QSKIP("the batch run does not write the strong format for strongSelected() in this branch yet; "
-          "drop this skip once it does");
-    QVERIFY(encrypted.startsWith(QByteArray("\x89QRX\r\n\x1a\n", 8)));
     // The strong format takes a password the classic one cannot store.
     writeAll(file, "strong content");
     result = run({QStringLiteral("--strong"), QStringLiteral("encrypt"), file}, QString::fromUtf8("пароль"));
