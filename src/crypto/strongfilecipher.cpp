@@ -352,7 +352,7 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
         return failed(NotPlainName);
     }
 
-    FileReplacement out(m_writer);
+    FileReplacement out(m_writer, FileReplacement::Cache::Bypassed);
     if (!out.begin(destination, file.descriptor()) ||
         !out.write(reinterpret_cast<const char*>(header->data()), header->size())) {
         return failed(out.failure());
@@ -453,7 +453,7 @@ StrongResult StrongFileCipher::decryptFile(const QString& source, const QString&
     const quint64 plainSize = opened.metadata.plainSize;
     StrongStreamReader stream(fileKeys.stream, opened.header->streamHeader(), plainSize, m_chunkSize);
 
-    FileReplacement out(m_writer);
+    FileReplacement out(m_writer, FileReplacement::Cache::Bypassed);
     if (!out.begin(destination, file.descriptor())) {
         return failed(out.failure());
     }
