@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -123,13 +123,6 @@ std::error_code FileReplacement::writeAll(int fd, const char* data, std::size_t 
         size -= static_cast<std::size_t>(written);
     }
     return {};
-}
-
-void FileReplacement::FreeAligned::operator()(char* data) const
-{
-    // It may have held a decrypted file's bytes.
-    ::explicit_bzero(data, StagingSize);
-    std::free(data);
 }
 
 FileReplacement::FileReplacement(Writer writer, Cache cache)
@@ -321,16 +314,17 @@ bool FileReplacement::writeThrough(const char* data, std::size_t size)
 
 bool FileReplacement::stage(const char* data, std::size_t size)
 {
-    if (!m_staging) {
-        m_staging.reset(static_cast<char*>(std::aligned_alloc(DirectAlignment, StagingSize)));
-        if (!m_staging) {
+    if (m_staging.isEmpty()) {
+        try {
+            m_staging = AlignedBuffer(StagingSize);
+        } catch (const std::bad_alloc&) {
             m_direct = Direct::Off;
             return writeThrough(data, size);
         }
     }
     while (size > 0) {
         const std::size_t take = std::min(size, StagingSize - m_staged);
-        std::memcpy(m_staging.get() + m_staged, data, take);
+        std::memcpy(m_staging.data() + m_staged, data, take);
         m_staged += take;
         data += take;
         size -= take;
@@ -356,7 +350,7 @@ bool FileReplacement::writeStaged(std::size_t size)
     }
     if (m_direct == Direct::On) {
         const qint64 at = m_written;
-        const std::error_code error = m_writer(m_fd, m_staging.get(), size);
+        const std::error_code error = m_writer(m_fd, reinterpret_cast<const char*>(m_staging.data()), size);
         if (!error) {
             m_written += static_cast<qint64>(size);
             // Nothing of it waits in the cache; the final sync flushes the disk's own.
@@ -374,7 +368,7 @@ bool FileReplacement::writeStaged(std::size_t size)
 #endif
     m_direct = Direct::Off;
     m_staged = 0;
-    return writeThrough(m_staging.get(), size);
+    return writeThrough(reinterpret_cast<const char*>(m_staging.data()), size);
 }
 
 bool FileReplacement::flushStaged()
@@ -385,7 +379,7 @@ bool FileReplacement::flushStaged()
     // The last partial block cannot be written directly.
     stopDirect();
     const std::size_t size = std::exchange(m_staged, 0);
-    return writeThrough(m_staging.get(), size);
+    return writeThrough(reinterpret_cast<const char*>(m_staging.data()), size);
 }
 
 void FileReplacement::stopDirect()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/temporaryname.h"
+#include "engine/alignedbuffer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -82,7 +83,7 @@ public:
     // Written bytes not yet known to be on disk, at the most, before the final sync.
     static constexpr qint64 WriteBehindLimit = qint64(16) << 20;
     // Direct writes: their alignment (of memory, file offset and length) and the staging buffer.
-    static constexpr std::size_t DirectAlignment = 4096;
+    static constexpr std::size_t DirectAlignment = AlignedBuffer::Alignment;
     static constexpr std::size_t StagingSize = std::size_t(1) << 20;
 
     QString failure() const { return m_failure; }
@@ -102,16 +103,11 @@ private:
     void stopDirect();
     void releaseOld();
 
-    struct FreeAligned
-    {
-        void operator()(char* data) const;
-    };
-
     Writer m_writer;
     Cache m_cache;
     // While bypassing the cache: the staging buffer, how many bytes it holds, and whether the
     // file takes direct writes (unknown until the buffer first fills).
-    std::unique_ptr<char, FreeAligned> m_staging;
+    AlignedBuffer m_staging;
     std::size_t m_staged = 0;
     enum class Direct { Untried, On, Off } m_direct = Direct::Untried;
     QByteArray m_target;

@@ -4,6 +4,8 @@
 // names never replaced.
 
 #include "common/yielder.h"
+#include "engine/alignedbuffer.h"
+#include "engine/bulkreader.h"
 #include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/deferredclose.h"
@@ -33,6 +35,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -270,6 +273,8 @@ private slots:
     void linkSwappedInBeforeRenameIsCaught();
     void bypassedCacheKeepsEveryByte_data();
     void bypassedCacheKeepsEveryByte();
+    void bulkReaderReadsExactRanges_data();
+    void bulkReaderReadsExactRanges();
 
     void symbolicLinksNeverFollowed_data();
     void symbolicLinksNeverFollowed();
@@ -1002,6 +1007,50 @@ void TestFileCipher::bypassedCacheKeepsEveryByte()
         QVERIFY(readAll(file) == content);
     }
     QVERIFY(leftovers(m_dir->path()).isEmpty());
+}
+
+void TestFileCipher::bulkReaderReadsExactRanges_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::newRow("file in the page cache") << true;
+    QTest::newRow("file not in the page cache (direct reads)") << false;
+}
+
+void TestFileCipher::bulkReaderReadsExactRanges()
+{
+    // Ranges at any offset and of any length, in order as the ciphers read them, give exactly the
+    // file's bytes, whether they come from the cache or around it; past the end they come short.
+    QFETCH(bool, cached);
+    constexpr qint64 M = qint64(1) << 20;
+    const QString file = pathOf(QStringLiteral("f"));
+    const QByteArray content = plainBytes(3 * M + 5, 13);
+    writeAll(file, content);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    if (!cached) {
+        QCOMPARE(::fdatasync(fd), 0);
+        QCOMPARE(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+    }
+    const QList<std::pair<qint64, qint64>> ranges = {
+        {0, 412}, {412, M + 17}, {412 + M + 17, M + 17}, {2 * M + 446, 4096}, {2 * M + 4542, M - 4537}, {3 * M, 5},
+        {3 * M + 1, 100}, {3 * M + 5, 10}};
+    {
+        BulkReader reader(fd);
+        AlignedBuffer buffer(BulkReader::bufferSize(M + 17));
+        for (const auto& [offset, size] : ranges) {
+            const auto bytes = reader.read(offset, static_cast<std::size_t>(size), buffer);
+            QVERIFY2(bytes, qPrintable(reader.failure()));
+            const QByteArray expected = content.mid(offset, size);
+            QCOMPARE(static_cast<qsizetype>(bytes->size()), expected.size());
+            QVERIFY(std::equal(bytes->begin(), bytes->end(), expected.constBegin(),
+                               [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
+        }
+        AlignedBuffer small(BulkReader::bufferSize(100));
+        QVERIFY(!reader.read(0, 4097 + 100, small));
+    }
+    // The descriptor is left as it was given.
+    QCOMPARE(::fcntl(fd, F_GETFL) & O_DIRECT, 0);
 }
 
 void TestFileCipher::symbolicLinksNeverFollowed_data()
