@@ -55,7 +55,7 @@ StrongResult readFailure(SourceFile& file, qint64 got)
 
 // Chunks in hand at once: read ones and sealed (or opened) ones. Each is 1 MiB; together with the
 // staging buffer of the direct writes they are most of the memory a big file takes.
-constexpr std::size_t ReadDepth = 2;
+constexpr std::size_t ReadDepth = 3;
 constexpr std::size_t CipherDepth = 2;
 
 // Runs every exception into a failed result, so nothing is ever thrown to the caller.
