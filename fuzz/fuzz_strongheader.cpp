@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -36,6 +37,20 @@ void check(bool condition, const char* what)
 
 // The vectors' run key (tests/crypto/vectors/vectors.json).
 const QByteArray InjectedKey = QByteArray::fromHex("68f0247a89a486c62f8f3e31bdb7b3a27562a8cbef77026903f4eb5f04100dec");
+
+// The injected key under the header's parameters (which a rebuilt header carries). Kept from one
+// input to the next while the parameters stay, so that an input costs parsing and checking, not
+// a guarded allocation and a key check HMAC.
+const RunKey& injectedKey(const StrongParameters& parameters)
+{
+    static std::optional<RunKey> key;
+    if (!key || key->parameters() != parameters) {
+        key.reset();
+        key.emplace(RunKey::fromDerived(
+            parameters, SecretBytes(reinterpret_cast<const unsigned char*>(InjectedKey.constData()), RunKey::Size)));
+    }
+    return *key;
+}
 
 quint32 u32(const uint8_t* bytes)
 {
@@ -76,13 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     check(passes >= 1 && passes <= 16 && memory >= 8192 && memory <= 1048576, "parameters within bounds");
     check(header->parameters().passes == passes && header->parameters().memoryKiB == memory, "parameters read");
 
-    const RunKey runKey = RunKey::fromDerived(
-        header->parameters(),
-        SecretBytes(reinterpret_cast<const unsigned char*>(InjectedKey.constData()), RunKey::Size));
+    const RunKey& runKey = injectedKey(header->parameters());
     if (!runKey.matchesKeyCheck(header->keyCheck())) {
         return 0;
     }
-    const StrongFileKeys keys = StrongFileKeys::derive(runKey.key(), header->fileSalt());
+    // One secret buffer for the file keys of every input.
+    static StrongFileKeys keys;
+    StrongFileKeys::derive(runKey.key(), header->fileSalt(), keys);
     const std::optional<StrongMetadata> metadata = header->openMetadata(keys.meta);
     if (!metadata) {
         return 0;

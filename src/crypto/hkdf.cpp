@@ -37,34 +37,60 @@ private:
 SecretBytes extract(std::span<const unsigned char> salt, std::span<const unsigned char> inputKeyMaterial)
 {
     SecretBytes prk(HashLength);
-    HmacState hmac(salt.data(), salt.size());
-    hmac.update(inputKeyMaterial.data(), inputKeyMaterial.size());
-    hmac.finish(prk.data());
+    extract(salt, inputKeyMaterial, std::span<unsigned char, HashLength>(prk.data(), HashLength));
     return prk;
 }
 
-SecretBytes expand(const SecretBytes& pseudoRandomKey, std::span<const unsigned char> info, std::size_t length)
+void extract(std::span<const unsigned char> salt, std::span<const unsigned char> inputKeyMaterial,
+             std::span<unsigned char, HashLength> prk)
+{
+    HmacState hmac(salt.data(), salt.size());
+    hmac.update(inputKeyMaterial.data(), inputKeyMaterial.size());
+    hmac.finish(prk.data());
+}
+
+SecretBytes expand(std::span<const unsigned char> pseudoRandomKey, std::span<const unsigned char> info,
+                   std::size_t length)
 {
     if (length == 0 || length > MaxOutputLength) {
         throw std::invalid_argument("HKDF output length out of range");
     }
     SecretBytes out(length);
-    SecretBytes block(HashLength);
+    expand(pseudoRandomKey, info, std::span<unsigned char>(out.data(), out.size()));
+    return out;
+}
+
+void expand(std::span<const unsigned char> pseudoRandomKey, std::span<const unsigned char> info,
+            std::span<unsigned char> out)
+{
+    const std::size_t length = out.size();
+    if (length == 0 || length > MaxOutputLength) {
+        throw std::invalid_argument("HKDF output length out of range");
+    }
+    // Whole blocks go straight into out, where the next block finds the one before; only a last
+    // partial block needs room of its own.
+    SecretBytes partial;
+    const unsigned char* previous = nullptr;
     std::size_t done = 0;
     for (unsigned counter = 1; done < length; ++counter) {
         HmacState hmac(pseudoRandomKey.data(), pseudoRandomKey.size());
-        if (counter > 1) {
-            hmac.update(block.data(), HashLength);
+        if (previous) {
+            hmac.update(previous, HashLength);
         }
         hmac.update(info.data(), info.size());
         const unsigned char counterByte = static_cast<unsigned char>(counter);
         hmac.update(&counterByte, 1);
-        hmac.finish(block.data());
-        const std::size_t take = std::min(HashLength, length - done);
-        std::memcpy(out.data() + done, block.data(), take);
-        done += take;
+        if (length - done >= HashLength) {
+            hmac.finish(out.data() + done);
+            previous = out.data() + done;
+            done += HashLength;
+        } else {
+            partial = SecretBytes(HashLength);
+            hmac.finish(partial.data());
+            std::memcpy(out.data() + done, partial.data(), length - done);
+            done = length;
+        }
     }
-    return out;
 }
 
 } // namespace Hkdf

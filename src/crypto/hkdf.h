@@ -15,9 +15,16 @@ constexpr std::size_t MaxOutputLength = 255 * HashLength;
 
 // PRK = HMAC-SHA256(key = salt, message = input key material).
 SecretBytes extract(std::span<const unsigned char> salt, std::span<const unsigned char> inputKeyMaterial);
+// The same into prk (secret memory of the caller's).
+void extract(std::span<const unsigned char> salt, std::span<const unsigned char> inputKeyMaterial,
+             std::span<unsigned char, HashLength> prk);
 
 // The first length bytes of T(1) | T(2) | ..., T(i) = HMAC-SHA256(PRK, T(i-1) | info | i).
 // length must be 1..MaxOutputLength.
-SecretBytes expand(const SecretBytes& pseudoRandomKey, std::span<const unsigned char> info, std::size_t length);
+SecretBytes expand(std::span<const unsigned char> pseudoRandomKey, std::span<const unsigned char> info,
+                   std::size_t length);
+// The same into out (secret memory of the caller's, not overlapping the PRK), out.size() bytes.
+void expand(std::span<const unsigned char> pseudoRandomKey, std::span<const unsigned char> info,
+            std::span<unsigned char> out);
 
 } // namespace Hkdf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 // An owned buffer of secret bytes (a key, a normalised password) in libsodium's guarded memory:
 // kept out of swap where the system allows, fenced by guard pages, and wiped when it is freed.
@@ -22,6 +23,9 @@ public:
     const unsigned char* data() const { return m_data; }
     std::size_t size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
+    // A view for the functions that take key bytes, which do not care where the secret lives.
+    std::span<const unsigned char> view() const { return {m_data, m_size}; }
+    operator std::span<const unsigned char>() const { return view(); }
 
     // Constant-time comparison of equally long buffers; false when the sizes differ.
     bool equals(const unsigned char* other, std::size_t size) const;

@@ -8,6 +8,8 @@
 #include "crypto/strongheader.h"
 #include "crypto/strongstreamreader.h"
 #include "crypto/strongstreamwriter.h"
+#include "engine/alignedbuffer.h"
+#include "engine/bulkreader.h"
 #include "engine/filefailure.h"
 #include "engine/filereplacement.h"
 #include "engine/sourcefile.h"
@@ -22,7 +24,9 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using Outcome = StrongResult::Outcome;
@@ -49,6 +53,11 @@ StrongResult readFailure(SourceFile& file, qint64 got)
     return failed(got < 0 ? file.failure() : FileFailure::Changed);
 }
 
+// Chunks in hand at once: read ones and sealed (or opened) ones. Each is 1 MiB; together with the
+// staging buffer of the direct writes they are most of the memory a big file takes.
+constexpr std::size_t ReadDepth = 3;
+constexpr std::size_t CipherDepth = 2;
+
 // Runs every exception into a failed result, so nothing is ever thrown to the caller.
 template <typename Work>
 StrongResult guarded(Work&& work)
@@ -67,22 +76,23 @@ StrongResult guarded(Work&& work)
     }
 }
 
-// Produces a file's chunks in order on a second thread, a few ahead of the caller, who takes
-// them one at a time. The producer (reading plus sealing or opening) and the caller (writing,
-// syncing, yielding) then keep both cores busy. A single chunk is produced on the caller's
-// thread: a thread is not worth it for a small file.
+// Produces a file's chunks in order on a thread of its own, a few ahead of the caller, who takes
+// them one at a time. Two of them in a row make three stages: one thread reads, one seals or
+// opens, and the caller writes, syncs and yields, so the disk is busy both ways while the cipher
+// works. A single chunk is produced on the caller's thread: a thread is not worth it for a small
+// file.
+template <typename Slot>
 class ChunkPipeline
 {
 public:
-    // Fills the buffer with chunk index; a result that is not Ok stops the pipeline with it.
-    using Produce = std::function<StrongResult(quint64 index, std::vector<unsigned char>& buffer)>;
+    // Fills the slot with chunk index; a result that is not Ok stops the pipeline with it.
+    using Produce = std::function<StrongResult(quint64 index, Slot& slot)>;
 
-    static constexpr quint64 Depth = 3;
-
-    ChunkPipeline(quint64 count, Produce produce)
+    // depth: the chunks in hand at once, the caller's included (at least 2).
+    ChunkPipeline(quint64 count, std::size_t depth, Produce produce)
         : m_count(count)
         , m_produce(std::move(produce))
-        , m_slots(count > 1 ? Depth : 1)
+        , m_slots(count > 1 ? depth : 1)
     {
         if (count > 1) {
             m_thread = std::thread([this] { run(); });
@@ -94,7 +104,7 @@ public:
 
     // The next chunk in order, or nullptr when the producer stopped with a failure (failure()).
     // The buffer stays valid until the next call.
-    const std::vector<unsigned char>* next()
+    const Slot* next()
     {
         if (!m_thread.joinable()) {
             // A single chunk: produce it here.
@@ -137,10 +147,10 @@ public:
     }
 
 private:
-    StrongResult produceGuarded(quint64 index, std::vector<unsigned char>& buffer)
+    StrongResult produceGuarded(quint64 index, Slot& slot)
     {
         try {
-            return m_produce(index, buffer);
+            return m_produce(index, slot);
         } catch (const std::bad_alloc&) {
             return failed(NoMemory);
         } catch (const std::exception& e) {
@@ -176,7 +186,7 @@ private:
 
     const quint64 m_count;
     Produce m_produce;
-    std::vector<std::vector<unsigned char>> m_slots;
+    std::vector<Slot> m_slots;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     quint64 m_produced = 0; // chunks ready
@@ -190,7 +200,35 @@ private:
 // Writes the chunks the pipeline makes, in order, and reports after each how many plain bytes are
 // done (a written chunk holds its plain bytes and `overhead` more); a report that answers false
 // cancels.
-StrongResult writeChunks(ChunkPipeline& chunks, quint64 count, FileReplacement& out, qint64 overhead,
+// Chunks as they were read: in a buffer for direct reads, the bytes somewhere within it.
+struct ReadChunk
+{
+    AlignedBuffer buffer;
+    std::span<const unsigned char> bytes;
+};
+
+// Reads the file's chunks, of the given lengths at the given offsets, on a thread of its own.
+ChunkPipeline<ReadChunk> chunkReader(BulkReader& reader, quint64 count, std::size_t longest,
+                                     const std::function<std::pair<qint64, qint64>(quint64 index)>& place)
+{
+    return ChunkPipeline<ReadChunk>(count, ReadDepth, [&reader, longest, place](quint64 index, ReadChunk& chunk) {
+        const auto [offset, length] = place(index);
+        if (chunk.buffer.isEmpty()) {
+            chunk.buffer = AlignedBuffer(BulkReader::bufferSize(longest));
+        }
+        const auto bytes = reader.read(offset, static_cast<std::size_t>(length), chunk.buffer);
+        if (!bytes) {
+            return failed(reader.failure());
+        }
+        if (static_cast<qint64>(bytes->size()) != length) {
+            return failed(FileFailure::Changed);
+        }
+        chunk.bytes = *bytes;
+        return StrongResult();
+    });
+}
+
+StrongResult writeChunks(ChunkPipeline<std::vector<unsigned char>>& chunks, quint64 count, FileReplacement& out, qint64 overhead,
                          const std::function<bool(qint64 done)>& report)
 {
     qint64 done = 0;
@@ -352,34 +390,37 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
         return failed(NotPlainName);
     }
 
-    FileReplacement out(m_writer);
+    FileReplacement out(m_writer, FileReplacement::Cache::Bypassed);
     if (!out.begin(destination, file.descriptor()) ||
         !out.write(reinterpret_cast<const char*>(header->data()), header->size())) {
         return failed(out.failure());
     }
 
     const quint64 count = StrongStreamLayout::chunkCount(static_cast<quint64>(size), m_chunkSize);
-    std::vector<unsigned char> plain;
-    ChunkPipeline chunks(count, [&](quint64 index, std::vector<unsigned char>& sealed) {
-        const qint64 length = stream.nextPlainLength();
-        plain.resize(static_cast<std::size_t>(length));
-        const qint64 read = file.readAt(static_cast<qint64>(index) * m_chunkSize, plain.data(), length);
-        if (read != length) {
-            return readFailure(file, read);
-        }
-        sealed.resize(static_cast<std::size_t>(length + StrongStreamLayout::Overhead));
-        if (!stream.push(plain.data(), plain.size(), sealed.data())) {
-            return failed(Unexpected);
-        }
-        return StrongResult();
-    });
+    BulkReader reader(file.descriptor());
+    ChunkPipeline<ReadChunk> plainChunks = chunkReader(
+        reader, count, static_cast<std::size_t>(std::min(size, m_chunkSize)), [&](quint64 index) {
+            return std::pair(static_cast<qint64>(index) * m_chunkSize,
+                             StrongStreamLayout::plainChunkLength(static_cast<quint64>(size), m_chunkSize, index));
+        });
+    ChunkPipeline<std::vector<unsigned char>> chunks(
+        count, CipherDepth, [&](quint64, std::vector<unsigned char>& sealed) {
+            const ReadChunk* plain = plainChunks.next();
+            if (!plain) {
+                return plainChunks.failure();
+            }
+            sealed.resize(plain->bytes.size() + StrongStreamLayout::Overhead);
+            if (!stream.push(plain->bytes.data(), plain->bytes.size(), sealed.data())) {
+                return failed(Unexpected);
+            }
+            return StrongResult();
+        });
     const StrongResult written = writeChunks(chunks, count, out, StrongStreamLayout::Overhead,
                                              [&](qint64 done) { return yieldAndReport(done, size); });
     if (!written.ok()) {
         return written;
     }
     chunks.stop();
-    sodium_memzero(plain.data(), plain.size());
     return complete(file, out);
 }
 
@@ -453,23 +494,27 @@ StrongResult StrongFileCipher::decryptFile(const QString& source, const QString&
     const quint64 plainSize = opened.metadata.plainSize;
     StrongStreamReader stream(fileKeys.stream, opened.header->streamHeader(), plainSize, m_chunkSize);
 
-    FileReplacement out(m_writer);
+    FileReplacement out(m_writer, FileReplacement::Cache::Bypassed);
     if (!out.begin(destination, file.descriptor())) {
         return failed(out.failure());
     }
     const quint64 count = StrongStreamLayout::chunkCount(plainSize, m_chunkSize);
     const qint64 sealedChunk = m_chunkSize + StrongStreamLayout::Overhead;
-    std::vector<unsigned char> sealed;
-    ChunkPipeline chunks(count, [&](quint64 index, std::vector<unsigned char>& plain) {
-        const qint64 length = stream.nextSealedLength();
-        sealed.resize(static_cast<std::size_t>(length));
-        const qint64 offset = static_cast<qint64>(StrongHeader::Size) + static_cast<qint64>(index) * sealedChunk;
-        const qint64 read = file.readAt(offset, sealed.data(), length);
-        if (read != length) {
-            return readFailure(file, read);
+    const qint64 bodySize = file.size() - static_cast<qint64>(StrongHeader::Size);
+    BulkReader reader(file.descriptor());
+    ChunkPipeline<ReadChunk> sealedChunks = chunkReader(
+        reader, count, static_cast<std::size_t>(std::min(bodySize, sealedChunk)), [&](quint64 index) {
+            return std::pair(static_cast<qint64>(StrongHeader::Size) + static_cast<qint64>(index) * sealedChunk,
+                             StrongStreamLayout::plainChunkLength(plainSize, m_chunkSize, index) +
+                                 StrongStreamLayout::Overhead);
+        });
+    ChunkPipeline<std::vector<unsigned char>> chunks(count, CipherDepth, [&](quint64, std::vector<unsigned char>& plain) {
+        const ReadChunk* sealed = sealedChunks.next();
+        if (!sealed) {
+            return sealedChunks.failure();
         }
-        plain.resize(static_cast<std::size_t>(length - StrongStreamLayout::Overhead));
-        if (!stream.pull(sealed.data(), sealed.size(), plain.data())) {
+        plain.resize(sealed->bytes.size() - StrongStreamLayout::Overhead);
+        if (!stream.pull(sealed->bytes.data(), sealed->bytes.size(), plain.data())) {
             return StrongResult::of(Outcome::Damaged);
         }
         return StrongResult();

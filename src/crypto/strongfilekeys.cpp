@@ -2,10 +2,34 @@
 
 #include "crypto/hkdf.h"
 
+#include <sodium.h>
+
+namespace {
+
+// K_meta, K_stream, then the pseudo-random key (wiped once the keys are made).
+constexpr std::size_t PrkAt = 2 * StrongFileKeys::KeySize;
+constexpr std::size_t BufferSize = PrkAt + Hkdf::HashLength;
+
+} // namespace
+
 StrongFileKeys StrongFileKeys::derive(const SecretBytes& runKey, const unsigned char* fileSalt)
 {
+    StrongFileKeys keys;
+    derive(runKey, fileSalt, keys);
+    return keys;
+}
+
+void StrongFileKeys::derive(const SecretBytes& runKey, const unsigned char* fileSalt, StrongFileKeys& keys)
+{
     static constexpr unsigned char Info[] = "quorrix/v1 file keys";
-    const SecretBytes prk = Hkdf::extract({fileSalt, FileSaltSize}, {runKey.data(), runKey.size()});
-    const SecretBytes both = Hkdf::expand(prk, {Info, sizeof Info - 1}, 2 * KeySize);
-    return StrongFileKeys{SecretBytes(both.data(), KeySize), SecretBytes(both.data() + KeySize, KeySize)};
+    if (keys.bytes.size() != BufferSize) {
+        keys.bytes = SecretBytes(BufferSize);
+    }
+    unsigned char* const b = keys.bytes.data();
+    const std::span<unsigned char, Hkdf::HashLength> prk(b + PrkAt, Hkdf::HashLength);
+    Hkdf::extract({fileSalt, FileSaltSize}, runKey.view(), prk);
+    Hkdf::expand(prk, {Info, sizeof Info - 1}, std::span<unsigned char>(b, PrkAt));
+    sodium_memzero(prk.data(), prk.size());
+    keys.meta = {b, KeySize};
+    keys.stream = {b + KeySize, KeySize};
 }

@@ -75,10 +75,10 @@ std::optional<StrongHeader> StrongHeader::parse(std::span<const unsigned char> b
 
 std::optional<std::array<unsigned char, StrongHeader::Size>>
 StrongHeader::build(const RunKey& runKey, const unsigned char* fileSalt, const unsigned char* streamHeader,
-                    const SecretBytes& metaKey, const StrongMetadata& metadata)
+                    std::span<const unsigned char> metaKey, const StrongMetadata& metadata)
 {
     const std::optional<std::array<unsigned char, StrongMetadata::PlainSize>> plain = metadata.encode();
-    if (!plain || !SodiumLibrary::ready()) {
+    if (!plain || metaKey.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES || !SodiumLibrary::ready()) {
         return std::nullopt;
     }
     std::array<unsigned char, Size> bytes = {};
@@ -98,7 +98,7 @@ StrongHeader::build(const RunKey& runKey, const unsigned char* fileSalt, const u
     return bytes;
 }
 
-std::optional<StrongMetadata> StrongHeader::openMetadata(const SecretBytes& metaKey) const
+std::optional<StrongMetadata> StrongHeader::openMetadata(std::span<const unsigned char> metaKey) const
 {
     std::array<unsigned char, StrongMetadata::PlainSize> plain = {};
     unsigned long long plainLength = 0;

@@ -60,7 +60,7 @@ public:
     // The header of a new file. Nothing when the metadata's name is not a plain name.
     static std::optional<std::array<unsigned char, Size>> build(const RunKey& runKey, const unsigned char* fileSalt,
                                                                 const unsigned char* streamHeader,
-                                                                const SecretBytes& metaKey,
+                                                                std::span<const unsigned char> metaKey,
                                                                 const StrongMetadata& metadata);
 
     const StrongParameters& parameters() const { return m_parameters; }
@@ -71,7 +71,7 @@ public:
 
     // Authenticates and opens the metadata with the file's K_meta; nothing when it does not
     // authenticate or breaks a rule of its fields.
-    std::optional<StrongMetadata> openMetadata(const SecretBytes& metaKey) const;
+    std::optional<StrongMetadata> openMetadata(std::span<const unsigned char> metaKey) const;
 
 private:
     StrongHeader() = default;

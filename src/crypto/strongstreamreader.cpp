@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-StrongStreamReader::StrongStreamReader(const SecretBytes& streamKey, const unsigned char* header, quint64 plainSize,
+StrongStreamReader::StrongStreamReader(std::span<const unsigned char> streamKey, const unsigned char* header, quint64 plainSize,
                                        qint64 chunkSize)
     : m_plainSize(plainSize)
     , m_chunkSize(chunkSize)

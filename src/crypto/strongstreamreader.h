@@ -6,6 +6,7 @@
 #include <sodium.h>
 
 #include <cstddef>
+#include <span>
 
 // Opens a strong file's body chunk by chunk, in order, and refuses anything but the exact form a
 // writer makes: every chunk must authenticate, hold exactly the expected number of bytes for a
@@ -14,7 +15,7 @@
 class StrongStreamReader
 {
 public:
-    StrongStreamReader(const SecretBytes& streamKey, const unsigned char* header, quint64 plainSize,
+    StrongStreamReader(std::span<const unsigned char> streamKey, const unsigned char* header, quint64 plainSize,
                        qint64 chunkSize = StrongStreamLayout::ChunkSize);
     StrongStreamReader(const StrongStreamReader&) = delete;
     StrongStreamReader& operator=(const StrongStreamReader&) = delete;

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-StrongStreamWriter::StrongStreamWriter(const SecretBytes& streamKey, quint64 plainSize, qint64 chunkSize)
+StrongStreamWriter::StrongStreamWriter(std::span<const unsigned char> streamKey, quint64 plainSize, qint64 chunkSize)
     : m_plainSize(plainSize)
     , m_chunkSize(chunkSize)
     , m_count(StrongStreamLayout::chunkCount(plainSize, chunkSize))

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 
 // Seals a strong file's body: libsodium's secretstream (XChaCha20-Poly1305) under the file's
 // stream key, without additional data, one chunk at a time in order. Every chunk but the last is
@@ -18,7 +19,7 @@ public:
     static constexpr std::size_t HeaderSize = crypto_secretstream_xchacha20poly1305_HEADERBYTES;
 
     // Starts the stream: the header (the random stream nonce) is what the file stores.
-    StrongStreamWriter(const SecretBytes& streamKey, quint64 plainSize,
+    StrongStreamWriter(std::span<const unsigned char> streamKey, quint64 plainSize,
                        qint64 chunkSize = StrongStreamLayout::ChunkSize);
     StrongStreamWriter(const StrongStreamWriter&) = delete;
     StrongStreamWriter& operator=(const StrongStreamWriter&) = delete;

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -124,8 +125,9 @@ std::error_code FileReplacement::writeAll(int fd, const char* data, std::size_t 
     return {};
 }
 
-FileReplacement::FileReplacement(Writer writer)
+FileReplacement::FileReplacement(Writer writer, Cache cache)
     : m_writer(std::move(writer))
+    , m_cache(cache)
     , m_targetStat(std::make_unique<struct stat>())
     , m_accessStat(std::make_unique<struct stat>())
 {
@@ -251,6 +253,8 @@ bool FileReplacement::begin(const QString& destination, int madeFrom)
     releaseOld();
     m_written = 0;
     m_settled = 0;
+    m_staged = 0;
+    m_direct = Direct::Untried;
     m_replaced = false;
     m_accessFd = -1;
     m_failure.clear();
@@ -273,6 +277,32 @@ bool FileReplacement::write(const char* data, std::size_t size)
     if (m_fd < 0) {
         return fail(EBADF);
     }
+    if (m_cache == Cache::Kept || m_direct == Direct::Off) {
+        return writeThrough(data, size);
+    }
+    if (m_staged == 0 && m_direct == Direct::Untried) {
+        // A small file is not worth the staging buffer: it stays in the cache until the file has
+        // passed one buffer's worth, and then up to the next aligned offset.
+        if (m_written < static_cast<qint64>(StagingSize)) {
+            return writeThrough(data, size);
+        }
+        const std::size_t toAligned = (DirectAlignment - static_cast<std::size_t>(m_written) % DirectAlignment) %
+                                      DirectAlignment;
+        const std::size_t lead = std::min(toAligned, size);
+        if (lead > 0 && !writeThrough(data, lead)) {
+            return false;
+        }
+        data += lead;
+        size -= lead;
+        if (size == 0) {
+            return true;
+        }
+    }
+    return stage(data, size);
+}
+
+bool FileReplacement::writeThrough(const char* data, std::size_t size)
+{
     if (const std::error_code error = m_writer(m_fd, data, size)) {
         return fail(FileFailure::describe(error));
     }
@@ -280,6 +310,89 @@ bool FileReplacement::write(const char* data, std::size_t size)
     m_written += static_cast<qint64>(size);
     writeBehind(from, m_written);
     return true;
+}
+
+bool FileReplacement::stage(const char* data, std::size_t size)
+{
+    if (m_staging.isEmpty()) {
+        try {
+            m_staging = AlignedBuffer(StagingSize);
+        } catch (const std::bad_alloc&) {
+            m_direct = Direct::Off;
+            return writeThrough(data, size);
+        }
+    }
+    while (size > 0) {
+        const std::size_t take = std::min(size, StagingSize - m_staged);
+        std::memcpy(m_staging.data() + m_staged, data, take);
+        m_staged += take;
+        data += take;
+        size -= take;
+        if (m_staged == StagingSize) {
+            if (!writeStaged(StagingSize)) {
+                return false;
+            }
+            if (m_direct == Direct::Off) {
+                // The file system refused a direct write: the rest goes the ordinary way.
+                return size == 0 || writeThrough(data, size);
+            }
+        }
+    }
+    return true;
+}
+
+bool FileReplacement::writeStaged(std::size_t size)
+{
+#ifdef O_DIRECT
+    if (m_direct == Direct::Untried) {
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        m_direct = flags >= 0 && ::fcntl(m_fd, F_SETFL, flags | O_DIRECT) == 0 ? Direct::On : Direct::Off;
+    }
+    if (m_direct == Direct::On) {
+        const qint64 at = m_written;
+        const std::error_code error = m_writer(m_fd, reinterpret_cast<const char*>(m_staging.data()), size);
+        if (!error) {
+            m_written += static_cast<qint64>(size);
+            // Nothing of it waits in the cache; the final sync flushes the disk's own.
+            m_settled = m_written;
+            m_staged = 0;
+            return true;
+        }
+        // A file system may take the flag and still refuse the write (an alignment it wants
+        // larger): when nothing was written, the same bytes go the ordinary way.
+        if (error.value() != EINVAL || ::lseek(m_fd, 0, SEEK_CUR) != at) {
+            return fail(FileFailure::describe(error));
+        }
+        stopDirect();
+    }
+#endif
+    m_direct = Direct::Off;
+    m_staged = 0;
+    return writeThrough(reinterpret_cast<const char*>(m_staging.data()), size);
+}
+
+bool FileReplacement::flushStaged()
+{
+    if (m_staged == 0) {
+        return true;
+    }
+    // The last partial block cannot be written directly.
+    stopDirect();
+    const std::size_t size = std::exchange(m_staged, 0);
+    return writeThrough(reinterpret_cast<const char*>(m_staging.data()), size);
+}
+
+void FileReplacement::stopDirect()
+{
+#ifdef O_DIRECT
+    if (m_direct == Direct::On) {
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        if (flags >= 0) {
+            ::fcntl(m_fd, F_SETFL, flags & ~O_DIRECT);
+        }
+    }
+#endif
+    m_direct = Direct::Off;
 }
 
 void FileReplacement::writeBehind(qint64 from, qint64 to)
@@ -344,6 +457,9 @@ bool FileReplacement::finish()
 {
     if (m_fd < 0) {
         return fail(EBADF);
+    }
+    if (!flushStaged()) {
+        return false;
     }
     if (m_accessFd >= 0) {
         // The mode after the ACL: both set the group bits, and the old file's mode is what its

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/temporaryname.h"
+#include "engine/alignedbuffer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,6 +36,12 @@
 // close is left to a thread of its own (DeferredClose). Each write starts its write-out at once
 // and waits for what was written well before, so little is left for the final sync.
 //
+// A replacement made with Cache::Bypassed writes a big file straight to the disk (O_DIRECT) from
+// a staging buffer of its own, in aligned blocks: copying gigabytes into the page cache costs more
+// than the disk takes to store them, and the bytes are synced at the end in any case. The last
+// partial block goes through the cache. A file system that does not take such writes gets ordinary
+// ones, as does a file that never fills the staging buffer.
+//
 // The bytes themselves go through the writer the owner gives, which is where fault tests cut in.
 struct stat;
 
@@ -44,7 +51,12 @@ public:
     // Writes all bytes to the open file descriptor or says why it could not.
     using Writer = std::function<std::error_code(int fd, const char* data, std::size_t size)>;
 
-    explicit FileReplacement(Writer writer);
+    enum class Cache {
+        Kept,     // ordinary writes, started on their way to the disk as they come
+        Bypassed, // direct writes once the file passes one staging buffer
+    };
+
+    explicit FileReplacement(Writer writer, Cache cache = Cache::Kept);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
     // Abandons a replacement that was begun and not completed.
@@ -70,6 +82,9 @@ public:
 
     // Written bytes not yet known to be on disk, at the most, before the final sync.
     static constexpr qint64 WriteBehindLimit = qint64(16) << 20;
+    // Direct writes: their alignment (of memory, file offset and length) and the staging buffer.
+    static constexpr std::size_t DirectAlignment = AlignedBuffer::Alignment;
+    static constexpr std::size_t StagingSize = std::size_t(1) << 20;
 
     QString failure() const { return m_failure; }
 
@@ -80,10 +95,21 @@ private:
     bool createTemporary();
     bool keepOwner();
     bool copyAttributes();
+    bool writeThrough(const char* data, std::size_t size);
     void writeBehind(qint64 from, qint64 to);
+    bool stage(const char* data, std::size_t size);
+    bool writeStaged(std::size_t size);
+    bool flushStaged();
+    void stopDirect();
     void releaseOld();
 
     Writer m_writer;
+    Cache m_cache;
+    // While bypassing the cache: the staging buffer, how many bytes it holds, and whether the
+    // file takes direct writes (unknown until the buffer first fills).
+    AlignedBuffer m_staging;
+    std::size_t m_staged = 0;
+    enum class Direct { Untried, On, Off } m_direct = Direct::Untried;
     QByteArray m_target;
     QByteArray m_temporary;
     int m_fd = -1;

@@ -20,7 +20,7 @@ QByteArray labelled(const QString& label, qsizetype size)
     return QCryptographicHash::hash(label.toUtf8(), QCryptographicHash::Sha256).left(size);
 }
 
-QByteArray fromSecret(const SecretBytes& bytes)
+QByteArray fromSecret(std::span<const unsigned char> bytes)
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }

@@ -27,7 +27,7 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray bytesOf(const SecretBytes& secret)
+QByteArray bytesOf(std::span<const unsigned char> secret)
 {
     return QByteArray(reinterpret_cast<const char*>(secret.data()), static_cast<qsizetype>(secret.size()));
 }

@@ -4,6 +4,8 @@
 // names never replaced.
 
 #include "common/yielder.h"
+#include "engine/alignedbuffer.h"
+#include "engine/bulkreader.h"
 #include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/deferredclose.h"
@@ -33,7 +35,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <grp.h>
@@ -267,6 +271,10 @@ private slots:
     void fileChangedDuringWorkIsLeftAlone_data();
     void fileChangedDuringWorkIsLeftAlone();
     void linkSwappedInBeforeRenameIsCaught();
+    void bypassedCacheKeepsEveryByte_data();
+    void bypassedCacheKeepsEveryByte();
+    void bulkReaderReadsExactRanges_data();
+    void bulkReaderReadsExactRanges();
 
     void symbolicLinksNeverFollowed_data();
     void symbolicLinksNeverFollowed();
@@ -930,6 +938,119 @@ void TestFileCipher::linkSwappedInBeforeRenameIsCaught()
     QCOMPARE(readAll(victim), victimBytes);
     QCOMPARE(readAll(pathOf(QStringLiteral("moved"))), QByteArray("the user's file"));
     QVERIFY(leftovers(m_dir->path()).isEmpty());
+}
+
+void TestFileCipher::bypassedCacheKeepsEveryByte_data()
+{
+    QTest::addColumn<QList<qint64>>("pieces");
+    QTest::addColumn<QString>("disk"); // "direct": takes direct writes; "refuses" them; "full" after 2.5 MiB
+    constexpr qint64 M = qint64(1) << 20;
+    const QList<qint64> strongLike = {412, M + 17, M + 17, M + 17, 5 + 17};
+    QTest::newRow("a strong file's pieces") << strongLike << QStringLiteral("direct");
+    QTest::newRow("one piece over three buffers") << QList<qint64>{3 * M + 5} << QStringLiteral("direct");
+    QTest::newRow("aligned pieces, a last byte") << QList<qint64>{M, M, 4096, M, 1} << QStringLiteral("direct");
+    QTest::newRow("ends on a buffer boundary") << QList<qint64>{M - 1, 1, M + 4096 - 1, M - 4095, M}
+                                               << QStringLiteral("direct");
+    QTest::newRow("small: never staged") << QList<qint64>{M - 1} << QStringLiteral("direct");
+    QTest::newRow("file system refuses direct writes") << strongLike << QStringLiteral("refuses");
+    QTest::newRow("disk full midway") << strongLike << QStringLiteral("full");
+}
+
+void TestFileCipher::bypassedCacheKeepsEveryByte()
+{
+    // Writes bypassing the cache go out in aligned blocks from a staging buffer and the rest the
+    // ordinary way; whatever the pieces and whatever the file system takes, the file holds exactly
+    // the bytes given, in order, and a failure leaves the old file as it was.
+    QFETCH(QList<qint64>, pieces);
+    QFETCH(QString, disk);
+    const QString file = pathOf(QStringLiteral("f"));
+    const QByteArray old = "the old content";
+    writeAll(file, old);
+    qint64 total = 0;
+    for (const qint64 piece : pieces) {
+        total += piece;
+    }
+    const QByteArray content = plainBytes(total, 11);
+
+    bool misaligned = false;
+    const FileReplacement::Writer full = fullDiskWriter(5 * (qint64(1) << 19));
+    FileReplacement replacement(
+        [&](int fd, const char* data, std::size_t size) {
+            if (::fcntl(fd, F_GETFL) & O_DIRECT) {
+                const auto at = static_cast<std::size_t>(::lseek(fd, 0, SEEK_CUR));
+                const std::size_t alignment = FileReplacement::DirectAlignment;
+                misaligned |= reinterpret_cast<std::uintptr_t>(data) % alignment != 0 || at % alignment != 0 ||
+                              size % alignment != 0;
+                if (disk == QLatin1String("refuses")) {
+                    return std::error_code(EINVAL, std::system_category());
+                }
+            }
+            return disk == QLatin1String("full") ? full(fd, data, size) : FileReplacement::writeAll(fd, data, size);
+        },
+        FileReplacement::Cache::Bypassed);
+    QVERIFY(replacement.begin(file));
+    bool written = true;
+    qint64 at = 0;
+    for (const qint64 piece : pieces) {
+        written = written && replacement.write(content.constData() + at, static_cast<std::size_t>(piece));
+        at += piece;
+    }
+    QVERIFY(!misaligned);
+    if (disk == QLatin1String("full")) {
+        QVERIFY(!written || !replacement.finish());
+        QCOMPARE(replacement.failure(), QStringLiteral("No space left on device"));
+        QCOMPARE(readAll(file), old);
+    } else {
+        QVERIFY(written);
+        QVERIFY(replacement.finish());
+        QVERIFY(replacement.replace());
+        QVERIFY(readAll(file) == content);
+    }
+    QVERIFY(leftovers(m_dir->path()).isEmpty());
+}
+
+void TestFileCipher::bulkReaderReadsExactRanges_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::newRow("file in the page cache") << true;
+    QTest::newRow("file not in the page cache (direct reads)") << false;
+}
+
+void TestFileCipher::bulkReaderReadsExactRanges()
+{
+    // Ranges at any offset and of any length, in order as the ciphers read them, give exactly the
+    // file's bytes, whether they come from the cache or around it; past the end they come short.
+    QFETCH(bool, cached);
+    constexpr qint64 M = qint64(1) << 20;
+    const QString file = pathOf(QStringLiteral("f"));
+    const QByteArray content = plainBytes(3 * M + 5, 13);
+    writeAll(file, content);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    if (!cached) {
+        QCOMPARE(::fdatasync(fd), 0);
+        QCOMPARE(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+    }
+    const QList<std::pair<qint64, qint64>> ranges = {
+        {0, 412}, {412, M + 17}, {412 + M + 17, M + 17}, {2 * M + 446, 4096}, {2 * M + 4542, M - 4537}, {3 * M, 5},
+        {3 * M + 1, 100}, {3 * M + 5, 10}};
+    {
+        BulkReader reader(fd);
+        AlignedBuffer buffer(BulkReader::bufferSize(M + 17));
+        for (const auto& [offset, size] : ranges) {
+            const auto bytes = reader.read(offset, static_cast<std::size_t>(size), buffer);
+            QVERIFY2(bytes, qPrintable(reader.failure()));
+            const QByteArray expected = content.mid(offset, size);
+            QCOMPARE(static_cast<qsizetype>(bytes->size()), expected.size());
+            QVERIFY(std::equal(bytes->begin(), bytes->end(), expected.constBegin(),
+                               [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
+        }
+        AlignedBuffer small(BulkReader::bufferSize(100));
+        QVERIFY(!reader.read(0, 4097 + 100, small));
+    }
+    // The descriptor is left as it was given.
+    QCOMPARE(::fcntl(fd, F_GETFL) & O_DIRECT, 0);
 }
 
 void TestFileCipher::symbolicLinksNeverFollowed_data()
