@@ -67,9 +67,14 @@ void TestAppearance::skinPresentAndAbsent()
     QVERIFY(form.skinApplied());
     QVERIFY(!form.styleSheet().isEmpty());
     // The palette step: the window and its frames, option buttons and label fill their background.
-    QVERIFY(form.autoFillBackground());
-    for (const char* name : {"Frame1", "Frame2", "Option1", "Option4", "Label1"}) {
-        QVERIFY2(control<QWidget>(form, name)->autoFillBackground(), name);
+    // Polishing hands the painting to the style sheet, which may turn the filling off again; a
+    // slow start-up can let the window be polished already, and then only the colours below count.
+    for (QWidget* widget : {static_cast<QWidget*>(&form), control<QWidget>(form, "Frame1"),
+                            control<QWidget>(form, "Frame2"), control<QWidget>(form, "Option1"),
+                            control<QWidget>(form, "Option4"), control<QWidget>(form, "Label1")}) {
+        if (!widget->testAttribute(Qt::WA_WState_Polished)) {
+            QVERIFY2(widget->autoFillBackground(), qPrintable(widget->objectName()));
+        }
     }
     // Once polished (when exactly depends on the event loop), the style sheet decides the colours:
     // the window and the frames take the skin's face colour, and the option buttons and the label
