@@ -257,6 +257,7 @@ bool FileReplacement::begin(const QString& destination, int madeFrom)
     if (!resolveTarget(destination)) {
         return false;
     }
+    m_hadTarget = m_oldFd >= 0;
     m_accessFd = m_oldFd >= 0 ? m_oldFd : madeFrom;
     if (m_accessFd >= 0) {
         if (m_accessFd == m_oldFd) {
@@ -288,7 +289,9 @@ void FileReplacement::writeBehind(qint64 from, qint64 to)
     // Without this the whole file would sit dirty in the page cache until the final fsync, which
     // then blocks for as long as the disk needs to take it all. Only a hint: errors are ignored
     // here, and fsync reports any real one.
-    if (to > from) {
+    // A file whose sync is left to the caller is made durable with others at once; starting its
+    // write-out alone would only cost a call per write.
+    if (to > from && !m_deferSync) {
         ::sync_file_range(m_fd, from, to - from, SYNC_FILE_RANGE_WRITE);
     }
     if (to - m_settled > WriteBehindLimit) {
@@ -355,6 +358,11 @@ bool FileReplacement::finish()
             return fail(errno);
         }
     }
+    if (m_deferSync) {
+        // Its identity is in m_targetStat, which is all replace() checks.
+        releaseOld();
+        return true;
+    }
     if (::fsync(m_fd) != 0) {
         return fail(errno);
     }
@@ -365,12 +373,28 @@ bool FileReplacement::finish()
     return true;
 }
 
+bool FileReplacement::sync()
+{
+    if (m_fd < 0) {
+        return fail(EBADF);
+    }
+    return ::fsync(m_fd) == 0 || fail(errno);
+}
+
+QByteArray FileReplacement::folder() const
+{
+    return m_target.left(m_target.lastIndexOf('/') + 1);
+}
+
 bool FileReplacement::replace()
 {
+    if (m_deferSync && m_fd >= 0 && ::close(std::exchange(m_fd, -1)) != 0) {
+        return fail(errno);
+    }
     if (m_temporary.isEmpty() || m_fd >= 0) {
         return fail(EBADF);
     }
-    if (m_oldFd >= 0) {
+    if (m_hadTarget) {
         struct stat now = {};
         if (::fstatat(AT_FDCWD, m_target.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             !sameFileAndStamps(now, *m_targetStat)) {
@@ -385,7 +409,9 @@ bool FileReplacement::replace()
     }
     m_replaced = true;
     m_temporary.clear();
-    syncFolder(m_target.left(m_target.lastIndexOf('/') + 1));
+    if (!m_deferSync) {
+        syncFolder(folder());
+    }
     releaseOld();
     return true;
 }
