@@ -79,39 +79,46 @@ void WindowBatchBridge::rowStarted(const RowStart& start)
 {
     checkRow(start.row);
     m_currentItem = QPersistentModelIndex(m_list.index(start.row, FileListModel::TextColumn));
+    m_startedRows[start.row] = m_currentItem;
 }
 
 void WindowBatchBridge::rowProgress(const RowProgress& progress)
 {
-    showStatus(progress.status);
+    showStatus(m_currentItem, progress.status);
 }
 
 void WindowBatchBridge::rowFinished(const RowOutcome& outcome)
 {
+    const auto started = m_startedRows.find(outcome.row);
+    const QPersistentModelIndex item = started != m_startedRows.end() ? started->second : m_currentItem;
+    if (started != m_startedRows.end()) {
+        m_startedRows.erase(started);
+    }
     // A stop leaves the row as it is (the window is closing); with neither mode selected the row
     // keeps whatever status it had.
     if (outcome.kind == RowOutcome::Kind::Stopped || outcome.kind == RowOutcome::Kind::NotProcessed) {
         return;
     }
-    showStatus(outcome.status);
+    showStatus(item, outcome.status);
     // The row follows its file, so a run right after finds it under its new name.
-    if (!outcome.newPath.isEmpty() && m_currentItem.isValid()) {
-        m_list.setText(m_currentItem.row(), outcome.newPath);
+    if (!outcome.newPath.isEmpty() && item.isValid()) {
+        m_list.setText(item.row(), outcome.newPath);
     }
 }
 
 void WindowBatchBridge::runFinished(RunEnd end)
 {
+    m_startedRows.clear();
     if (end == RunEnd::Completed) {
         m_progress.setValue(0.0);
         m_progress.setText(BatchRun::IdleBarText);
     }
 }
 
-void WindowBatchBridge::showStatus(const QString& status)
+void WindowBatchBridge::showStatus(const QPersistentModelIndex& item, const QString& status)
 {
     // Nothing when the row was removed meanwhile.
-    if (m_currentItem.isValid()) {
-        m_list.setProgress(m_currentItem.row(), status);
+    if (item.isValid()) {
+        m_list.setProgress(item.row(), status);
     }
 }

@@ -5,6 +5,8 @@
 
 #include <QPersistentModelIndex>
 
+#include <map>
+
 class FileListModel;
 class WindowPointer;
 class WindowProgress;
@@ -50,11 +52,14 @@ public:
 
 private:
     void checkRow(int row) const;
-    void showStatus(const QString& status);
+    void showStatus(const QPersistentModelIndex& item, const QString& status);
 
     WindowProgress& m_progress;
     WindowPointer& m_pointer;
     FileListModel& m_list;
     Controls m_controls;
     QPersistentModelIndex m_currentItem;
+    // The rows started and not finished yet, by their number at the start: the run reports the
+    // rows of a group of small files together, after later rows started.
+    std::map<int, QPersistentModelIndex> m_startedRows;
 };

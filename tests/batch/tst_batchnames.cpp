@@ -135,6 +135,11 @@ void TestBatchNames::hiddenNameDecryptsIntoTheRestoredName()
                                              : FileReplacement::Writer(&FileReplacement::writeAll));
     h.list.add(hiddenPath);
     h.list.setMode(false);
+    if (fault == QLatin1String("changed") || fault == QLatin1String("locked")) {
+        // The moment between the plain file taking its name and the removal of the hidden one is
+        // open to others on a file's own way only; a group holds the lock throughout.
+        h.keepOwnPaths();
+    }
     QByteArray hiddenAtCipher;
     bool realAtCipher = true;
     // The row's yield, the one before the restored name is taken, then the cipher's first.
