@@ -388,7 +388,7 @@ BatchRun::RowResult BatchRun::workInGroup(GuardedProcedure& proc, const QString&
     }
 
     const NamePlan plan = planName(proc, path, suffix, parts, outcome);
-    hold(path, std::move(content), outcome,
+    hold(std::move(content), outcome,
          [this, &proc, path, plan, encrypting](PendingReplacement& pending, BatchFiles::FolderSyncs& folders,
                                                RowOutcome& row) {
              const CipherResult placed = pending.complete();
@@ -405,13 +405,11 @@ BatchRun::RowResult BatchRun::workInGroup(GuardedProcedure& proc, const QString&
     return plan.goOn ? RowResult::Next : RowResult::Stop;
 }
 
-void BatchRun::hold(const QString& path, std::unique_ptr<PendingReplacement> content, RowOutcome& outcome,
+void BatchRun::hold(std::unique_ptr<PendingReplacement> content, RowOutcome& outcome,
                     CommitGroup::Finish finish)
 {
-    const std::optional<struct stat> facts = BatchFiles::factsOf(path);
-    const qint64 bytes = facts ? qint64(facts->st_size) : 0;
-    m_group->addPending(outcome, std::move(content), bytes, facts ? facts->st_dev : 0, facts ? facts->st_ino : 0,
-                        std::move(finish));
+    const struct stat& facts = content->sourceFacts();
+    m_group->addPending(outcome, std::move(content), facts.st_size, facts.st_dev, facts.st_ino, std::move(finish));
     m_rowHeld = true;
 }
 
@@ -506,29 +504,16 @@ BatchRun::RowResult BatchRun::decryptHiddenNameInGroup(GuardedProcedure& proc, c
                                                        const QString& restoredPath, const QString& keyText,
                                                        RowOutcome& outcome)
 {
-    // As decryptHiddenName: checked without writing, the yield before the rename, then the
-    // content written into a new file under the restored name (or in place when that is taken).
-    CipherResult checked = CipherResult::failed(QString());
-    proc.step(148, [&] { checked = m_encryptor.checkDecrypt(path, keyText); });
-    if (!checked.done()) {
-        noteDecrypted(proc, checked, outcome, DoneDecrypting, false);
-        return RowResult::Next;
-    }
-    bool goOn = true;
-    bool nameTaken = false;
-    bool toRestoredName = false;
-    proc.step(168, [&] {
-        goOn = m_yielder.yieldToEvents();
-        if (!goOn) {
-            return;
-        }
-        const std::optional<struct stat> before = BatchFiles::factsOf(path);
-        nameTaken = BatchFiles::nameTaken(restoredPath);
-        toRestoredName = !nameTaken && before && S_ISREG(before->st_mode) && (before->st_mode & S_IWUSR) != 0;
-    });
-    if (!goOn) {
-        return RowResult::Stop;
-    }
+    // As decryptHiddenName, the content goes into a new file under the restored name (or in place
+    // when that is taken). The file cipher checks the header and the password before it writes
+    // anything, and nothing takes a name before the commit, so a refusal or a failure leaves both
+    // names alone without a check of its own beforehand, and without the yield before a rename.
+    const std::optional<struct stat> before = BatchFiles::factsOf(path);
+    const bool nameTaken = BatchFiles::nameTaken(restoredPath);
+    // A read-only file goes the in-place way too, where the file cipher refuses it as it refuses
+    // every read-only file.
+    const bool toRestoredName =
+        !nameTaken && before && S_ISREG(before->st_mode) && (before->st_mode & S_IWUSR) != 0;
 
     std::unique_ptr<PendingReplacement> content;
     CipherResult result = CipherResult::failed(QString());
@@ -543,11 +528,22 @@ BatchRun::RowResult BatchRun::decryptHiddenNameInGroup(GuardedProcedure& proc, c
     if (!content) {
         return RowResult::Next;
     }
+    // The yield that comes before every rename. The content is only in its temporary file, so a
+    // stop here drops it and leaves the file exactly as it was, whatever the source says about
+    // renames.
+    bool goOn = true;
+    proc.step(168, [&] { goOn = m_yielder.yieldToEvents(); });
+    if (!goOn) {
+        outcome.kind = RowOutcome::Kind::Stopped;
+        outcome.status.clear();
+        outcome.detail.clear();
+        return RowResult::Stop;
+    }
     if (nameTaken) {
         outcome.kind = RowOutcome::Kind::NameKept;
         outcome.detail = NameTaken.trimmed();
     }
-    hold(path, std::move(content), outcome,
+    hold(std::move(content), outcome,
          [this, &proc, path, restoredPath, doneText, nameTaken, toRestoredName](
              PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
              const CipherResult placed = pending.complete();

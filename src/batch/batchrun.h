@@ -159,7 +159,7 @@ private:
     RowResult decryptHiddenNameInGroup(GuardedProcedure& proc, const QString& path, const QString& restoredPath,
                                        const QString& keyText, RowOutcome& outcome);
     // Hands the row with its written file to the group; `finish` runs at the commit.
-    void hold(const QString& path, std::unique_ptr<PendingReplacement> content, RowOutcome& outcome,
+    void hold(std::unique_ptr<PendingReplacement> content, RowOutcome& outcome,
               CommitGroup::Finish finish);
     // The yield before a rename; false when the run stops here.
     bool yieldBeforeRename();

@@ -149,7 +149,7 @@ bool FileReplacement::fail(const QString& description)
     return false;
 }
 
-bool FileReplacement::resolveTarget(const QString& destination)
+bool FileReplacement::resolveTarget(const QString& destination, int madeFrom)
 {
     m_target = QFile::encodeName(destination);
     if (m_target.isEmpty()) {
@@ -170,6 +170,12 @@ bool FileReplacement::resolveTarget(const QString& destination)
     if (!S_ISREG(look.st_mode)) {
         return fail(FileFailure::NotRegular);
     }
+    // Replaced in place: the file it is made from is the one at the destination, open already.
+    if (madeFrom >= 0 && ::fstat(madeFrom, m_targetStat.get()) == 0 && m_targetStat->st_dev == look.st_dev &&
+        m_targetStat->st_ino == look.st_ino && S_ISREG(m_targetStat->st_mode)) {
+        m_targetIsSource = true;
+        return checkTarget();
+    }
     // Held open through the rename: its attributes are read from it, and its identity is what
     // the path must still show at the end.
     m_oldFd = ::open(m_target.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
@@ -182,6 +188,11 @@ bool FileReplacement::resolveTarget(const QString& destination)
     if (m_targetStat->st_dev != look.st_dev || m_targetStat->st_ino != look.st_ino || !S_ISREG(m_targetStat->st_mode)) {
         return fail(FileFailure::Changed);
     }
+    return checkTarget();
+}
+
+bool FileReplacement::checkTarget()
+{
     // By the mode bits, not access(): for root access() always says yes.
     if ((m_targetStat->st_mode & S_IWUSR) == 0) {
         return fail(FileFailure::ReadOnly);
@@ -253,14 +264,15 @@ bool FileReplacement::begin(const QString& destination, int madeFrom)
     m_settled = 0;
     m_replaced = false;
     m_accessFd = -1;
+    m_targetIsSource = false;
     m_failure.clear();
-    if (!resolveTarget(destination)) {
+    if (!resolveTarget(destination, madeFrom)) {
         return false;
     }
-    m_hadTarget = m_oldFd >= 0;
+    m_hadTarget = m_oldFd >= 0 || m_targetIsSource;
     m_accessFd = m_oldFd >= 0 ? m_oldFd : madeFrom;
     if (m_accessFd >= 0) {
-        if (m_accessFd == m_oldFd) {
+        if (m_accessFd == m_oldFd || m_targetIsSource) {
             *m_accessStat = *m_targetStat;
         } else if (::fstat(m_accessFd, m_accessStat.get()) != 0) {
             return fail(errno);

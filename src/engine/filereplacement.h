@@ -61,7 +61,8 @@ public:
 
     // Looks at the file to replace, creates the temporary file beside it and gives it the owner
     // and group it will keep. madeFrom, when not -1, is an open file whose access a destination
-    // that does not exist yet takes over (it stays the caller's).
+    // that does not exist yet takes over (it stays the caller's, and must stay open until the
+    // replacement is done); when it is the destination itself, it is not opened again.
     bool begin(const QString& destination, int madeFrom = -1);
     bool write(const char* data, std::size_t size);
     bool write(const QByteArray& data) { return write(data.constData(), static_cast<std::size_t>(data.size())); }
@@ -91,7 +92,9 @@ public:
 private:
     bool fail(int error);
     bool fail(const QString& description);
-    bool resolveTarget(const QString& destination);
+    bool resolveTarget(const QString& destination, int madeFrom);
+    // The refusals of an existing destination, by its look in m_targetStat.
+    bool checkTarget();
     bool createTemporary();
     bool keepOwner();
     bool copyAttributes();
@@ -115,6 +118,9 @@ private:
     bool m_replaced = false;
     // A file was at the destination at begin(): it is replaced, not created.
     bool m_hadTarget = false;
+    // The destination is the file madeFrom refers to (a replacement in place): that descriptor,
+    // the caller's, stands for the old file.
+    bool m_targetIsSource = false;
     bool m_deferSync = false;
     QString m_failure;
 };

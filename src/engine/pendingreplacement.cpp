@@ -84,3 +84,8 @@ QString PendingReplacement::sourceFailure() const
 {
     return m_source->failure();
 }
+
+const struct stat& PendingReplacement::sourceFacts() const
+{
+    return m_source->facts();
+}

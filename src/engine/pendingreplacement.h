@@ -10,6 +10,7 @@
 
 class FileReplacement;
 class SourceFile;
+struct stat;
 
 // One file's new content, complete in its temporary file beside the destination but neither
 // durable nor under its name yet, while its source stays open and locked.
@@ -44,6 +45,8 @@ public:
     bool sourceUnchanged();
     // Why sourceUnchanged() said false.
     QString sourceFailure() const;
+    // The source's look when it was opened.
+    const struct stat& sourceFacts() const;
 
 private:
     std::unique_ptr<SourceFile> m_source;
