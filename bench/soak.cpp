@@ -2,7 +2,7 @@
 // on one tree, and a reader that reads every file while a run works; after every trial each file is
 // checked for loss.
 //
-//     soak [--trials N] [--seed S] [--dir FOLDER]
+//     soak [--trials N] [--seed S] [--dir FOLDER] [--small]
 //
 // Each trial builds a fresh tree of mixed files (empty to a few MiB; names with spaces, accents,
 // Cyrillic and CJK letters, "~" names and dot-files; nested subfolders) in a new folder under
@@ -15,7 +15,11 @@
 //      at once, one of them killed at a random moment;
 //   5. "encrypt --names" or "decrypt" run to its end while a reader reads every file over and over
 //      (slowly, so that files are replaced under it): every read must give a complete old or new
-//      content, the original bytes or exactly the encrypted file, never zeros or a short file.
+//      content, the original bytes or exactly the encrypted file, never zeros or a short file;
+//   6. and 7. a tree of 2,000 small files (1 byte to 8 KiB, in four folders), which the run writes in
+//      groups with one durable point each: "encrypt --names", or "decrypt" of the fully encrypted
+//      tree, killed after a random delay, so that most kills land inside a group.
+// With --small only the trials over small files are run.
 //
 // After the trial every original file must be there: its plain bytes under its own name, or a
 // complete encrypted file, under its own name or its hidden name, that the engine decrypts (into a
@@ -65,7 +69,7 @@ namespace {
 const char* const Password = "soak password";
 constexpr int DefaultTrials = 200;
 
-enum class SizeClass { Empty, Small, Medium, Large };
+enum class SizeClass { Empty, Tiny, Small, Medium, Large };
 
 // One original file of the tree; `collected` when a folder expansion hands it to the run.
 struct Original
@@ -76,8 +80,8 @@ struct Original
     bool collected;
 };
 
-// The tree every trial builds, with fresh sizes and bytes.
-const std::vector<Original>& treeShape()
+// The tree of the mixed trials, built with fresh sizes and bytes.
+const std::vector<Original>& mixedShape()
 {
     static const std::vector<Original> shape = {
         {"", "report one.txt", SizeClass::Small, true},
@@ -106,11 +110,36 @@ const std::vector<Original>& treeShape()
     return shape;
 }
 
+// The tree of the small-file trials: 2,000 files in four folders.
+const std::vector<Original>& manySmallShape()
+{
+    static const std::vector<Original> shape = [] {
+        std::vector<Original> files;
+        const char* const folders[] = {"", "small one", "small one/déjà vu", "другая"};
+        for (int i = 0; i < 2000; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "small %04d.txt", i);
+            files.push_back({folders[i % 4], name, SizeClass::Tiny, true});
+        }
+        return files;
+    }();
+    return shape;
+}
+
+// The tree the trial in hand builds and checks.
+const std::vector<Original>* g_shape = &mixedShape();
+
+const std::vector<Original>& treeShape()
+{
+    return *g_shape;
+}
+
 struct Settings
 {
     int trials = DefaultTrials;
     std::uint64_t seed = 0;
     std::string dir;
+    bool smallOnly = false;
 };
 
 struct Totals
@@ -124,8 +153,8 @@ struct Totals
     long long tornReads = 0;
 };
 
-enum class Kind { KillEncrypt, KillDecrypt, TwoEncrypts, EncryptAndDecrypt, Reader };
-constexpr int KindCount = 5;
+enum class Kind { KillEncrypt, KillDecrypt, TwoEncrypts, EncryptAndDecrypt, Reader, SmallEncrypt, SmallDecrypt };
+constexpr int KindCount = 7;
 
 const char* kindName(Kind kind)
 {
@@ -140,6 +169,10 @@ const char* kindName(Kind kind)
         return "encrypt and decrypt at once";
     case Kind::Reader:
         return "reader during the run";
+    case Kind::SmallEncrypt:
+        return "2,000 small files, encrypt killed";
+    case Kind::SmallDecrypt:
+        return "2,000 small files, decrypt killed";
     }
     return "";
 }
@@ -200,6 +233,9 @@ QByteArray randomBytes(std::mt19937_64& random, SizeClass size)
     switch (size) {
     case SizeClass::Empty:
         return QByteArray();
+    case SizeClass::Tiny:
+        count = qsizetype(random() % (8 * 1024)) + 1;
+        break;
     case SizeClass::Small:
         count = qsizetype(random() % (64 * 1024)) + 1;
         break;
@@ -587,8 +623,10 @@ std::optional<Settings> parseArguments(int argc, char** argv)
             settings.seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (argument == "--dir" && hasValue) {
             settings.dir = argv[++i];
+        } else if (argument == "--small") {
+            settings.smallOnly = true;
         } else {
-            std::fprintf(stderr, "Usage: soak [--trials N] [--seed S] [--dir FOLDER]\n");
+            std::fprintf(stderr, "Usage: soak [--trials N] [--seed S] [--dir FOLDER] [--small]\n");
             return std::nullopt;
         }
     }
@@ -618,49 +656,68 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path workRoot(work);
-    const fs::path scratch = workRoot / "scratch";
+    // The checks decrypt every encrypted copy into the scratch folder; on a memory file system the
+    // cipher's syncs of those copies cost nothing.
+    std::string scratchFolder = "/dev/shm/quorrix-soak-scratch-XXXXXX";
+    const fs::path scratch = fs::is_directory("/dev/shm") && ::mkdtemp(scratchFolder.data())
+                                 ? fs::path(scratchFolder)
+                                 : workRoot / "scratch";
     fs::create_directories(scratch);
     std::mt19937_64 random(settings->seed);
     Totals totals;
     std::vector<QByteArray> contents;
     int status = 0;
 
-    // The calibration: one full encryption and one full decryption of a tree, each checked.
+    // The calibration: one full encryption and one full decryption of each tree, each checked.
     const fs::path calibration = workRoot / "calibration";
-    long long fullEncrypt = -1;
-    long long fullDecrypt = -1;
-    if (buildTree(calibration, random, contents)) {
-        fullEncrypt = runToEnd("encrypt", calibration);
-        TreeCheck check(calibration, scratch, contents, "calibration");
-        if (fullEncrypt >= 0 && check.checkComplete(true)) {
-            fullDecrypt = runToEnd("decrypt", calibration);
-            if (fullDecrypt >= 0 && !check.checkComplete(false)) {
-                fullDecrypt = -1;
+    std::error_code ec;
+    const auto calibrate = [&](const std::vector<Original>& shape, long long& fullEncrypt, long long& fullDecrypt) {
+        g_shape = &shape;
+        fullEncrypt = -1;
+        fullDecrypt = -1;
+        if (buildTree(calibration, random, contents)) {
+            fullEncrypt = runToEnd("encrypt", calibration);
+            TreeCheck check(calibration, scratch, contents, "calibration");
+            if (fullEncrypt >= 0 && check.checkComplete(true)) {
+                fullDecrypt = runToEnd("decrypt", calibration);
+                if (fullDecrypt >= 0 && !check.checkComplete(false)) {
+                    fullDecrypt = -1;
+                }
             }
         }
-    }
-    std::error_code ec;
-    fs::remove_all(calibration, ec);
-    if (fullEncrypt < 0 || fullDecrypt < 0) {
+        fs::remove_all(calibration, ec);
+        return fullEncrypt >= 0 && fullDecrypt >= 0;
+    };
+    long long fullEncrypt = -1;
+    long long fullDecrypt = -1;
+    long long smallEncrypt = -1;
+    long long smallDecrypt = -1;
+    if ((!settings->smallOnly && !calibrate(mixedShape(), fullEncrypt, fullDecrypt)) ||
+        !calibrate(manySmallShape(), smallEncrypt, smallDecrypt)) {
         std::fprintf(stderr, "soak: the full runs of the calibration did not succeed\n");
         fs::remove_all(workRoot, ec);
         return 2;
     }
-    std::printf("seed %llu; full run: encrypt %.0f ms, decrypt %.0f ms\n",
-                static_cast<unsigned long long>(settings->seed), fullEncrypt / 1000.0, fullDecrypt / 1000.0);
+    std::printf("seed %llu; full run: encrypt %.0f ms, decrypt %.0f ms; 2,000 small files: encrypt %.0f ms, "
+                "decrypt %.0f ms\n",
+                static_cast<unsigned long long>(settings->seed), fullEncrypt / 1000.0, fullDecrypt / 1000.0,
+                smallEncrypt / 1000.0, smallDecrypt / 1000.0);
     std::fflush(stdout);
 
     int trials = 0;
     int killed = 0;
     for (int trial = 1; trial <= settings->trials; ++trial) {
-        const Kind kind = static_cast<Kind>((trial - 1) % KindCount);
+        const Kind kind = settings->smallOnly ? (trial % 2 ? Kind::SmallEncrypt : Kind::SmallDecrypt)
+                                              : static_cast<Kind>((trial - 1) % KindCount);
+        const bool small = kind == Kind::SmallEncrypt || kind == Kind::SmallDecrypt;
+        g_shape = small ? &manySmallShape() : &mixedShape();
         const fs::path tree = workRoot / ("trial " + std::to_string(trial));
         if (!buildTree(tree, random, contents)) {
             status = 2;
             break;
         }
         bool prepared = true;
-        if (kind == Kind::KillDecrypt) {
+        if (kind == Kind::KillDecrypt || kind == Kind::SmallDecrypt) {
             prepared = runToEnd("encrypt", tree) >= 0;
         } else if (kind == Kind::EncryptAndDecrypt) {
             // Every other collected file encrypted with its name hidden: work for both runs.
@@ -679,8 +736,10 @@ int main(int argc, char** argv)
         }
 
         std::string label = "trial " + std::to_string(trial) + " (" + kindName(kind);
-        const bool decryptFirst = kind == Kind::KillDecrypt || (kind == Kind::Reader && trial % 2 == 0);
-        const long long full = decryptFirst ? fullDecrypt : fullEncrypt;
+        const bool decryptFirst =
+            kind == Kind::KillDecrypt || kind == Kind::SmallDecrypt || (kind == Kind::Reader && trial % 2 == 0);
+        const long long full = small ? (decryptFirst ? smallDecrypt : smallEncrypt)
+                                     : (decryptFirst ? fullDecrypt : fullEncrypt);
         const long long delay = static_cast<long long>(random() % static_cast<std::uint64_t>(full + 1));
         std::unique_ptr<ConcurrentReader> reader;
         if (kind == Kind::Reader) {
@@ -735,6 +794,7 @@ int main(int argc, char** argv)
         ++trials;
     }
     fs::remove_all(workRoot, ec);
+    fs::remove_all(scratch, ec);
 
     std::printf("killed before the end: %d of %d killed runs; leftover temporary files: %lld, all named "
                 ".<name>.quorrix-tmp-XXXXXX\n",
