@@ -3,6 +3,9 @@
 #include "common/yielder.h"
 #include "engine/pendingreplacement.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -11,6 +14,13 @@
 CommitGroup::CommitGroup(Budget budget)
     : m_budget(budget)
 {
+    // Each waiting file holds two descriptors (its source and its temporary file): a group keeps
+    // to a quarter of what the process may open, whatever the budget says.
+    struct rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const rlim_t room = std::max<rlim_t>(limit.rlim_cur / 4, 16);
+        m_budget.files = static_cast<int>(std::min<rlim_t>(rlim_t(std::max(m_budget.files, 1)), room));
+    }
 }
 
 CommitGroup::~CommitGroup() = default;
