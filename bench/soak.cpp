@@ -48,6 +48,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -717,8 +718,14 @@ int main(int argc, char** argv)
             break;
         }
         bool prepared = true;
-        if (kind == Kind::KillDecrypt || kind == Kind::SmallDecrypt) {
+        if (kind == Kind::KillDecrypt) {
             prepared = runToEnd("encrypt", tree) >= 0;
+        } else if (kind == Kind::SmallDecrypt) {
+            // The disk's speed drifts over a long soak: the full run just made sets the range of the
+            // delays from now on, so that the kills keep landing inside the runs.
+            const long long full = runToEnd("encrypt", tree);
+            prepared = full >= 0;
+            smallEncrypt = smallDecrypt = std::max(full, 1LL);
         } else if (kind == Kind::EncryptAndDecrypt) {
             // Every other collected file encrypted with its name hidden: work for both runs.
             std::vector<std::string> half;
