@@ -699,10 +699,11 @@ int main(int argc, char** argv)
         fs::remove_all(workRoot, ec);
         return 2;
     }
-    std::printf("seed %llu; full run: encrypt %.0f ms, decrypt %.0f ms; 2,000 small files: encrypt %.0f ms, "
-                "decrypt %.0f ms\n",
-                static_cast<unsigned long long>(settings->seed), fullEncrypt / 1000.0, fullDecrypt / 1000.0,
-                smallEncrypt / 1000.0, smallDecrypt / 1000.0);
+    std::printf("seed %llu; ", static_cast<unsigned long long>(settings->seed));
+    if (!settings->smallOnly) {
+        std::printf("full run: encrypt %.0f ms, decrypt %.0f ms; ", fullEncrypt / 1000.0, fullDecrypt / 1000.0);
+    }
+    std::printf("2,000 small files: encrypt %.0f ms, decrypt %.0f ms\n", smallEncrypt / 1000.0, smallDecrypt / 1000.0);
     std::fflush(stdout);
 
     int trials = 0;
