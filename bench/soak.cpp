@@ -2,7 +2,7 @@
 // on one tree, and a reader that reads every file while a run works; after every trial each file is
 // checked for loss.
 //
-//     soak [--trials N] [--seed S] [--dir FOLDER]
+//     soak [--trials N] [--seed S] [--dir FOLDER] [--small]
 //
 // Each trial builds a fresh tree of mixed files (empty to a few MiB; names with spaces, accents,
 // Cyrillic and CJK letters, "~" names and dot-files; nested subfolders) in a new folder under
@@ -18,7 +18,11 @@
 //      content, the original bytes or exactly the encrypted file, never zeros or a short file;
 //   6. "encrypt --strong --names" (the strong format, random hidden names "*.qrx") killed at a
 //      random moment, mostly after the password hash (a kill during it changes nothing);
-//   7. the tree encrypted fully with "--strong --names" first, then "decrypt" killed the same way.
+//   7. the tree encrypted fully with "--strong --names" first, then "decrypt" killed the same way;
+//   8. and 9. a tree of 2,000 small files (1 byte to 8 KiB, in four folders), which the run writes in
+//      groups with one durable point each: "encrypt --names", or "decrypt" of the fully encrypted
+//      tree, killed after a random delay, so that most kills land inside a group.
+// With --small only the trials over small files are run.
 //
 // After the trial every original file must be there: its plain bytes under its own name, or a
 // complete encrypted file, under its own name or its hidden name, that the engine decrypts (into a
@@ -78,7 +82,7 @@ namespace {
 const char* const Password = "soak password";
 constexpr int DefaultTrials = 200;
 
-enum class SizeClass { Empty, Small, Medium, Large };
+enum class SizeClass { Empty, Tiny, Small, Medium, Large };
 
 // One original file of the tree; `collected` when a folder expansion hands it to the run.
 struct Original
@@ -89,8 +93,8 @@ struct Original
     bool collected;
 };
 
-// The tree every trial builds, with fresh sizes and bytes.
-const std::vector<Original>& treeShape()
+// The tree of the mixed trials, built with fresh sizes and bytes.
+const std::vector<Original>& mixedShape()
 {
     static const std::vector<Original> shape = {
         {"", "report one.txt", SizeClass::Small, true},
@@ -119,11 +123,36 @@ const std::vector<Original>& treeShape()
     return shape;
 }
 
+// The tree of the small-file trials: 2,000 files in four folders.
+const std::vector<Original>& manySmallShape()
+{
+    static const std::vector<Original> shape = [] {
+        std::vector<Original> files;
+        const char* const folders[] = {"", "small one", "small one/déjà vu", "другая"};
+        for (int i = 0; i < 2000; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "small %04d.txt", i);
+            files.push_back({folders[i % 4], name, SizeClass::Tiny, true});
+        }
+        return files;
+    }();
+    return shape;
+}
+
+// The tree the trial in hand builds and checks.
+const std::vector<Original>* g_shape = &mixedShape();
+
+const std::vector<Original>& treeShape()
+{
+    return *g_shape;
+}
+
 struct Settings
 {
     int trials = DefaultTrials;
     std::uint64_t seed = 0;
     std::string dir;
+    bool smallOnly = false;
 };
 
 struct Totals
@@ -141,8 +170,18 @@ struct Totals
     long long tornReads = 0;
 };
 
-enum class Kind { KillEncrypt, KillDecrypt, TwoEncrypts, EncryptAndDecrypt, Reader, KillStrongEncrypt, KillStrongDecrypt };
-constexpr int KindCount = 7;
+enum class Kind {
+    KillEncrypt,
+    KillDecrypt,
+    TwoEncrypts,
+    EncryptAndDecrypt,
+    Reader,
+    KillStrongEncrypt,
+    KillStrongDecrypt,
+    SmallEncrypt,
+    SmallDecrypt
+};
+constexpr int KindCount = 9;
 
 const char* kindName(Kind kind)
 {
@@ -161,6 +200,10 @@ const char* kindName(Kind kind)
         return "strong encrypt killed";
     case Kind::KillStrongDecrypt:
         return "strong decrypt killed";
+    case Kind::SmallEncrypt:
+        return "2,000 small files, encrypt killed";
+    case Kind::SmallDecrypt:
+        return "2,000 small files, decrypt killed";
     }
     return "";
 }
@@ -221,6 +264,9 @@ QByteArray randomBytes(std::mt19937_64& random, SizeClass size)
     switch (size) {
     case SizeClass::Empty:
         return QByteArray();
+    case SizeClass::Tiny:
+        count = qsizetype(random() % (8 * 1024)) + 1;
+        break;
     case SizeClass::Small:
         count = qsizetype(random() % (64 * 1024)) + 1;
         break;
@@ -771,8 +817,10 @@ std::optional<Settings> parseArguments(int argc, char** argv)
             settings.seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (argument == "--dir" && hasValue) {
             settings.dir = argv[++i];
+        } else if (argument == "--small") {
+            settings.smallOnly = true;
         } else {
-            std::fprintf(stderr, "Usage: soak [--trials N] [--seed S] [--dir FOLDER]\n");
+            std::fprintf(stderr, "Usage: soak [--trials N] [--seed S] [--dir FOLDER] [--small]\n");
             return std::nullopt;
         }
     }
@@ -802,61 +850,82 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path workRoot(work);
-    const fs::path scratch = workRoot / "scratch";
+    // The checks decrypt every encrypted copy into the scratch folder; on a memory file system the
+    // cipher's syncs of those copies cost nothing.
+    std::string scratchFolder = "/dev/shm/quorrix-soak-scratch-XXXXXX";
+    const fs::path scratch = fs::is_directory("/dev/shm") && ::mkdtemp(scratchFolder.data())
+                                 ? fs::path(scratchFolder)
+                                 : workRoot / "scratch";
     fs::create_directories(scratch);
     std::mt19937_64 random(settings->seed);
     Totals totals;
     std::vector<QByteArray> contents;
     int status = 0;
 
-    // The calibration: one full encryption and one full decryption of a tree, each checked.
     // The strong trials' checks share one key cache: one hash for every run salt they meet.
     RunKeyCache strongKeys(QString::fromUtf8(Password));
-    // The calibration: one full encryption and one full decryption of a tree, each checked, in
-    // either format; and the strong run of one small file, which is mostly the password hash.
+    // The calibration: one full encryption and one full decryption of each tree, each checked, in
+    // either format for the mixed tree; and the strong run of one small file, which is mostly the
+    // password hash.
     const fs::path calibration = workRoot / "calibration";
-    long long fullEncrypt[2] = {-1, -1};
-    long long fullDecrypt[2] = {-1, -1};
-    long long strongHash = -1;
     std::error_code ec;
-    for (const bool strong : {false, true}) {
+    const auto calibrate = [&](const std::vector<Original>& shape, bool strong, long long& fullEncrypt,
+                               long long& fullDecrypt) {
+        g_shape = &shape;
+        fullEncrypt = -1;
+        fullDecrypt = -1;
         if (buildTree(calibration, random, contents)) {
-            long long& encrypt = fullEncrypt[strong];
-            long long& decrypt = fullDecrypt[strong];
-            encrypt = runToEnd("encrypt", calibration, strong);
+            fullEncrypt = runToEnd("encrypt", calibration, strong);
             TreeCheck check(calibration, scratch, contents, "calibration", strong ? &strongKeys : nullptr);
-            if (encrypt >= 0 && !check.checkComplete(true)) {
-                encrypt = -1;
-            }
-            if (encrypt >= 0) {
-                decrypt = runToEnd("decrypt", calibration);
-                if (decrypt >= 0 && !check.checkComplete(false)) {
-                    decrypt = -1;
+            if (fullEncrypt >= 0 && check.checkComplete(true)) {
+                fullDecrypt = runToEnd("decrypt", calibration);
+                if (fullDecrypt >= 0 && !check.checkComplete(false)) {
+                    fullDecrypt = -1;
                 }
-            }
-            if (strong && decrypt >= 0) {
-                const Original& first = treeShape().front();
-                strongHash = runToEnd(
-                    "encrypt", std::vector<std::string>{(calibration / first.folder / first.name).string()}, true);
             }
         }
         fs::remove_all(calibration, ec);
+        return fullEncrypt >= 0 && fullDecrypt >= 0;
+    };
+    long long fullEncrypt[2] = {-1, -1};
+    long long fullDecrypt[2] = {-1, -1};
+    long long strongHash = -1;
+    long long smallEncrypt = -1;
+    long long smallDecrypt = -1;
+    bool calibrated = true;
+    if (!settings->smallOnly) {
+        calibrated = calibrate(mixedShape(), false, fullEncrypt[0], fullDecrypt[0]) &&
+                     calibrate(mixedShape(), true, fullEncrypt[1], fullDecrypt[1]);
+        if (calibrated && buildTree(calibration, random, contents)) {
+            const Original& first = treeShape().front();
+            strongHash = runToEnd(
+                "encrypt", std::vector<std::string>{(calibration / first.folder / first.name).string()}, true);
+            fs::remove_all(calibration, ec);
+        }
+        calibrated = calibrated && strongHash >= 0;
     }
-    if (fullEncrypt[0] < 0 || fullDecrypt[0] < 0 || fullEncrypt[1] < 0 || fullDecrypt[1] < 0 || strongHash < 0) {
+    if (!calibrated || !calibrate(manySmallShape(), false, smallEncrypt, smallDecrypt)) {
         std::fprintf(stderr, "soak: the full runs of the calibration did not succeed\n");
         fs::remove_all(workRoot, ec);
         return 2;
     }
-    std::printf("seed %llu; full run: encrypt %.0f ms, decrypt %.0f ms; strong: encrypt %.0f ms, decrypt %.0f ms, "
-                "one small file %.0f ms\n",
-                static_cast<unsigned long long>(settings->seed), fullEncrypt[0] / 1000.0, fullDecrypt[0] / 1000.0,
-                fullEncrypt[1] / 1000.0, fullDecrypt[1] / 1000.0, strongHash / 1000.0);
+    std::printf("seed %llu; ", static_cast<unsigned long long>(settings->seed));
+    if (!settings->smallOnly) {
+        std::printf("full run: encrypt %.0f ms, decrypt %.0f ms; strong: encrypt %.0f ms, decrypt %.0f ms, "
+                    "one small file %.0f ms; ",
+                    fullEncrypt[0] / 1000.0, fullDecrypt[0] / 1000.0, fullEncrypt[1] / 1000.0,
+                    fullDecrypt[1] / 1000.0, strongHash / 1000.0);
+    }
+    std::printf("2,000 small files: encrypt %.0f ms, decrypt %.0f ms\n", smallEncrypt / 1000.0, smallDecrypt / 1000.0);
     std::fflush(stdout);
 
     int trials = 0;
     int killed = 0;
     for (int trial = 1; trial <= settings->trials; ++trial) {
-        const Kind kind = static_cast<Kind>((trial - 1) % KindCount);
+        const Kind kind = settings->smallOnly ? (trial % 2 ? Kind::SmallEncrypt : Kind::SmallDecrypt)
+                                              : static_cast<Kind>((trial - 1) % KindCount);
+        const bool small = kind == Kind::SmallEncrypt || kind == Kind::SmallDecrypt;
+        g_shape = small ? &manySmallShape() : &mixedShape();
         const fs::path tree = workRoot / ("trial " + std::to_string(trial));
         if (!buildTree(tree, random, contents)) {
             status = 2;
@@ -866,6 +935,12 @@ int main(int argc, char** argv)
         bool prepared = true;
         if (kind == Kind::KillDecrypt || kind == Kind::KillStrongDecrypt) {
             prepared = runToEnd("encrypt", tree, strong) >= 0;
+        } else if (kind == Kind::SmallDecrypt) {
+            // The disk's speed drifts over a long soak: the full run just made sets the range of the
+            // delays from now on, so that the kills keep landing inside the runs.
+            const long long full = runToEnd("encrypt", tree);
+            prepared = full >= 0;
+            smallEncrypt = smallDecrypt = std::max(full, 1LL);
         } else if (kind == Kind::EncryptAndDecrypt) {
             // Every other collected file encrypted with its name hidden: work for both runs.
             std::vector<std::string> half;
@@ -884,8 +959,9 @@ int main(int argc, char** argv)
 
         std::string label = "trial " + std::to_string(trial) + " (" + kindName(kind);
         const bool decryptFirst = kind == Kind::KillDecrypt || kind == Kind::KillStrongDecrypt ||
-                                  (kind == Kind::Reader && trial % 2 == 0);
-        const long long full = decryptFirst ? fullDecrypt[strong] : fullEncrypt[strong];
+                                  kind == Kind::SmallDecrypt || (kind == Kind::Reader && trial % 2 == 0);
+        const long long full = small ? (decryptFirst ? smallDecrypt : smallEncrypt)
+                                     : (decryptFirst ? fullDecrypt[strong] : fullEncrypt[strong]);
         // A strong run spends its first moment hashing the password and touches no file meanwhile:
         // three kills in four come after the hash of a small run.
         const long long earliest = strong && random() % 4 != 0 ? std::min(strongHash, full) : 0;
@@ -944,6 +1020,7 @@ int main(int argc, char** argv)
         ++trials;
     }
     fs::remove_all(workRoot, ec);
+    fs::remove_all(scratch, ec);
 
     std::printf("killed before the end: %d of %d killed runs; leftover temporary files: %lld, all named "
                 ".<name>.quorrix-tmp-XXXXXX\n",

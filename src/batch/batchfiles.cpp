@@ -24,15 +24,24 @@ QString describe(int error)
     return QString::fromStdString(std::system_category().message(error));
 }
 
-void syncFolderOf(const QByteArray& path)
+QByteArray folderOf(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+void syncFolder(const QByteArray& folder)
+{
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+void syncFolderOf(const QByteArray& path)
+{
+    syncFolder(folderOf(path));
 }
 
 // A file opened without following a link and locked exclusively, as the file cipher locks a file
@@ -80,7 +89,25 @@ private:
 
 } // namespace
 
-Rename renameFile(const QString& from, const QString& to)
+void FolderSyncs::addFolderOf(const QByteArray& path)
+{
+    m_folders.insert(folderOf(path));
+}
+
+void FolderSyncs::addFolder(const QByteArray& folder)
+{
+    // "dir/" names the same folder as a file "dir/x" does.
+    addFolderOf(folder + "x");
+}
+
+void FolderSyncs::syncAll()
+{
+    for (const QByteArray& folder : std::exchange(m_folders, {})) {
+        syncFolder(folder);
+    }
+}
+
+Rename renameFile(const QString& from, const QString& to, FolderSyncs* later)
 {
     const QByteArray target = QFile::encodeName(to);
     const std::error_code error = renameNoReplace(QFile::encodeName(from), target);
@@ -90,7 +117,11 @@ Rename renameFile(const QString& from, const QString& to)
     if (error) {
         failStatement(describe(error.value()));
     }
-    syncFolderOf(target);
+    if (later) {
+        later->addFolderOf(target);
+    } else {
+        syncFolderOf(target);
+    }
     return Rename::Done;
 }
 
@@ -119,18 +150,19 @@ bool sameFile(const struct stat& a, const struct stat& b)
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted)
+Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted, FolderSyncs* later)
 {
-    return renameProcessedFile(from, to, mustBeEncrypted ? QByteArray("ENC") : QByteArray());
+    return renameProcessedFile(from, to, mustBeEncrypted ? QByteArray("ENC") : QByteArray(), later);
 }
 
-Rename renameProcessedFile(const QString& from, const QString& to, const QByteArray& mustBeginWith)
+Rename renameProcessedFile(const QString& from, const QString& to, const QByteArray& mustBeginWith,
+                           FolderSyncs* later)
 {
     const LockedFile file(QFile::encodeName(from));
     if (!file.stillNamed() || !file.beginsWith(mustBeginWith)) {
         failStatement(ChangedBeforeRename);
     }
-    return renameFile(from, to);
+    return renameFile(from, to, later);
 }
 
 void removeDecryptedSource(const QString& path, const struct stat& before)
@@ -144,6 +176,18 @@ void removeDecryptedSource(const QString& path, const struct stat& before)
         failStatement(describe(errno));
     }
     syncFolderOf(native);
+}
+
+void removeHeldSource(const QString& path, bool stillTheSame, FolderSyncs& later)
+{
+    if (!stillTheSame) {
+        failStatement(HiddenFileKept);
+    }
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) != 0) {
+        failStatement(describe(errno));
+    }
+    later.addFolderOf(native);
 }
 
 } // namespace BatchFiles

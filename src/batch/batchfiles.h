@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <set>
 
 // The file operations of the batch run besides the file cipher. None of them ever replaces or
 // deletes a file that the run did not just process: a rename never takes a name that is in use,
@@ -21,10 +22,27 @@ inline const QString HiddenFileKept =
 
 enum class Rename { Done, NameTaken };
 
+// The folders whose renames are made durable together, each synced once, when many files took
+// their names in a row (a group of small files).
+class FolderSyncs
+{
+public:
+    // The folder of this file path.
+    void addFolderOf(const QByteArray& path);
+    // A folder as FileReplacement::folder() gives it ("" for the current one, or ending in "/").
+    void addFolder(const QByteArray& folder);
+    // Syncs every folder added, once; a folder that can't be synced costs durability only.
+    void syncAll();
+
+private:
+    std::set<QByteArray> m_folders;
+};
+
 // Renames a file within its folder without ever replacing anything: NameTaken when anything (a
 // file, a link, a folder) already has the new name. Throws StatementFailure with the operating
 // system's description ("File name too long", "Permission denied", ...) on any other failure.
-Rename renameFile(const QString& from, const QString& to);
+// The folder is synced at once, or added to `later`.
+Rename renameFile(const QString& from, const QString& to, FolderSyncs* later = nullptr);
 
 // The file's own facts (a link is not followed); nothing when the name is free or can't be examined.
 std::optional<struct stat> factsOf(const QString& path);
@@ -39,14 +57,20 @@ bool sameFile(const struct stat& a, const struct stat& b);
 // the file must still begin with the encrypted file signature (another run may have decrypted it
 // in place since). Throws StatementFailure with InUse or ChangedBeforeRename when the file is
 // left as it is, and as renameFile does.
-Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted);
+Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted,
+                           FolderSyncs* later = nullptr);
 // The same, with the bytes the file must still begin with (none: any content).
-Rename renameProcessedFile(const QString& from, const QString& to, const QByteArray& mustBeginWith);
+Rename renameProcessedFile(const QString& from, const QString& to, const QByteArray& mustBeginWith,
+                           FolderSyncs* later = nullptr);
 
 // Removes the encrypted file under its hidden name after its content was decrypted into the
 // restored name, under the same lock, and only while it is still the file described by `before`;
 // the folder is synced afterwards. Throws StatementFailure with InUse or HiddenFileKept when the
 // file is kept, or with the system's description when it can't be removed.
 void removeDecryptedSource(const QString& path, const struct stat& before);
+
+// The same for a caller that still holds the encrypted file open and locked since it was read, and
+// has just checked that it is unchanged (`stillTheSame`): removes it, its folder added to `later`.
+void removeHeldSource(const QString& path, bool stillTheSame, FolderSyncs& later);
 
 } // namespace BatchFiles

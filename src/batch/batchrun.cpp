@@ -14,6 +14,7 @@
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
 #include "engine/filefailure.h"
+#include "engine/pendingreplacement.h"
 #include "engine/textcipher.h"
 
 #include <QScopeGuard>
@@ -59,6 +60,8 @@ BatchRun::Outcome BatchRun::start()
     m_running = true;
     // However the run ends (closing included), it lets go of the busy state it holds.
     const auto release = qScopeGuard([this] {
+        // Only a run left by a throw still has files waiting: they stay as they were.
+        m_group.reset();
         releaseBusy();
         m_row = -1;
         m_running = false;
@@ -106,12 +109,20 @@ BatchRun::Outcome BatchRun::start()
     // Rows added during the run come after this count and are not part of it.
     int count = 0;
     proc.step(108, [&] { count = m_source.rowCount(); });
+    m_group = std::make_unique<CommitGroup>(m_groupBudget);
     for (int row = 0; row < count; ++row) {
         if (processRow(proc, row, keyText) == RowResult::Stop) {
+            // The files the group holds are complete: they take their names, as the outcomes say.
+            commitGroup();
             releaseBusy();
             endRun(BatchSink::RunEnd::Closed);
             return Outcome::Closed;
         }
+    }
+    if (!commitGroup()) {
+        releaseBusy();
+        endRun(BatchSink::RunEnd::Closed);
+        return Outcome::Closed;
     }
 
     if (m_busyHeld) {
@@ -190,8 +201,9 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
     RowOutcome outcome;
     outcome.row = row;
     outcome.path = start.path;
+    m_rowHeld = false;
     const RowResult result = workOnRow(proc, start.path, keyText, outcome);
-    if (result == RowResult::Stop && !outcome.succeeded()) {
+    if (result == RowResult::Stop && !m_rowHeld && !outcome.succeeded()) {
         // The file cipher abandoned the file, or nothing was written yet: it is exactly as it was.
         outcome.kind = RowOutcome::Kind::Stopped;
         outcome.status.clear();
@@ -199,12 +211,53 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
     }
     m_shownStage.reset();
     m_row = -1;
+    if (!m_rowHeld) {
+        deliver(outcome);
+    }
+    if (result == RowResult::Next && m_group->due()) {
+        return commitGroup() ? RowResult::Next : RowResult::Stop;
+    }
+    return result;
+}
+
+void BatchRun::deliver(const RowOutcome& outcome)
+{
+    if (!m_group->empty()) {
+        m_group->addFinished(outcome);
+        return;
+    }
     try {
         m_sink.rowFinished(outcome);
     } catch (...) {
         // The row's file is done with; a sink that can't show it changes nothing for the next row.
     }
-    return result;
+}
+
+bool BatchRun::commitGroup()
+{
+    if (m_group->empty()) {
+        return true;
+    }
+    return m_group->commit(m_yielder, [this](const RowOutcome& outcome) {
+        try {
+            m_sink.rowFinished(outcome);
+        } catch (...) {
+            // As for a row reported at once.
+        }
+    });
+}
+
+bool BatchRun::joinsGroup(const QString& path, bool& goOn)
+{
+    goOn = true;
+    // A name that can't be looked at fails in the file cipher with its reason, in the group.
+    const std::optional<struct stat> facts = BatchFiles::factsOf(path);
+    const bool small = !facts || !S_ISREG(facts->st_mode) || m_group->takes(facts->st_size);
+    if (small && !(facts && m_group->holds(facts->st_dev, facts->st_ino))) {
+        return true;
+    }
+    goOn = commitGroup();
+    return small;
 }
 
 BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& path, const QString& keyText,
@@ -214,6 +267,11 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
     // The outcome, the message text and the name suffix start clear for every file.
     outcome.kind = RowOutcome::Kind::NotProcessed;
     if (isStrongRow(path)) {
+        // Strong files keep their own way: the group in hand is committed first, so that outcomes
+        // keep their row order and no file of the group waits through a password hash.
+        if (!commitGroup()) {
+            return RowResult::Stop;
+        }
         return workOnStrongRow(proc, path, outcome);
     }
     QString suffix;
@@ -221,6 +279,17 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
     if (proc.test(122, [&] { return fileName.contains(u'_'); })) {
         proc.step(124, [&] { parts = fileName.split(u'_'); });
         proc.step(126, [&] { suffix = parts.last(); });
+    }
+
+    // Every row that does not join the group has the group in hand committed first, so that
+    // outcomes keep their row order.
+    bool goOn = true;
+    const bool grouped = joinsGroup(path, goOn);
+    if (!goOn) {
+        return RowResult::Stop;
+    }
+    if (grouped) {
+        return workInGroup(proc, path, keyText, suffix, parts, outcome);
     }
 
     bool encrypted = false;
@@ -248,17 +317,28 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
         noteDecrypted(proc, result, outcome);
     }
 
+    const NamePlan plan = planName(proc, path, suffix, parts, outcome);
+    if (!plan.goOn) {
+        return RowResult::Stop;
+    }
+    if (plan.target) {
+        renameProcessed(proc, plan.line, path, *plan.target, encrypted, outcome);
+    }
+    return RowResult::Next;
+}
+
+BatchRun::NamePlan BatchRun::planName(GuardedProcedure& proc, const QString& path, const QString& suffix,
+                                      const QStringList& parts, RowOutcome& outcome)
+{
+    NamePlan plan;
     // Only a file whose content was just rewritten is renamed: not after a failure, and not when
     // neither mode was selected.
     if (!proc.test(164, [&] { return outcome.succeeded(); })) {
-        return RowResult::Next;
+        return plan;
     }
-    std::optional<QString> target;
-    bool goOn = true;
-    int renameLine = 0;
     if (proc.test(166, [&] { return suffix.toLower() == HiddenName::Suffix; })) {
         // Here only while encrypting (or when the name is not one this program hid): a hidden name
-        // being decrypted took the way above.
+        // being decrypted took its own way.
         proc.step(168, [&] {
             const std::optional<QString> name = HiddenName::restore(parts.first());
             if (!name) {
@@ -267,34 +347,87 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
                 outcome.detail = NameNotHiddenByUs.trimmed();
                 return;
             }
-            target = PathText::GetFilePath(path) + *name;
-            goOn = yieldBeforeRename();
+            plan.target = PathText::GetFilePath(path) + *name;
+            plan.goOn = yieldBeforeRename();
         });
-        renameLine = 170;
+        plan.line = 170;
     } else if (proc.test(172, [&] { return m_source.nameOptionSelected(); })) {
         proc.step(174, [&] {
-            const std::optional<QString> hex = HiddenName::hide(fileName);
+            const std::optional<QString> hex = HiddenName::hide(PathText::GetFileName(path));
             if (!hex) {
                 outcome.kind = RowOutcome::Kind::NameKept;
                 outcome.status += NameCannotBeHidden;
                 outcome.detail = NameCannotBeHidden.trimmed();
                 return;
             }
-            target = PathText::GetFilePath(path) + *hex + HiddenName::AppendedSuffix;
-            goOn = yieldBeforeRename();
+            plan.target = PathText::GetFilePath(path) + *hex + HiddenName::AppendedSuffix;
+            plan.goOn = yieldBeforeRename();
         });
-        renameLine = 176;
+        plan.line = 176;
     }
-    if (!goOn) {
+    if (!plan.goOn) {
         // The new content stays under the name the file has.
         outcome.kind = RowOutcome::Kind::NameKept;
         outcome.detail = FileFailure::Cancelled;
-        return RowResult::Stop;
+        plan.target.reset();
     }
-    if (target) {
-        renameProcessed(proc, renameLine, path, *target, encrypted, outcome);
+    return plan;
+}
+
+BatchRun::RowResult BatchRun::workInGroup(GuardedProcedure& proc, const QString& path, const QString& keyText,
+                                          const QString& suffix, const QStringList& parts, RowOutcome& outcome)
+{
+    std::unique_ptr<PendingReplacement> content;
+    bool encrypting = false;
+    if (proc.test(130, [&] { return m_source.encryptSelected(); })) {
+        encrypting = true;
+        CipherResult result = CipherResult::failed(QString());
+        proc.step(134, [&] { result = m_encryptor.encryptPending(path, path, keyText, content); });
+        if (result.cancelled()) {
+            return RowResult::Stop;
+        }
+        noteEncrypted(proc, result, outcome, false);
+    } else if (proc.test(146, [&] { return m_source.decryptSelected(); })) {
+        if (suffix.toLower() == HiddenName::Suffix && !parts.isEmpty()) {
+            if (const std::optional<QString> name = HiddenName::restore(parts.first())) {
+                return decryptHiddenNameInGroup(proc, path, PathText::GetFilePath(path) + *name, keyText, outcome);
+            }
+        }
+        CipherResult result = CipherResult::failed(QString());
+        proc.step(148, [&] { result = m_encryptor.decryptPending(path, path, keyText, content); });
+        if (result.cancelled()) {
+            return RowResult::Stop;
+        }
+        noteDecrypted(proc, result, outcome, DoneDecrypting, false);
     }
-    return RowResult::Next;
+    if (!content) {
+        return RowResult::Next; // refused or failed: finished as it is
+    }
+
+    const NamePlan plan = planName(proc, path, suffix, parts, outcome);
+    hold(std::move(content), outcome,
+         [this, &proc, path, plan, encrypting](PendingReplacement& pending, BatchFiles::FolderSyncs& folders,
+                                               RowOutcome& row) {
+             const CipherResult placed = pending.complete();
+             if (!placed.done()) {
+                 encrypting ? noteEncrypted(proc, placed, row, false)
+                            : noteDecrypted(proc, placed, row, DoneDecrypting, false);
+                 return;
+             }
+             folders.addFolder(pending.folder());
+             if (plan.target) {
+                 renameProcessed(proc, plan.line, path, *plan.target, encrypting, row, &folders);
+             }
+         });
+    return plan.goOn ? RowResult::Next : RowResult::Stop;
+}
+
+void BatchRun::hold(std::unique_ptr<PendingReplacement> content, RowOutcome& outcome,
+                    CommitGroup::Finish finish)
+{
+    const struct stat& facts = content->sourceFacts();
+    m_group->addPending(outcome, std::move(content), facts.st_size, facts.st_dev, facts.st_ino, std::move(finish));
+    m_rowHeld = true;
 }
 
 bool BatchRun::isStrongRow(const QString& path) const
@@ -385,10 +518,10 @@ bool BatchRun::yieldBeforeRename()
 }
 
 void BatchRun::renameProcessed(GuardedProcedure& proc, int line, const QString& path, const QString& target,
-                               bool justEncrypted, RowOutcome& outcome)
+                               bool justEncrypted, RowOutcome& outcome, BatchFiles::FolderSyncs* later)
 {
     const bool renamed = proc.step(line, [&] {
-        if (BatchFiles::renameProcessedFile(path, target, justEncrypted) == BatchFiles::Rename::NameTaken) {
+        if (BatchFiles::renameProcessedFile(path, target, justEncrypted, later) == BatchFiles::Rename::NameTaken) {
             outcome.kind = RowOutcome::Kind::NameKept;
             outcome.status += NameTaken;
             outcome.detail = NameTaken.trimmed();
@@ -466,12 +599,84 @@ BatchRun::RowResult BatchRun::decryptHiddenName(GuardedProcedure& proc, const QS
     return RowResult::Next;
 }
 
-void BatchRun::noteEncrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome)
+BatchRun::RowResult BatchRun::decryptHiddenNameInGroup(GuardedProcedure& proc, const QString& path,
+                                                       const QString& restoredPath, const QString& keyText,
+                                                       RowOutcome& outcome)
+{
+    // As decryptHiddenName, the content goes into a new file under the restored name (or in place
+    // when that is taken). The file cipher checks the header and the password before it writes
+    // anything, and nothing takes a name before the commit, so a refusal or a failure leaves both
+    // names alone without a check of its own beforehand, and without the yield before a rename.
+    const std::optional<struct stat> before = BatchFiles::factsOf(path);
+    const bool nameTaken = BatchFiles::nameTaken(restoredPath);
+    // A read-only file goes the in-place way too, where the file cipher refuses it as it refuses
+    // every read-only file.
+    const bool toRestoredName =
+        !nameTaken && before && S_ISREG(before->st_mode) && (before->st_mode & S_IWUSR) != 0;
+
+    std::unique_ptr<PendingReplacement> content;
+    CipherResult result = CipherResult::failed(QString());
+    proc.step(148, [&] {
+        result = m_encryptor.decryptPending(path, toRestoredName ? restoredPath : path, keyText, content);
+    });
+    if (result.cancelled()) {
+        return RowResult::Stop;
+    }
+    const QString doneText = nameTaken ? DoneDecrypting + NameTaken : DoneDecrypting;
+    noteDecrypted(proc, result, outcome, doneText, false);
+    if (!content) {
+        return RowResult::Next;
+    }
+    // The yield that comes before every rename. The content is only in its temporary file, so a
+    // stop here drops it and leaves the file exactly as it was, whatever the source says about
+    // renames.
+    bool goOn = true;
+    proc.step(168, [&] { goOn = m_yielder.yieldToEvents(); });
+    if (!goOn) {
+        outcome.kind = RowOutcome::Kind::Stopped;
+        outcome.status.clear();
+        outcome.detail.clear();
+        return RowResult::Stop;
+    }
+    if (nameTaken) {
+        outcome.kind = RowOutcome::Kind::NameKept;
+        outcome.detail = NameTaken.trimmed();
+    }
+    hold(std::move(content), outcome,
+         [this, &proc, path, restoredPath, doneText, nameTaken, toRestoredName](
+             PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
+             const CipherResult placed = pending.complete();
+             if (!placed.done()) {
+                 noteDecrypted(proc, placed, row, doneText, false);
+                 return;
+             }
+             folders.addFolder(pending.folder());
+             if (nameTaken) {
+                 return;
+             }
+             if (!toRestoredName) {
+                 // Decrypted in place: the restored name was free after all, so the file takes it now.
+                 renameProcessed(proc, 170, path, restoredPath, false, row, &folders);
+                 return;
+             }
+             // The encrypted file is still open and locked since it was read: it goes only while
+             // its name still refers to it, unchanged.
+             proc.step(170, [&] {
+                 row.newPath = restoredPath;
+                 BatchFiles::removeHeldSource(path, pending.sourceUnchanged(), folders);
+             });
+         });
+    return RowResult::Next;
+}
+
+void BatchRun::noteEncrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome, bool show)
 {
     if (proc.test(136, [&] { return result.done(); })) {
         outcome.kind = RowOutcome::Kind::Done;
         outcome.status = DoneEncrypting;
-        proc.step(144, [&] { showWritten(DoneEncrypting); });
+        if (show) {
+            proc.step(144, [&] { showWritten(DoneEncrypting); });
+        }
     } else if (proc.test(138, [&] { return result.message().isEmpty(); })) {
         // The window shows only the status, so this is where the user learns why.
         outcome.kind = RowOutcome::Kind::Failed;
@@ -484,12 +689,14 @@ void BatchRun::noteEncrypted(GuardedProcedure& proc, const CipherResult& result,
 }
 
 void BatchRun::noteDecrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome,
-                             const QString& doneText)
+                             const QString& doneText, bool show)
 {
     if (proc.test(150, [&] { return result.done(); })) {
         outcome.kind = RowOutcome::Kind::Done;
         outcome.status = doneText;
-        proc.step(162, [&] { showWritten(doneText); });
+        if (show) {
+            proc.step(162, [&] { showWritten(doneText); });
+        }
     } else if (proc.test(152, [&] { return result.message().isEmpty(); })) {
         outcome.kind = RowOutcome::Kind::Failed;
         outcome.detail = result.reason;

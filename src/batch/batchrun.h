@@ -1,9 +1,11 @@
 #pragma once
 
 #include "batch/batchsink.h"
+#include "batch/commitgroup.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@ class DialogService;
 class ErrorReporter;
 class GuardedProcedure;
 class StrongRowWork;
+class PendingReplacement;
 class Yielder;
 
 // The "Start Encrypting / Decrypting" run over the file list: every row's file is encrypted or
@@ -45,6 +48,13 @@ class Yielder;
 // file the classic way. A strong file is "already encrypted" for either format. The classic
 // format's password rule (Windows-1252 only) and its fallback password do not apply to strong
 // files: any password works, and an empty one is refused row by row.
+// Small files are written in groups (CommitGroup): their new content waits in temporary files
+// until the group's durable point, after which every file of the group takes its names and the
+// rows' outcomes are reported, still in row order, while the bar and the progress texts move per
+// file as before. A file bigger than the group's byte budget keeps its own way, after the group in
+// hand is committed. A stop (closing, a signal) commits the group in hand, whose files are
+// complete, and abandons only the file being written, so what is on disk is what the reported
+// outcomes say.
 //
 // The file cipher's progress signals are shown by EN_EncryptProgress and EN_DecryptProgress; the
 // owner connects them (and gives the cipher the same yielder):
@@ -99,6 +109,9 @@ public:
     Outcome start();
     bool isRunning() const { return m_running; }
 
+    // The budget of a group of small files, for the runs that start after this.
+    void setGroupBudget(const CommitGroup::Budget& budget) { m_groupBudget = budget; }
+
     // Progress x 100 / ProgressMax to the nearest whole number, halves to the even neighbour.
     static qint64 percentOf(qint64 progress, qint64 progressMax);
 
@@ -110,6 +123,15 @@ public slots:
 
 private:
     enum class RowResult { Next, Stop };
+
+    // What happens to the name of a file whose content was rewritten (steps 164 to 176).
+    struct NamePlan
+    {
+        std::optional<QString> target;
+        int line = 0;
+        // False when the yield before the rename said stop: the file keeps its name.
+        bool goOn = true;
+    };
 
     // Steps 110 to 128 for one row, then its work and its rowFinished.
     RowResult processRow(GuardedProcedure& proc, int row, const QString& keyText);
@@ -126,16 +148,41 @@ private:
     RowResult workOnStrongRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome);
     // The run's strong work, made on first need with the password read at the start.
     StrongRowWork& strongWork();
+    // Steps 164 to 176 up to the rename: the name the file is to take, after the yield that
+    // comes before every rename, or the note in the status that it keeps its name.
+    NamePlan planName(GuardedProcedure& proc, const QString& path, const QString& suffix, const QStringList& parts,
+                      RowOutcome& outcome);
     // After the yield that comes before every rename, renames the file just processed (step
-    // `line`) and notes the new path, or notes in the status that the name was kept.
+    // `line`) and notes the new path, or notes in the status that the name was kept. The folder
+    // is synced at once, or added to `later`.
     void renameProcessed(GuardedProcedure& proc, int line, const QString& path, const QString& target,
-                         bool justEncrypted, RowOutcome& outcome);
+                         bool justEncrypted, RowOutcome& outcome, BatchFiles::FolderSyncs* later = nullptr);
+
+    // Whether the row's file is written with the group. A file that keeps its own way, or that a
+    // row of the group already holds, has the group in hand committed first; goOn is false when a
+    // stop came during that commit.
+    bool joinsGroup(const QString& path, bool& goOn);
+    // Commits the group in hand and reports its rows; false when a stop came meanwhile.
+    bool commitGroup();
+    // Reports a finished row after the rows the group holds, or at once when it holds none.
+    void deliver(const RowOutcome& outcome);
+    // The work on a row's file in a group, from step 130 on: the new content is written, and the
+    // row waits in the group for its durable point (or is finished when the file was refused).
+    RowResult workInGroup(GuardedProcedure& proc, const QString& path, const QString& keyText, const QString& suffix,
+                          const QStringList& parts, RowOutcome& outcome);
+    // decryptHiddenName's way in a group.
+    RowResult decryptHiddenNameInGroup(GuardedProcedure& proc, const QString& path, const QString& restoredPath,
+                                       const QString& keyText, RowOutcome& outcome);
+    // Hands the row with its written file to the group; `finish` runs at the commit.
+    void hold(std::unique_ptr<PendingReplacement> content, RowOutcome& outcome,
+              CommitGroup::Finish finish);
     // The yield before a rename; false when the run stops here.
     bool yieldBeforeRename();
     // The status of a finished encryption (steps 136 to 144) or decryption (150 to 162).
-    void noteEncrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome);
+    // `show`: the done text is shown in the row at once (the content is in place).
+    void noteEncrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome, bool show = true);
     void noteDecrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome,
-                       const QString& doneText = DoneDecrypting);
+                       const QString& doneText = DoneDecrypting, bool show = true);
     // The new content is in place: the row shows the done text while its rename is left.
     void showWritten(const QString& doneText);
     void showProgress(RowProgress::Stage stage, qint64 progress, qint64 progressMax);
@@ -153,6 +200,11 @@ private:
 
     bool m_running = false;
     bool m_busyHeld = false;
+    CommitGroup::Budget m_groupBudget;
+    // The group of the run in hand.
+    std::unique_ptr<CommitGroup> m_group;
+    // The row in hand waits in the group: its outcome is reported at the commit.
+    bool m_rowHeld = false;
     // The row in hand, and what it shows from the progress handlers, so that an unchanged text is
     // not reported again.
     int m_row = -1;

@@ -57,6 +57,9 @@ struct RowOutcome
 // Where the batch run reports what it does, in order: for every row, rowComing before the row's
 // yield, then (when the row is still there) rowStarted, any number of rowProgress and one
 // rowFinished; busyChanged around the rows; runFinished once at the end of a run that started.
+// Rows of small files are finished in groups: their rowFinished comes, in row order, when their
+// group is committed, after later rows have started; a sink finds the row by RowOutcome::row, the
+// number it had at its rowStarted (rowProgress is always for the row started last).
 // The window and the command line are two sinks of the same events. A throw from rowComing,
 // busyChanged, rowStarted or runFinished(Completed) is reported as the failed step; what
 // rowProgress (called inside the file cipher) and rowFinished throw is dropped.

@@ -7,6 +7,7 @@
 #include "engine/filefailure.h"
 #include "engine/filereplacement.h"
 #include "engine/modcrypt.h"
+#include "engine/pendingreplacement.h"
 #include "engine/sourcefile.h"
 
 #include <QMetaMethod>
@@ -91,6 +92,20 @@ CipherResult clsBinaryEncryptor::decrypt(const QString& source, const QString& d
     return remember(runGuarded([&] { return decryptFile(source, destination, keyText); }));
 }
 
+CipherResult clsBinaryEncryptor::encryptPending(const QString& source, const QString& destination,
+                                                const QString& keyText, std::unique_ptr<PendingReplacement>& pending)
+{
+    pending.reset();
+    return remember(runGuarded([&] { return encryptFile(source, destination, keyText, &pending); }));
+}
+
+CipherResult clsBinaryEncryptor::decryptPending(const QString& source, const QString& destination,
+                                                const QString& keyText, std::unique_ptr<PendingReplacement>& pending)
+{
+    pending.reset();
+    return remember(runGuarded([&] { return decryptFile(source, destination, keyText, &pending); }));
+}
+
 CipherResult clsBinaryEncryptor::checkDecrypt(const QString& source, const QString& keyText)
 {
     return remember(runGuarded([&] {
@@ -171,9 +186,10 @@ CipherResult clsBinaryEncryptor::save(const QString& filename, const QByteArray&
 }
 
 CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QString& destination,
-                                             const QString& password)
+                                             const QString& password, std::unique_ptr<PendingReplacement>* pending)
 {
-    SourceFile file;
+    auto held = std::make_unique<SourceFile>();
+    SourceFile& file = *held;
     if (!file.open(source)) {
         return CipherResult::failed(file.failure());
     }
@@ -207,28 +223,37 @@ CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QStrin
         return CipherResult::failed(HeaderWouldBeTooLong);
     }
 
-    FileReplacement out(m_writer);
+    auto replacement = std::make_unique<FileReplacement>(m_writer);
+    FileReplacement& out = *replacement;
+    if (pending) {
+        out.deferSync();
+    }
     if (!out.begin(destination, file.descriptor()) || !out.write(header)) {
         return CipherResult::failed(out.failure());
     }
     const CipherResult streamed = streamBody(file, out, 0, size, password, true);
-    return streamed.done() ? complete(file, out) : streamed;
+    return streamed.done() ? complete(held, replacement, pending) : streamed;
 }
 
 CipherResult clsBinaryEncryptor::decryptFile(const QString& source, const QString& destination,
-                                             const QString& password)
+                                             const QString& password, std::unique_ptr<PendingReplacement>* pending)
 {
-    SourceFile file;
+    auto held = std::make_unique<SourceFile>();
+    SourceFile& file = *held;
     Body body;
     if (CipherResult opened = openEncrypted(file, source, password, body); !opened.done()) {
         return opened;
     }
-    FileReplacement out(m_writer);
+    auto replacement = std::make_unique<FileReplacement>(m_writer);
+    FileReplacement& out = *replacement;
+    if (pending) {
+        out.deferSync();
+    }
     if (!out.begin(destination, file.descriptor())) {
         return CipherResult::failed(out.failure());
     }
     const CipherResult streamed = streamBody(file, out, body.offset, body.length, password, false);
-    return streamed.done() ? complete(file, out) : streamed;
+    return streamed.done() ? complete(held, replacement, pending) : streamed;
 }
 
 CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& source, const QString& password,
@@ -376,10 +401,19 @@ bool clsBinaryEncryptor::reportProgress(ProgressSignal signal, qint64 from, qint
     return true;
 }
 
-CipherResult clsBinaryEncryptor::complete(SourceFile& source, FileReplacement& out)
+CipherResult clsBinaryEncryptor::complete(std::unique_ptr<SourceFile>& heldSource,
+                                          std::unique_ptr<FileReplacement>& replacement,
+                                          std::unique_ptr<PendingReplacement>* pending)
 {
+    SourceFile& source = *heldSource;
+    FileReplacement& out = *replacement;
     if (!out.finish()) {
         return CipherResult::failed(out.failure());
+    }
+    if (pending) {
+        // The source is checked again when the file takes its name, after the durable point.
+        *pending = std::make_unique<PendingReplacement>(std::move(heldSource), std::move(replacement));
+        return CipherResult();
     }
     // Another program may have written to the source meanwhile; its change must not be lost.
     if (!source.unchanged()) {

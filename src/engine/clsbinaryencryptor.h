@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class PendingReplacement;
 class SourceFile;
 class Yielder;
 
@@ -68,6 +70,15 @@ public:
     // itself can still fail (a full disk, a file changed in between).
     CipherResult checkDecrypt(const QString& source, const QString& keyText);
 
+    // encrypt and decrypt up to the durable point: on Done, `pending` holds the complete new
+    // content in its temporary file, not yet synced or renamed, with the source still locked. The
+    // caller makes many such files durable at once and then completes each (PendingReplacement);
+    // nothing is replaced before that. On any other answer `pending` stays empty.
+    CipherResult encryptPending(const QString& source, const QString& destination, const QString& keyText,
+                                std::unique_ptr<PendingReplacement>& pending);
+    CipherResult decryptPending(const QString& source, const QString& destination, const QString& keyText,
+                                std::unique_ptr<PendingReplacement>& pending);
+
     // Replaces the file at path with the header (only when withHeader, built from keyText)
     // followed by data. False when the file cannot be replaced.
     bool SaveBinaryArray(const QString& path, const QByteArray& data, bool withHeader, const QString& keyText);
@@ -102,9 +113,12 @@ private:
         qint64 length = 0;
     };
 
-    // The work of the public operations; they may throw, the public operations never do.
-    CipherResult encryptFile(const QString& source, const QString& destination, const QString& keyText);
-    CipherResult decryptFile(const QString& source, const QString& destination, const QString& keyText);
+    // The work of the public operations; they may throw, the public operations never do. With
+    // `pending`, the work stops before the durable point and hands the file over there.
+    CipherResult encryptFile(const QString& source, const QString& destination, const QString& keyText,
+                             std::unique_ptr<PendingReplacement>* pending = nullptr);
+    CipherResult decryptFile(const QString& source, const QString& destination, const QString& keyText,
+                             std::unique_ptr<PendingReplacement>* pending = nullptr);
     // Opens the source and checks its header and the password, reading only: the one parser of
     // the header, shared by decrypt and checkDecrypt. The body's place when the file is taken.
     CipherResult openEncrypted(SourceFile& file, const QString& source, const QString& keyText, Body& body);
@@ -118,8 +132,10 @@ private:
     // Yields and raises the event for every multiple of ProgressInterval in (from, to]; false
     // when a yield reports that the program is closing.
     bool reportProgress(ProgressSignal signal, qint64 from, qint64 to, qint64 max);
-    // Checks the source, then renames the finished temporary file over the destination.
-    CipherResult complete(SourceFile& source, FileReplacement& out);
+    // Checks the source, then renames the finished temporary file over the destination; with
+    // `pending`, finishes the temporary file without syncing it and hands both over.
+    CipherResult complete(std::unique_ptr<SourceFile>& source, std::unique_ptr<FileReplacement>& out,
+                          std::unique_ptr<PendingReplacement>* pending);
     // Remembers the answer for lastFailure() and lastCallCancelled().
     const CipherResult& remember(CipherResult result);
 

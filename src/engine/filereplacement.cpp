@@ -151,7 +151,7 @@ bool FileReplacement::fail(const QString& description)
     return false;
 }
 
-bool FileReplacement::resolveTarget(const QString& destination)
+bool FileReplacement::resolveTarget(const QString& destination, int madeFrom)
 {
     m_target = QFile::encodeName(destination);
     if (m_target.isEmpty()) {
@@ -172,6 +172,12 @@ bool FileReplacement::resolveTarget(const QString& destination)
     if (!S_ISREG(look.st_mode)) {
         return fail(FileFailure::NotRegular);
     }
+    // Replaced in place: the file it is made from is the one at the destination, open already.
+    if (madeFrom >= 0 && ::fstat(madeFrom, m_targetStat.get()) == 0 && m_targetStat->st_dev == look.st_dev &&
+        m_targetStat->st_ino == look.st_ino && S_ISREG(m_targetStat->st_mode)) {
+        m_targetIsSource = true;
+        return checkTarget();
+    }
     // Held open through the rename: its attributes are read from it, and its identity is what
     // the path must still show at the end.
     m_oldFd = ::open(m_target.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
@@ -184,6 +190,11 @@ bool FileReplacement::resolveTarget(const QString& destination)
     if (m_targetStat->st_dev != look.st_dev || m_targetStat->st_ino != look.st_ino || !S_ISREG(m_targetStat->st_mode)) {
         return fail(FileFailure::Changed);
     }
+    return checkTarget();
+}
+
+bool FileReplacement::checkTarget()
+{
     // By the mode bits, not access(): for root access() always says yes.
     if ((m_targetStat->st_mode & S_IWUSR) == 0) {
         return fail(FileFailure::ReadOnly);
@@ -257,13 +268,15 @@ bool FileReplacement::begin(const QString& destination, int madeFrom)
     m_direct = Direct::Untried;
     m_replaced = false;
     m_accessFd = -1;
+    m_targetIsSource = false;
     m_failure.clear();
-    if (!resolveTarget(destination)) {
+    if (!resolveTarget(destination, madeFrom)) {
         return false;
     }
+    m_hadTarget = m_oldFd >= 0 || m_targetIsSource;
     m_accessFd = m_oldFd >= 0 ? m_oldFd : madeFrom;
     if (m_accessFd >= 0) {
-        if (m_accessFd == m_oldFd) {
+        if (m_accessFd == m_oldFd || m_targetIsSource) {
             *m_accessStat = *m_targetStat;
         } else if (::fstat(m_accessFd, m_accessStat.get()) != 0) {
             return fail(errno);
@@ -401,7 +414,9 @@ void FileReplacement::writeBehind(qint64 from, qint64 to)
     // Without this the whole file would sit dirty in the page cache until the final fsync, which
     // then blocks for as long as the disk needs to take it all. Only a hint: errors are ignored
     // here, and fsync reports any real one.
-    if (to > from) {
+    // A file whose sync is left to the caller is made durable with others at once; starting its
+    // write-out alone would only cost a call per write.
+    if (to > from && !m_deferSync) {
         ::sync_file_range(m_fd, from, to - from, SYNC_FILE_RANGE_WRITE);
     }
     if (to - m_settled > WriteBehindLimit) {
@@ -471,6 +486,11 @@ bool FileReplacement::finish()
             return fail(errno);
         }
     }
+    if (m_deferSync) {
+        // Its identity is in m_targetStat, which is all replace() checks.
+        releaseOld();
+        return true;
+    }
     if (::fsync(m_fd) != 0) {
         return fail(errno);
     }
@@ -481,12 +501,28 @@ bool FileReplacement::finish()
     return true;
 }
 
+bool FileReplacement::sync()
+{
+    if (m_fd < 0) {
+        return fail(EBADF);
+    }
+    return ::fsync(m_fd) == 0 || fail(errno);
+}
+
+QByteArray FileReplacement::folder() const
+{
+    return m_target.left(m_target.lastIndexOf('/') + 1);
+}
+
 bool FileReplacement::replace()
 {
+    if (m_deferSync && m_fd >= 0 && ::close(std::exchange(m_fd, -1)) != 0) {
+        return fail(errno);
+    }
     if (m_temporary.isEmpty() || m_fd >= 0) {
         return fail(EBADF);
     }
-    if (m_oldFd >= 0) {
+    if (m_hadTarget) {
         struct stat now = {};
         if (::fstatat(AT_FDCWD, m_target.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             !sameFileAndStamps(now, *m_targetStat)) {
@@ -501,7 +537,9 @@ bool FileReplacement::replace()
     }
     m_replaced = true;
     m_temporary.clear();
-    syncFolder(m_target.left(m_target.lastIndexOf('/') + 1));
+    if (!m_deferSync) {
+        syncFolder(folder());
+    }
     releaseOld();
     return true;
 }

@@ -42,6 +42,11 @@
 // partial block goes through the cache. A file system that does not take such writes gets ordinary
 // ones, as does a file that never fills the staging buffer.
 //
+// A replacement can also leave the durable point to its caller (deferSync): finish() then keeps the
+// temporary file open and unsynced, the caller makes it durable (sync(), or one syncfs for many
+// files), and replace() renames it without syncing the folder, which the caller syncs once for all
+// the files it renamed there. The name is still switched only after the content is durable.
+//
 // The bytes themselves go through the writer the owner gives, which is where fault tests cut in.
 struct stat;
 
@@ -68,15 +73,26 @@ public:
 
     // Looks at the file to replace, creates the temporary file beside it and gives it the owner
     // and group it will keep. madeFrom, when not -1, is an open file whose access a destination
-    // that does not exist yet takes over (it stays the caller's).
+    // that does not exist yet takes over (it stays the caller's, and must stay open until the
+    // replacement is done); when it is the destination itself, it is not opened again.
     bool begin(const QString& destination, int madeFrom = -1);
     bool write(const char* data, std::size_t size);
     bool write(const QByteArray& data) { return write(data.constData(), static_cast<std::size_t>(data.size())); }
-    // Gives the temporary file the old file's extended attributes and mode, syncs and closes it.
+    // Leaves the sync of the temporary file and of the folder to the caller; called before begin().
+    void deferSync() { m_deferSync = true; }
+    // Gives the temporary file the old file's extended attributes and mode, syncs and closes it
+    // (with deferSync: neither, and lets go of the old file, which replace() no longer reads).
     bool finish();
+    // With deferSync, after finish(): syncs the temporary file to disk.
+    bool sync();
+    // The open temporary file after a deferred finish(), -1 otherwise.
+    int descriptor() const { return m_fd; }
     // Renames the temporary file over the destination, unless the destination changed; a
     // destination that did not exist is given its name only if nothing has taken it meanwhile.
+    // With deferSync the caller has made the content durable and syncs the folder itself.
     bool replace();
+    // The destination's folder ("" for the current folder), as replace() syncs it.
+    QByteArray folder() const;
     // Removes the temporary file; the destination stays as it was.
     void abandon();
 
@@ -91,7 +107,9 @@ public:
 private:
     bool fail(int error);
     bool fail(const QString& description);
-    bool resolveTarget(const QString& destination);
+    bool resolveTarget(const QString& destination, int madeFrom);
+    // The refusals of an existing destination, by its look in m_targetStat.
+    bool checkTarget();
     bool createTemporary();
     bool keepOwner();
     bool copyAttributes();
@@ -124,5 +142,11 @@ private:
     int m_accessFd = -1;
     std::unique_ptr<struct stat> m_accessStat;
     bool m_replaced = false;
+    // A file was at the destination at begin(): it is replaced, not created.
+    bool m_hadTarget = false;
+    // The destination is the file madeFrom refers to (a replacement in place): that descriptor,
+    // the caller's, stands for the old file.
+    bool m_targetIsSource = false;
+    bool m_deferSync = false;
     QString m_failure;
 };

@@ -23,6 +23,11 @@ qint64 SourceFile::size() const
     return m_stat->st_size;
 }
 
+const struct stat& SourceFile::facts() const
+{
+    return *m_stat;
+}
+
 SourceFile::~SourceFile()
 {
     if (m_fd >= 0) {
@@ -77,7 +82,10 @@ bool SourceFile::open(const QString& path)
     if (!lock()) {
         return false;
     }
-    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read-ahead matters for a big file only; a small one is read in one go.
+    if (m_stat->st_size > (qint64(1) << 20)) {
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
     return true;
 }
 

@@ -29,6 +29,8 @@ public:
     bool open(const QString& path);
     // The size when the file was opened.
     qint64 size() const;
+    // The file's look when it was opened.
+    const struct stat& facts() const;
     // The open file, -1 before a successful open.
     int descriptor() const { return m_fd; }
 

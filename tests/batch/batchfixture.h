@@ -70,6 +70,15 @@ struct Harness
         QObject::connect(&EN, &clsBinaryEncryptor::DecryptProgress, &run, &BatchRun::EN_DecryptProgress);
     }
 
+    // Every file takes its own way, as a file bigger than a group's budget does: its content is
+    // in place before the yield that comes before its rename.
+    void keepOwnPaths()
+    {
+        CommitGroup::Budget budget;
+        budget.bytes = -1;
+        run.setGroupBudget(budget);
+    }
+
     // Yields that happen while the bar names this file.
     int yieldsFor(const QString& fileName)
     {

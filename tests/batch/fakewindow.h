@@ -84,11 +84,15 @@ public:
         if (outcome.kind == RowOutcome::Kind::Stopped || outcome.kind == RowOutcome::Kind::NotProcessed) {
             return;
         }
-        if (current >= 0 && current < rowCount() && rows[std::size_t(current)].status != outcome.status) {
-            show(outcome.status);
+        // A row of a group is reported after later rows started: it is found by its number.
+        if (outcome.row < 0 || outcome.row >= rowCount()) {
+            return;
         }
-        if (!outcome.newPath.isEmpty() && current >= 0 && current < rowCount()) {
-            rows[std::size_t(current)].text = outcome.newPath;
+        if (rows[std::size_t(outcome.row)].status != outcome.status) {
+            show(outcome.row, outcome.status);
+        }
+        if (!outcome.newPath.isEmpty()) {
+            rows[std::size_t(outcome.row)].text = outcome.newPath;
         }
     }
     void runFinished(RunEnd end) override
@@ -159,12 +163,13 @@ private:
         }
         return rows[static_cast<std::size_t>(row)];
     }
-    void show(const QString& status)
+    void show(const QString& status) { show(current, status); }
+    void show(int index, const QString& status)
     {
-        if (current < 0 || current >= rowCount()) {
+        if (index < 0 || index >= rowCount()) {
             return;
         }
-        Row& row = rows[static_cast<std::size_t>(current)];
+        Row& row = rows[static_cast<std::size_t>(index)];
         row.status = status;
         row.history << status;
         if (onStatus) {

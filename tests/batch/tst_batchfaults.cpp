@@ -99,6 +99,9 @@ void TestBatchFaults::renameLeavesAFileAnotherRunHolds()
         }
     });
     Harness h;
+    // The moment between the encryption and the rename is open to others on a file's own way; a
+    // group holds the file's lock until after its renames.
+    h.keepOwnPaths();
     h.list.add(path);
     h.list.nameOption = true;
     h.list.onStatus = [&](const QString& status) {

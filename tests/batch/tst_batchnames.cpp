@@ -135,11 +135,19 @@ void TestBatchNames::hiddenNameDecryptsIntoTheRestoredName()
                                              : FileReplacement::Writer(&FileReplacement::writeAll));
     h.list.add(hiddenPath);
     h.list.setMode(false);
+    if (fault == QLatin1String("changed") || fault == QLatin1String("locked")) {
+        // The moment between the plain file taking its name and the removal of the hidden one is
+        // open to others on a file's own way only; a group holds the lock throughout.
+        h.keepOwnPaths();
+    }
     QByteArray hiddenAtCipher;
     bool realAtCipher = true;
-    // The row's yield, the one before the restored name is taken, then the cipher's first.
+    // The row's yield, then the cipher's first: in a group the content is written before the
+    // yield that comes before the restored name is taken (on a file's own way that yield comes
+    // first, and then the cipher's).
+    const int cipherYield = fault == QLatin1String("changed") || fault == QLatin1String("locked") ? 3 : 2;
     h.yielder.onYield = [&] {
-        if (h.yieldsFor(hiddenName) != 3) {
+        if (h.yieldsFor(hiddenName) != cipherYield) {
             return true;
         }
         hiddenAtCipher = readAll(hiddenPath);

@@ -58,7 +58,10 @@ void TestBatchProgress::barShowsTheRowInHand()
     QCOMPARE(h.list.barValues, QList<double>({100.0 / 3, 200.0 / 3, 100.0, 0.0}));
     QCOMPARE(h.list.barTexts, QStringList({QStringLiteral("Processing: a.txt"), QStringLiteral("Processing: b.txt"),
                                        QStringLiteral("Processing: c.txt"), QStringLiteral("Progress Bar")}));
-    QCOMPARE(busyAtYield, QList<bool>({false, true, true}));
+    // One yield per row, and more while the group's durable point keeps the disk busy.
+    QVERIFY(busyAtYield.size() >= 3);
+    QCOMPARE(busyAtYield.first(), false);
+    QVERIFY(!busyAtYield.mid(1).contains(false));
     QCOMPARE(h.list.busyBegins, 1);
     QCOMPARE(h.list.busyEnds, 1);
 }

@@ -13,6 +13,7 @@
 #include "engine/filereplacement.h"
 #include "engine/modcrypt.h"
 #include "engine/noreplacerename.h"
+#include "engine/pendingreplacement.h"
 #include "fulldiskwriter.h"
 #include "testfiles.h"
 
@@ -290,6 +291,8 @@ private slots:
     void lockedFileIsInUse_data();
     void lockedFileIsInUse();
     void lockHeldForTheCallOnly();
+    void pendingContentTakesTheNameOnlyWhenCompleted_data();
+    void pendingContentTakesTheNameOnlyWhenCompleted();
     void newNameNeverReplaced_data();
     void newNameNeverReplaced();
     void renameNoReplaceNeverReplaces_data();
@@ -1429,6 +1432,62 @@ void TestFileCipher::lockHeldForTheCallOnly()
     QVERIFY(!cipher.CheckDecrypt(file, QStringLiteral("wrong"), message));
     QCOMPARE(message, clsBinaryEncryptor::InvalidPasswordMessage);
     QVERIFY(lockable());
+}
+
+void TestFileCipher::pendingContentTakesTheNameOnlyWhenCompleted_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("completed");
+    QTest::newRow("in place, completed") << true << true;
+    QTest::newRow("in place, dropped") << true << false;
+    QTest::newRow("new name, completed") << false << true;
+    QTest::newRow("new name, dropped") << false << false;
+}
+
+void TestFileCipher::pendingContentTakesTheNameOnlyWhenCompleted()
+{
+    // Until its completion a pending file's content waits in its temporary file: the destination
+    // is as it was and the source stays locked. Completed after the durable point, it is exactly
+    // what encrypt() makes; dropped, nothing is left of it and the source is free again.
+    QFETCH(bool, inPlace);
+    QFETCH(bool, completed);
+    const QString file = pathOf(QStringLiteral("f"));
+    const QString destination = inPlace ? file : pathOf(QStringLiteral("g"));
+    const QByteArray plain = plainBytes(3000);
+    writeAll(file, plain);
+    const QString expectedFile = pathOf(QStringLiteral("expected"));
+    writeAll(expectedFile, plain);
+    clsBinaryEncryptor cipher;
+    QVERIFY(cipher.encrypt(expectedFile, expectedFile, SecretKey).done());
+    const QByteArray encrypted = readAll(expectedFile);
+    QVERIFY(QFile::remove(expectedFile));
+    const QByteArray encoded = QFile::encodeName(file);
+    const auto lockable = [&] {
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return free;
+    };
+
+    std::unique_ptr<PendingReplacement> pending;
+    QVERIFY(cipher.encryptPending(file, destination, SecretKey, pending).done());
+    QVERIFY(pending);
+    QVERIFY(readAll(file) == plain);
+    QCOMPARE(QFile::exists(pathOf(QStringLiteral("g"))), false);
+    QCOMPARE(leftovers(m_dir->path()).size(), 1);
+    QVERIFY(!lockable());
+
+    if (completed) {
+        PendingReplacement::settleAll({pending.get()});
+        QVERIFY(pending->complete().done());
+        QVERIFY(readAll(destination) == encrypted);
+        QVERIFY(pending->sourceUnchanged() != inPlace); // in place, the path names the new file
+    }
+    pending.reset();
+    QVERIFY(lockable());
+    QVERIFY(leftovers(m_dir->path()).isEmpty());
+    QVERIFY(readAll(file) == (completed && inPlace ? encrypted : plain));
+    QCOMPARE(QFile::exists(pathOf(QStringLiteral("g"))), completed && !inPlace);
 }
 
 void TestFileCipher::newNameNeverReplaced_data()

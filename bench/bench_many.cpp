@@ -1,0 +1,374 @@
+// Many small files: quorrix-cli encrypting a tree with its names hidden and decrypting it again,
+// against copying the same tree with cp -r followed by sync (the floor: the bytes must be written
+// and made durable anyway), each step on a fresh copy in the same invocation. Each step runs as a
+// child process; its peak memory comes from wait4.
+//
+//     bench_many [--files N] [--size BYTES] [--runs R] [--dir FOLDER] [--compare CLI]
+//
+// Defaults: 10,000 files of 4 KiB in folders of 1,000, 3 runs. SIZE accepts a K, M or G suffix.
+// The work goes to a new folder under FOLDER (the system's temporary folder by default; give one
+// on a real disk, as a tmpfs has nothing to sync), removed at the end. --compare names another
+// quorrix-cli (an older build) that does the same work in every run, for a before/after in one
+// invocation. Targets (printed, never asserted): encrypt and decrypt each within 5 x cp -r + sync
+// (stretch 3 x).
+//
+// A second part times the ways of making a group of freshly written small files durable: an fsync
+// of each file in turn, one syncfs of the file system, and the same fsyncs issued from several
+// threads at once, so that the journal can commit them together.
+
+#include "benchfiles.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const Password = "bench password";
+constexpr int FilesPerFolder = 1000;
+
+struct Step
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakMiB = 0;
+    bool ok = false;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs the program to its end with its output thrown away; wall time, CPU time and peak memory.
+Step runChild(const std::vector<std::string>& arguments)
+{
+    Step step;
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        std::perror("fork");
+        return step;
+    }
+    if (pid == 0) {
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            ::dup2(devnull, STDOUT_FILENO);
+        }
+        ::execvp(argv[0], argv.data());
+        std::perror(argv[0]);
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage = {};
+    while (::wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) {
+            std::perror("wait4");
+            return step;
+        }
+    }
+    step.seconds = secondsSince(start);
+    step.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    step.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    step.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!step.ok) {
+        std::fprintf(stderr, "%s failed (status %d)\n", arguments.front().c_str(), status);
+    }
+    return step;
+}
+
+// Pseudo-random bytes of their own in every file, synced once at the end.
+bool makeTree(const std::string& root, int files, std::int64_t size)
+{
+    std::vector<std::uint64_t> words(static_cast<std::size_t>((size + 7) / 8));
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < files; ++i) {
+        const std::string folder = root + "/d" + std::to_string(i / FilesPerFolder);
+        if (i % FilesPerFolder == 0 && ::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+            return false;
+        }
+        for (std::uint64_t& word : words) {
+            state ^= state >> 12;
+            state ^= state << 25;
+            state ^= state >> 27;
+            word = state * 0x2545F4914F6CDD1Dull;
+        }
+        auto* bytes = reinterpret_cast<char*>(words.data());
+        bytes[0] = 'p'; // never "ENC"
+        const std::string path = folder + "/file" + std::to_string(i) + ".dat";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && ::write(fd, bytes, static_cast<std::size_t>(size)) == size;
+        if (fd < 0 || ::close(fd) != 0 || !written) {
+            return false;
+        }
+    }
+    ::sync();
+    return true;
+}
+
+// Every file of the tree under its hidden name: no name ends otherwise than in "_enc".
+bool allHidden(const std::string& root, int files)
+{
+    int hidden = 0;
+    for (int folder = 0; folder * FilesPerFolder < files; ++folder) {
+        const std::string listing = root + "/d" + std::to_string(folder);
+        const std::string command = "ls -1 '" + listing + "' | grep -c '_enc$' > '" + root + "/.count'";
+        if (std::system(command.c_str()) < 0) {
+            return false;
+        }
+        FILE* count = std::fopen((root + "/.count").c_str(), "r");
+        int n = 0;
+        if (count && std::fscanf(count, "%d", &n) == 1) {
+            hidden += n;
+        }
+        if (count) {
+            std::fclose(count);
+        }
+        ::unlink((root + "/.count").c_str());
+    }
+    return hidden == files;
+}
+
+struct Sample
+{
+    std::vector<double> copy, encrypt, decrypt, otherEncrypt, otherDecrypt;
+    double encryptCpu = 0, decryptCpu = 0, encryptPeak = 0, decryptPeak = 0;
+    bool ok = true;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// cp -r + sync, then the CLI's encrypt --names and decrypt on that copy, each timed; the second
+// CLI, when given, does the same on a copy of its own.
+void oneRun(const std::string& work, const std::string& source, const std::string& cli, const std::string& other,
+            int files, int run, Sample& sample)
+{
+    const std::string copy = work + "/copy-" + std::to_string(run);
+    const std::string otherCopy = work + "/other-" + std::to_string(run);
+    ::sync();
+    const auto start = std::chrono::steady_clock::now();
+    const Step cp = runChild({"cp", "-r", source, copy});
+    ::sync();
+    sample.copy.push_back(secondsSince(start));
+    sample.ok = sample.ok && cp.ok;
+
+    const auto timeCli = [&](const std::string& program, const std::string& tree, std::vector<double>& encrypt,
+                             std::vector<double>& decrypt, bool main) {
+        const Step e = runChild({program, "encrypt", "--names", tree});
+        const bool hidden = allHidden(tree, files);
+        ::sync();
+        const Step d = runChild({program, "decrypt", tree});
+        const bool back = runChild({"diff", "-r", "-q", source, tree}).ok;
+        ::sync();
+        encrypt.push_back(e.seconds);
+        decrypt.push_back(d.seconds);
+        if (main) {
+            sample.encryptCpu += e.cpuSeconds;
+            sample.decryptCpu += d.cpuSeconds;
+            sample.encryptPeak = std::max(sample.encryptPeak, e.peakMiB);
+            sample.decryptPeak = std::max(sample.decryptPeak, d.peakMiB);
+        }
+        if (!e.ok || !d.ok || !hidden || !back) {
+            std::fprintf(stderr, "%s: encrypt %s, names hidden %s, decrypt %s, tree back as it was %s\n",
+                         program.c_str(), e.ok ? "ok" : "FAILED", hidden ? "yes" : "NO", d.ok ? "ok" : "FAILED",
+                         back ? "yes" : "NO");
+            sample.ok = false;
+        }
+    };
+    if (!other.empty()) {
+        runChild({"cp", "-r", source, otherCopy});
+        ::sync();
+    }
+    // Taking turns at going first: each leaves freshly freed inodes behind for the next.
+    if (!other.empty() && run % 2 == 1) {
+        timeCli(other, otherCopy, sample.otherEncrypt, sample.otherDecrypt, false);
+    }
+    timeCli(cli, copy, sample.encrypt, sample.decrypt, true);
+    if (!other.empty() && run % 2 == 0) {
+        timeCli(other, otherCopy, sample.otherEncrypt, sample.otherDecrypt, false);
+    }
+    std::printf("  run %d: cp -r + sync %6.2f s   encrypt %6.2f s   decrypt %6.2f s", run + 1, sample.copy.back(),
+                sample.encrypt.back(), sample.decrypt.back());
+    if (!other.empty()) {
+        std::printf("   (compared: encrypt %6.2f s, decrypt %6.2f s)", sample.otherEncrypt.back(),
+                    sample.otherDecrypt.back());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    runChild({"rm", "-rf", copy, otherCopy});
+}
+
+// The ways of making `count` freshly written files of `size` bytes durable, each on its own
+// files, in rounds that take turns.
+void durablePoint(const std::string& work, int count, std::int64_t size, int rounds)
+{
+    std::printf("\nmaking a group of %d files of %lld bytes durable (median of %d rounds)\n", count,
+                static_cast<long long>(size), rounds);
+    const std::vector<char> bytes(static_cast<std::size_t>(size), 'q');
+    const auto writeGroup = [&](const std::string& folder, std::vector<int>& fds) {
+        ::mkdir(folder.c_str(), 0755);
+        for (int i = 0; i < count; ++i) {
+            const std::string path = folder + "/f" + std::to_string(i);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+                std::perror("write");
+            }
+            fds.push_back(fd);
+        }
+    };
+    const char* const names[] = {"fsync of each in turn", "one syncfs", "fsyncs from 8 threads at once"};
+    std::vector<double> times[3];
+    for (int round = 0; round < rounds; ++round) {
+        for (int way = 0; way < 3; ++way) {
+            const int which = (way + round) % 3;
+            const std::string folder = work + "/durable-" + std::to_string(round) + "-" + std::to_string(which);
+            std::vector<int> fds;
+            ::sync();
+            writeGroup(folder, fds);
+            const auto start = std::chrono::steady_clock::now();
+            if (which == 0) {
+                for (const int fd : fds) {
+                    ::fsync(fd);
+                }
+            } else if (which == 1) {
+                ::syncfs(fds.front());
+            } else {
+                std::atomic<std::size_t> next{0};
+                std::vector<std::thread> threads;
+                for (int t = 0; t < 8; ++t) {
+                    threads.emplace_back([&] {
+                        for (std::size_t i = next++; i < fds.size(); i = next++) {
+                            ::fsync(fds[i]);
+                        }
+                    });
+                }
+                for (std::thread& thread : threads) {
+                    thread.join();
+                }
+            }
+            times[which].push_back(secondsSince(start) * 1000.0);
+            for (const int fd : fds) {
+                ::close(fd);
+            }
+            runChild({"rm", "-rf", folder});
+        }
+    }
+    const double best = std::min({median(times[0]), median(times[1]), median(times[2])});
+    for (int way = 0; way < 3; ++way) {
+        std::printf("  %-32s %9.1f ms   x best %.2f\n", names[way], median(times[way]), median(times[way]) / best);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int files = 10000;
+    std::int64_t size = 4096;
+    int runs = 3;
+    std::string parent = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string other;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--files" && hasValue) {
+            files = std::atoi(argv[++i]);
+        } else if (option == "--size" && hasValue) {
+            size = parseSize(argv[++i]);
+        } else if (option == "--runs" && hasValue) {
+            runs = std::atoi(argv[++i]);
+        } else if (option == "--dir" && hasValue) {
+            parent = argv[++i];
+        } else if (option == "--compare" && hasValue) {
+            other = argv[++i];
+        } else {
+            std::fputs("usage: bench_many [--files N] [--size BYTES] [--runs R] [--dir FOLDER] [--compare CLI]\n",
+                       stderr);
+            return 2;
+        }
+    }
+    if (files < 1 || size < 1 || runs < 1) {
+        std::fputs("bench_many: files, size and runs must be at least 1\n", stderr);
+        return 2;
+    }
+
+    char self[4096] = {};
+    const ssize_t selfLength = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    const std::string selfPath(self, selfLength > 0 ? static_cast<std::size_t>(selfLength) : 0);
+    const std::string cli = selfPath.substr(0, selfPath.rfind('/') + 1) + "quorrix-cli";
+    ::setenv("QUORRIX_PASSWORD", Password, 1);
+
+    std::string folderTemplate = parent + "/quorrix-many-XXXXXX";
+    if (!::mkdtemp(folderTemplate.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string work = folderTemplate;
+    const std::string source = work + "/source";
+    ::mkdir(source.c_str(), 0755);
+    std::printf("Many small files: %d files of %lld bytes in folders of %d, %d runs, in %s\n", files,
+                static_cast<long long>(size), FilesPerFolder, runs, work.c_str());
+    if (!makeTree(source, files, size)) {
+        std::fputs("bench_many: cannot write the tree\n", stderr);
+        runChild({"rm", "-rf", work});
+        return 1;
+    }
+
+    Sample sample;
+    for (int run = 0; run < runs; ++run) {
+        oneRun(work, source, cli, other, files, run, sample);
+    }
+    durablePoint(work, 256, size, std::max(3, runs));
+    runChild({"rm", "-rf", work});
+
+    const double copy = median(sample.copy);
+    const double encrypt = median(sample.encrypt);
+    const double decrypt = median(sample.decrypt);
+    std::printf("\nmedian of %d runs        seconds    files/s   x (cp -r + sync)   cpu s (mean)   peak MiB\n", runs);
+    std::printf("  cp -r + sync          %7.2f  %9.0f\n", copy, files / copy);
+    std::printf("  encrypt --names       %7.2f  %9.0f   %10.2f        %8.2f      %8.1f\n", encrypt, files / encrypt,
+                encrypt / copy, sample.encryptCpu / runs, sample.encryptPeak);
+    std::printf("  decrypt               %7.2f  %9.0f   %10.2f        %8.2f      %8.1f\n", decrypt, files / decrypt,
+                decrypt / copy, sample.decryptCpu / runs, sample.decryptPeak);
+    if (!other.empty()) {
+        const double otherEncrypt = median(sample.otherEncrypt);
+        const double otherDecrypt = median(sample.otherDecrypt);
+        std::printf("  compared encrypt      %7.2f  %9.0f   %10.2f   (this one %.2f x as fast)\n", otherEncrypt,
+                    files / otherEncrypt, otherEncrypt / copy, otherEncrypt / encrypt);
+        std::printf("  compared decrypt      %7.2f  %9.0f   %10.2f   (this one %.2f x as fast)\n", otherDecrypt,
+                    files / otherDecrypt, otherDecrypt / copy, otherDecrypt / decrypt);
+    }
+    const auto verdict = [](double ratio) { return ratio <= 3 ? "met (stretch too)" : ratio <= 5 ? "met" : "MISSED"; };
+    std::printf("targets (<= 5 x cp -r + sync, stretch 3 x): encrypt %s, decrypt %s\n", verdict(encrypt / copy),
+                verdict(decrypt / copy));
+    std::printf("checks: every name hidden after encrypting and the tree back byte for byte after decrypting: %s\n",
+                sample.ok ? "yes" : "NO");
+    return sample.ok ? 0 : 1;
+}

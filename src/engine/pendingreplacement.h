@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/cipherresult.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class FileReplacement;
+class SourceFile;
+struct stat;
+
+// One file's new content, complete in its temporary file beside the destination but neither
+// durable nor under its name yet, while its source stays open and locked.
+//
+// Many of these are made durable together (settleAll: one syncfs per file system instead of a
+// journal commit per file), and only then does each take its name (complete), with every check a
+// replacement makes at its end: the source is still the same file with the same size and times,
+// and the destination changed in no way since it was looked at. The source's lock is held until
+// the object goes, so no other run takes the file between its writing and its renames. Dropped
+// before complete(), it removes its temporary file and leaves source and destination as they were.
+class PendingReplacement
+{
+public:
+    PendingReplacement(std::unique_ptr<SourceFile> source, std::unique_ptr<FileReplacement> out);
+    PendingReplacement(const PendingReplacement&) = delete;
+    PendingReplacement& operator=(const PendingReplacement&) = delete;
+    ~PendingReplacement();
+
+    // Makes the temporary files durable: one syncfs for each file system they lie on; when that
+    // fails, an fsync of each file there says which ones failed. A file that failed keeps its
+    // reason, and its complete() answers with it. Safe to call off the window's thread: it touches
+    // only these objects.
+    static void settleAll(const std::vector<PendingReplacement*>& files);
+
+    // After settleAll: checks the source and the destination and renames the temporary file onto
+    // the destination. The folder is not synced: the caller syncs each folder once (folder()).
+    CipherResult complete();
+
+    // The destination's folder ("" for the current folder).
+    QByteArray folder() const;
+    // True while the source's path still names the file that was read, as it was.
+    bool sourceUnchanged();
+    // Why sourceUnchanged() said false.
+    QString sourceFailure() const;
+    // The source's look when it was opened.
+    const struct stat& sourceFacts() const;
+
+private:
+    std::unique_ptr<SourceFile> m_source;
+    std::unique_ptr<FileReplacement> m_out;
+    bool m_settled = false;
+    QString m_failure;
+};

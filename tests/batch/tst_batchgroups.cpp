@@ -1,0 +1,341 @@
+// The batch run's groups of small files: rows are reported when their group is committed and in row
+// order, a file that keeps its own way has the group before it committed first, a stop commits the
+// group in hand, and a fault of one file of a group (a full disk, a file changed or a name taken
+// before the commit) leaves that file intact with its status while the others commit.
+
+#include "batchfixture.h"
+#include "batch/hiddenname.h"
+#include "engine/filefailure.h"
+#include "fulldiskwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <chrono>
+
+using Kind = RowOutcome::Kind;
+using Outcome = BatchRun::Outcome;
+
+namespace {
+
+// Groups that end by their file count only, never by the clock, so that the tests do not depend on
+// the machine's speed.
+CommitGroup::Budget countedBudget(int files, qint64 bytes = qint64(64) << 20)
+{
+    CommitGroup::Budget budget;
+    budget.files = files;
+    budget.bytes = bytes;
+    budget.time = std::chrono::hours(1);
+    return budget;
+}
+
+// No file is left under a temporary name.
+bool noTemporaryFiles(const QString& folder)
+{
+    for (const QString& name : entries(folder)) {
+        if (name.contains(QLatin1String(".quorrix-tmp-"))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+class TestBatchGroups : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsAreReportedAtTheirCommitInRowOrder();
+    void aSecondRowOfTheSameFileWaitsForTheCommit();
+    void stopCommitsTheGroupInHand_data();
+    void stopCommitsTheGroupInHand();
+    void faultsLeaveTheirFileAndNotTheGroup_data();
+    void faultsLeaveTheirFileAndNotTheGroup();
+};
+
+void TestBatchGroups::rowsAreReportedAtTheirCommitInRowOrder()
+{
+    // Groups of two files of at most 2,000 bytes: a, b (already encrypted: finished at once, but
+    // reported after a) and c make the first group; big.bin keeps its own way; d and e the last.
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"),
+                               QStringLiteral("big.bin"), QStringLiteral("d.txt"), QStringLiteral("e.txt")};
+    Harness h;
+    h.run.setGroupBudget(countedBudget(2, 2000));
+    h.list.nameOption = true;
+    for (const QString& name : names) {
+        writeAll(dir.filePath(name), sampleBytes(name == QLatin1String("big.bin") ? 3000 : 700, int(name.size())));
+        h.list.add(dir.filePath(name));
+    }
+    encryptWith(dir.filePath(QStringLiteral("b.txt")), h.list.password);
+    const QByteArray bEncrypted = readAll(dir.filePath(QStringLiteral("b.txt")));
+
+    // How many rows were reported at each row's first yield, and what the folder held when the big
+    // file's cipher first yielded.
+    QList<int> reportedAtRow;
+    QStringList atBigFile;
+    h.yielder.onYield = [&] {
+        for (const QString& name : names) {
+            const int count = h.yieldsFor(name);
+            if (count == 1) {
+                reportedAtRow << int(h.list.outcomes.size());
+            } else if (count == 2 && name == QLatin1String("big.bin")) {
+                atBigFile = entries(dir.path());
+            }
+        }
+        return true;
+    };
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QCOMPARE(reportedAtRow, QList<int>({0, 0, 0, 3, 4, 4}));
+    // The first group took its names before the big file was begun.
+    QVERIFY(atBigFile.contains(hiddenNameOf(QStringLiteral("a.txt"))));
+    QVERIFY(atBigFile.contains(hiddenNameOf(QStringLiteral("c.txt"))));
+    QVERIFY(atBigFile.contains(QStringLiteral("big.bin")));
+    QList<int> rows;
+    for (const RowOutcome& outcome : h.list.outcomes) {
+        rows << outcome.row;
+    }
+    QCOMPARE(rows, QList<int>({0, 1, 2, 3, 4, 5}));
+    QCOMPARE(h.list.kinds(),
+             QList<Kind>({Kind::Done, Kind::Refused, Kind::Done, Kind::Done, Kind::Done, Kind::Done}));
+    QCOMPARE(h.list.statuses(),
+             QStringList({BatchRun::DoneEncrypting, clsBinaryEncryptor::AlreadyEncryptedMessage,
+                          BatchRun::DoneEncrypting, BatchRun::DoneEncrypting, BatchRun::DoneEncrypting,
+                          BatchRun::DoneEncrypting}));
+    // Each row follows its file to its hidden name; b keeps its name and its bytes.
+    QStringList expected;
+    for (const QString& name : names) {
+        expected << (name == QLatin1String("b.txt") ? name : hiddenNameOf(name));
+        QCOMPARE(h.list.texts().at(names.indexOf(name)), dir.filePath(expected.last()));
+    }
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected);
+    QVERIFY(readAll(dir.filePath(QStringLiteral("b.txt"))) == bEncrypted);
+    QVERIFY(h.reporter.reports.empty());
+    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+}
+
+void TestBatchGroups::aSecondRowOfTheSameFileWaitsForTheCommit()
+{
+    // The group holds the file locked until its commit; the second row finds it as a file's own
+    // way would: already encrypted, not "in use".
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("twice.txt"));
+    writeAll(path, "content");
+    Harness h;
+    h.run.setGroupBudget(countedBudget(256));
+    h.list.add(path);
+    h.list.add(path);
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(h.list.statuses(), QStringList({BatchRun::DoneEncrypting, clsBinaryEncryptor::AlreadyEncryptedMessage}));
+    QVERIFY(readAll(path).startsWith("ENC"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("twice.txt")});
+}
+
+void TestBatchGroups::stopCommitsTheGroupInHand_data()
+{
+    QTest::addColumn<bool>("encrypting");
+    QTest::addColumn<int>("stopAtYield");
+    QTest::addColumn<bool>("renameFirst");
+    // c.bin's yields: encrypting, the row's, then the cipher's at 500 and 1,000 bytes, then the one
+    // before its hidden name; decrypting its hidden name, the row's, the cipher's two, then the one
+    // before its restored name is taken, after which its content would be dropped.
+    QTest::newRow("encrypting, at the row's yield") << true << 1 << false;
+    QTest::newRow("encrypting, in the cipher") << true << 2 << false;
+    QTest::newRow("encrypting, before the rename") << true << 4 << false;
+    QTest::newRow("decrypting, at the row's yield") << false << 1 << false;
+    QTest::newRow("decrypting, in the cipher") << false << 3 << true;
+    QTest::newRow("decrypting, before the restored name") << false << 4 << true;
+}
+
+void TestBatchGroups::stopCommitsTheGroupInHand()
+{
+    // Four files in one group, a stop during the third: the first two are committed and reported,
+    // the third is as its status says, the fourth is untouched and not reported. What is on disk
+    // is exactly what the statuses say.
+    QFETCH(bool, encrypting);
+    QFETCH(int, stopAtYield);
+    QFETCH(bool, renameFirst);
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c.bin"),
+                               QStringLiteral("d.bin")};
+    QList<QByteArray> plain;
+    QList<QByteArray> before;
+    Harness h;
+    h.run.setGroupBudget(countedBudget(256));
+    h.list.setMode(encrypting);
+    h.list.nameOption = encrypting;
+    h.list.renameFirst = renameFirst;
+    for (int i = 0; i < names.size(); ++i) {
+        plain << sampleBytes(1200, i);
+        const QString path = dir.filePath(encrypting ? names[i] : hiddenNameOf(names[i]));
+        writeAll(path, plain.last());
+        if (!encrypting) {
+            encryptWith(path, h.list.password);
+        }
+        before << readAll(path);
+        h.list.add(path);
+    }
+    const QString stopIn = encrypting ? names[2] : hiddenNameOf(names[2]);
+    h.yielder.onYield = [&] { return h.yieldsFor(stopIn) != stopAtYield; };
+
+    QCOMPARE(h.run.start(), Outcome::Closed);
+
+    const bool thirdKept = encrypting && stopAtYield == 4 && !renameFirst;
+    const bool thirdDone = encrypting && stopAtYield == 4;
+    QList<Kind> kinds = {Kind::Done, Kind::Done};
+    if (stopAtYield != 1) {
+        kinds << (thirdKept ? Kind::NameKept : thirdDone ? Kind::Done : Kind::Stopped);
+    }
+    QCOMPARE(h.list.kinds(), kinds);
+    for (int i = 0; i < names.size(); ++i) {
+        const QString hidden = dir.filePath(hiddenNameOf(names[i]));
+        const QString real = dir.filePath(names[i]);
+        const bool done = i < 2 || (i == 2 && thirdDone);
+        if (!done) {
+            // As it was, under the name it had, and not reported as done.
+            QVERIFY(readAll(encrypting ? real : hidden) == before[i]);
+            QVERIFY(!QFile::exists(encrypting ? hidden : real));
+            continue;
+        }
+        QCOMPARE(h.list.statuses().at(i), encrypting ? BatchRun::DoneEncrypting : BatchRun::DoneDecrypting);
+        if (encrypting) {
+            const QString now = i == 2 && thirdKept ? real : hidden;
+            QVERIFY(readAll(now).startsWith("ENC"));
+            QVERIFY(!QFile::exists(i == 2 && thirdKept ? hidden : real));
+            QCOMPARE(h.list.texts().at(i), now);
+        } else {
+            QVERIFY(readAll(real) == plain[i]);
+            QVERIFY(!QFile::exists(hidden));
+        }
+    }
+    QCOMPARE(h.list.statuses().at(3), QString());
+    QVERIFY(noTemporaryFiles(dir.path()));
+    QCOMPARE(h.list.ends, QList<BatchSink::RunEnd>{BatchSink::RunEnd::Closed});
+    QCOMPARE(h.list.busyEnds, h.list.busyBegins);
+    QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("encrypting");
+    // The middle file of three, once written and before its group is committed (at the next row's
+    // yield), or while it is written.
+    QTest::newRow("disk full while writing") << QStringLiteral("full") << true;
+    QTest::newRow("disk full while writing, decrypting") << QStringLiteral("full") << false;
+    QTest::newRow("written to by another program") << QStringLiteral("appended") << true;
+    QTest::newRow("time put back after a write") << QStringLiteral("time put back") << true;
+    QTest::newRow("another file put at its path") << QStringLiteral("swapped") << true;
+    QTest::newRow("written to, decrypting") << QStringLiteral("appended") << false;
+    QTest::newRow("hidden name taken") << QStringLiteral("name taken") << true;
+    QTest::newRow("restored name taken") << QStringLiteral("name taken") << false;
+}
+
+void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, encrypting);
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    // With a full disk, each new file has room for 1,000 bytes: b.txt does not fit.
+    Harness h(fault == QLatin1String("full") ? fullDiskWriter(1000)
+                                             : FileReplacement::Writer(&FileReplacement::writeAll));
+    h.run.setGroupBudget(countedBudget(256));
+    h.list.setMode(encrypting);
+    h.list.nameOption = encrypting;
+    QList<QByteArray> plain;
+    QStringList paths;
+    for (int i = 0; i < names.size(); ++i) {
+        plain << sampleBytes(i == 1 ? 3000 : 300, i);
+        paths << dir.filePath(encrypting ? names[i] : hiddenNameOf(names[i]));
+        writeAll(paths.last(), plain.last());
+        if (!encrypting) {
+            encryptWith(paths.last(), h.list.password);
+        }
+        h.list.add(paths.last());
+    }
+    const QByteArray middleBefore = readAll(paths[1]);
+    // The name the middle file would take, taken meanwhile by a file of someone else's.
+    const QString middleTarget = dir.filePath(encrypting ? hiddenNameOf(names[1]) : names[1]);
+    QByteArray middleNow = middleBefore;
+    h.yielder.onYield = [&] {
+        if (h.yieldsFor(PathText::GetFileName(paths[2])) != 1) {
+            return true;
+        }
+        const QByteArray native = QFile::encodeName(paths[1]);
+        if (fault == QLatin1String("appended") || fault == QLatin1String("time put back")) {
+            struct stat old = {};
+            ::stat(native.constData(), &old);
+            QFile file(paths[1]);
+            file.open(QIODevice::Append);
+            file.write("+");
+            file.close();
+            middleNow = middleBefore + "+";
+            if (fault == QLatin1String("time put back")) {
+                // Same size too: the change time alone tells.
+                QFile same(paths[1]);
+                same.resize(middleBefore.size());
+                middleNow = middleBefore;
+                const struct timespec times[2] = {old.st_atim, old.st_mtim};
+                ::utimensat(AT_FDCWD, native.constData(), times, 0);
+            }
+        } else if (fault == QLatin1String("swapped")) {
+            writeAll(paths[1] + QStringLiteral(".new"), "another file");
+            ::rename(QFile::encodeName(paths[1] + QStringLiteral(".new")).constData(), native.constData());
+            middleNow = "another file";
+        } else if (fault == QLatin1String("name taken")) {
+            writeAll(middleTarget, "someone else's");
+        }
+        return true;
+    };
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    const QString done = encrypting ? BatchRun::DoneEncrypting : BatchRun::DoneDecrypting;
+    const QString failed = encrypting ? BatchRun::EncryptFailed : BatchRun::DecryptFailed;
+    QString middleStatus;
+    if (fault == QLatin1String("full")) {
+        middleStatus = failed + QStringLiteral(": No space left on device");
+    } else if (fault == QLatin1String("name taken")) {
+        middleStatus = encrypting ? done + BatchRun::NameTaken : failed + QStringLiteral(": ") + FileFailure::NameTaken;
+    } else {
+        middleStatus = failed + QStringLiteral(": ") + FileFailure::Changed;
+    }
+    QCOMPARE(h.list.statuses(), QStringList({done, middleStatus, done}));
+
+    // The others of the group are committed.
+    for (const int i : {0, 2}) {
+        if (encrypting) {
+            QVERIFY(readAll(dir.filePath(hiddenNameOf(names[i]))).startsWith("ENC"));
+        } else {
+            QVERIFY(readAll(dir.filePath(names[i])) == plain[i]);
+        }
+        QVERIFY(!QFile::exists(paths[i]));
+    }
+    // The middle one is intact under its name, apart from what the other program did; a file
+    // that merely kept its name was still encrypted in place.
+    if (fault == QLatin1String("name taken")) {
+        QCOMPARE(readAll(middleTarget), QByteArray("someone else's"));
+        if (encrypting) {
+            QVERIFY(readAll(paths[1]).startsWith("ENC"));
+            QCOMPARE(h.list.kinds().at(1), Kind::NameKept);
+        } else {
+            QVERIFY(readAll(paths[1]) == middleBefore);
+        }
+    } else {
+        QVERIFY(readAll(paths[1]) == middleNow);
+        QVERIFY(!QFile::exists(middleTarget));
+        QCOMPARE(h.list.kinds().at(1), Kind::Failed);
+    }
+    QCOMPARE(h.list.texts().at(1), paths[1]);
+    QVERIFY(noTemporaryFiles(dir.path()));
+    QVERIFY(h.reporter.reports.empty());
+}
+
+QTEST_GUILESS_MAIN(TestBatchGroups)
+#include "tst_batchgroups.moc"
