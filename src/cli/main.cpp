@@ -482,7 +482,7 @@ std::optional<QString> obtainPassword(const Options& options, QString& problem)
         }
     }
     if (secret.isEmpty()) {
-        // The window falls back to its built-in password; here an empty one is a mistake.
+        // The window uses its fallback password for an empty box; here an empty one is a mistake.
         problem = QStringLiteral("the password from %1 is empty; an empty password is refused").arg(source);
         return std::nullopt;
     }
