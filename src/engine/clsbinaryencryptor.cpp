@@ -2,6 +2,7 @@
 
 #include "common/guardedprocedure.h"
 #include "common/yielder.h"
+#include "common/yieldingwait.h"
 #include "engine/bytecipher.h"
 #include "engine/codepage.h"
 #include "engine/filefailure.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -407,7 +409,19 @@ CipherResult clsBinaryEncryptor::complete(std::unique_ptr<SourceFile>& heldSourc
 {
     SourceFile& source = *heldSource;
     FileReplacement& out = *replacement;
-    if (!out.finish()) {
+    bool finished = false;
+    if (m_yielder && !pending && out.written() >= FileReplacement::WriteBehindLimit) {
+        // The last sync of a big file can take a good part of a second: it runs beside the caller,
+        // which keeps yielding. Closing meanwhile leaves the file as it was (the new one is dropped).
+        const std::optional<bool> synced = runWhileYielding(*m_yielder, [&out] { return out.finish(); });
+        if (!synced) {
+            return CipherResult::of(CipherOutcome::Cancelled, FileFailure::Cancelled);
+        }
+        finished = *synced;
+    } else {
+        finished = out.finish();
+    }
+    if (!finished) {
         return CipherResult::failed(out.failure());
     }
     if (pending) {

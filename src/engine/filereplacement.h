@@ -103,6 +103,8 @@ public:
     static constexpr std::size_t StagingSize = std::size_t(1) << 20;
 
     QString failure() const { return m_failure; }
+    // Bytes written to the new file so far.
+    qint64 written() const { return m_written; }
 
 private:
     bool fail(int error);

@@ -267,6 +267,7 @@ private slots:
     void yieldComesBeforeEachEvent();
     void cancellationLeavesFileIntact_data();
     void cancellationLeavesFileIntact();
+    void closingDuringTheLastSyncLeavesOneWholeFile();
     void fullDiskLeavesFileIntact_data();
     void fullDiskLeavesFileIntact();
     void fileChangedDuringWorkIsLeftAlone_data();
@@ -798,6 +799,44 @@ void TestFileCipher::cancellationLeavesFileIntact()
     QVERIFY(encrypting ? cipher.EncryptFile(file, file, SecretKey, message)
                        : cipher.DecryptFile(file, file, SecretKey, message));
     QVERIFY(!cipher.lastCallCancelled());
+}
+
+void TestFileCipher::closingDuringTheLastSyncLeavesOneWholeFile()
+{
+    // Big enough for the last sync to run beside the caller, which keeps yielding; from the last
+    // progress event on every yield says that the program is closing. Whether a yield comes
+    // depends on how long the disk takes, and either way the file is whole: the new content when
+    // the sync finished without a yield, the old one untouched when a yield stopped the call.
+    const QString file = pathOf(QStringLiteral("big"));
+    const QByteArray plain = plainBytes(FileReplacement::WriteBehindLimit + 3 * Block);
+    writeAll(file, plain);
+
+    struct ClosingYielder final : Yielder
+    {
+        bool yieldToEvents() override
+        {
+            stoppedCalls += closing ? 1 : 0;
+            return !closing;
+        }
+        bool closing = false;
+        int stoppedCalls = 0;
+    } yielder;
+    clsBinaryEncryptor cipher;
+    cipher.setYielder(&yielder);
+    connect(&cipher, &clsBinaryEncryptor::EncryptProgress, this, [&](qint64 done, qint64 max) {
+        yielder.closing = done + clsBinaryEncryptor::ProgressInterval > max;
+    });
+    const CipherResult result = cipher.encrypt(file, file, SecretKey);
+    QVERIFY(yielder.closing);
+    if (yielder.stoppedCalls == 0) {
+        QVERIFY(result.done());
+        QVERIFY(readAll(file) == referenceEncrypt(SecretKey, plain));
+    } else {
+        QVERIFY(result.cancelled());
+        QCOMPARE(result.reason, FileFailure::Cancelled);
+        QVERIFY(readAll(file) == plain);
+    }
+    QVERIFY(leftovers(m_dir->path()).isEmpty());
 }
 
 void TestFileCipher::fullDiskLeavesFileIntact_data()
