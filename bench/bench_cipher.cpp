@@ -52,48 +52,11 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// Runs the program to its end; wall time and peak memory of the child.
+// Runs the program to its end; wall time, CPU time and peak memory of the child.
 Step runChild(const std::string& name, const std::vector<std::string>& arguments)
 {
-    Step step;
-    step.name = name;
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        std::perror("fork");
-        return step;
-    }
-    if (pid == 0) {
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            ::dup2(devnull, STDOUT_FILENO);
-        }
-        ::execvp(argv[0], argv.data());
-        std::perror(argv[0]);
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage = {};
-    while (::wait4(pid, &status, 0, &usage) < 0) {
-        if (errno != EINTR) {
-            std::perror("wait4");
-            return step;
-        }
-    }
-    step.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    step.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    step.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
-    step.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!step.ok) {
-        std::fprintf(stderr, "%s failed (status %d)\n", name.c_str(), status);
-    }
-    return step;
+    const ChildRun run = runProgram(arguments, name);
+    return Step{name, run.seconds, run.cpuSeconds, run.peakMiB, run.ok};
 }
 
 bool sameContent(const std::string& a, const std::string& b)

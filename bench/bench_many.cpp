@@ -40,60 +40,17 @@ namespace {
 const char* const Password = "bench password";
 constexpr int FilesPerFolder = 1000;
 
-struct Step
-{
-    double seconds = 0;
-    double cpuSeconds = 0;
-    double peakMiB = 0;
-    bool ok = false;
-};
+using Step = ChildRun;
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs the program to its end with its output thrown away; wall time, CPU time and peak memory.
+// Runs the program to its end with its output thrown away.
 Step runChild(const std::vector<std::string>& arguments)
 {
-    Step step;
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        std::perror("fork");
-        return step;
-    }
-    if (pid == 0) {
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            ::dup2(devnull, STDOUT_FILENO);
-        }
-        ::execvp(argv[0], argv.data());
-        std::perror(argv[0]);
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage = {};
-    while (::wait4(pid, &status, 0, &usage) < 0) {
-        if (errno != EINTR) {
-            std::perror("wait4");
-            return step;
-        }
-    }
-    step.seconds = secondsSince(start);
-    step.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    step.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    step.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!step.ok) {
-        std::fprintf(stderr, "%s failed (status %d)\n", arguments.front().c_str(), status);
-    }
-    return step;
+    return runProgram(arguments, arguments.front());
 }
 
 // Pseudo-random bytes of their own in every file, synced once at the end.

@@ -1,15 +1,20 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-// What the file benchmarks share: their input files and their size arguments.
+// What the file benchmarks share: their input files, their size arguments and the programs they time.
 
 // Pseudo-random bytes (xorshift64*), synced so that their write-back doesn't fall into a step.
 inline bool makeFile(const std::string& path, std::int64_t size, std::uint64_t seed = 0)
@@ -55,4 +60,56 @@ inline std::int64_t parseSize(const char* text)
         unit = 1 << 30;
     }
     return static_cast<std::int64_t>(value * static_cast<double>(unit));
+}
+
+// A program run to its end with its standard output thrown away: the child's wall time, CPU time
+// (user + system) and peak memory, and whether it exited with 0.
+struct ChildRun
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakMiB = 0;
+    bool ok = false;
+};
+
+inline ChildRun runProgram(const std::vector<std::string>& arguments, const std::string& shownName)
+{
+    ChildRun run;
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        std::perror("fork");
+        return run;
+    }
+    if (pid == 0) {
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            ::dup2(devnull, STDOUT_FILENO);
+        }
+        ::execvp(argv[0], argv.data());
+        std::perror(argv[0]);
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage = {};
+    while (::wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) {
+            std::perror("wait4");
+            return run;
+        }
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!run.ok) {
+        std::fprintf(stderr, "%s failed (status %d)\n", shownName.c_str(), status);
+    }
+    return run;
 }
