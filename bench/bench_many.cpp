@@ -112,16 +112,6 @@ struct Sample
     bool ok = true;
 };
 
-double median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // cp -r + sync, then the CLI's encrypt --names and decrypt on that copy, each timed; the second
 // CLI, when given, does the same on a copy of its own.
 void oneRun(const std::string& work, const std::string& source, const std::string& cli, const std::string& other,

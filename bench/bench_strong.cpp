@@ -4,11 +4,13 @@
 // in place. age does not sync its output; the strong and classic ciphers sync every file they
 // complete. Then many small files under one run key (one password hash for the whole run).
 //
-//     bench_strong [SIZE] [--files N] [--dir FOLDER]
+//     bench_strong [SIZE] [--files N] [--rounds R] [--dir FOLDER]
 //
 // SIZE in bytes or with a K, M or G suffix (binary units), 1G by default; N small files of 4 KiB,
 // 10,000 by default. Every step runs in a child process of its own, whose wall time, CPU time and
-// peak memory are printed. The run's password hash (t = 3, m = 256 MiB) is made once beforehand
+// peak memory are printed. The big file's steps run R times (3 by default), one round after
+// another, each after a sync; the medians are printed, and each ratio to age is taken within a
+// round (the median and the range over the rounds), since the disk's speed drifts. The run's password hash (t = 3, m = 256 MiB) is made once beforehand
 // and shown apart: a real run adds it once, however many files it takes. The goal: strong
 // encryption and decryption of the big file no slower than age + mv, memory flat.
 
@@ -27,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -34,53 +37,57 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const QString Password = QStringLiteral("bench password");
 
+// One step's runs, a run per round.
 struct Step
 {
+    explicit Step(std::string stepName)
+        : name(std::move(stepName))
+    {
+    }
+
     std::string name;
-    double seconds = 0;
-    double cpuSeconds = 0;
-    double peakMiB = 0;
-    bool ok = false;
+    std::vector<ChildRun> runs;
+
+    void add(const ChildRun& run) { runs.push_back(run); }
+    bool ok() const
+    {
+        return !runs.empty() && std::all_of(runs.begin(), runs.end(), [](const ChildRun& run) { return run.ok; });
+    }
+    double medianOf(double ChildRun::*figure) const
+    {
+        std::vector<double> values;
+        for (const ChildRun& run : runs) {
+            values.push_back(run.*figure);
+        }
+        return median(values);
+    }
 };
 
-// Runs work in a child process: its wall time, CPU time and peak memory.
-Step runStep(const std::string& name, const std::function<bool()>& work)
+// The step's time over the reference's, round by round (both ran in the same round): the median and
+// the range.
+struct Ratio
 {
-    Step step;
-    step.name = name;
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        std::perror("fork");
-        return step;
+    double median = 0, least = 0, most = 0;
+};
+
+Ratio ratio(const Step& step, const Step& reference)
+{
+    std::vector<double> values;
+    for (std::size_t round = 0; round < std::min(step.runs.size(), reference.runs.size()); ++round) {
+        values.push_back(step.runs[round].seconds / reference.runs[round].seconds);
     }
-    if (pid == 0) {
-        ::_exit(work() ? 0 : 1);
+    if (values.empty()) {
+        return {};
     }
-    int status = 0;
-    rusage usage = {};
-    while (::wait4(pid, &status, 0, &usage) < 0) {
-        if (errno != EINTR) {
-            std::perror("wait4");
-            return step;
-        }
-    }
-    step.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    step.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    step.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    step.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!step.ok) {
-        std::fprintf(stderr, "%s failed (status %d)\n", name.c_str(), status);
-    }
-    return step;
+    return {median(values), *std::min_element(values.begin(), values.end()),
+            *std::max_element(values.begin(), values.end())};
 }
 
 bool shell(const std::string& command)
@@ -99,12 +106,14 @@ std::string quoted(const std::string& text)
 
 void printRow(const Step& step, std::int64_t bytes, const Step* reference)
 {
-    std::printf("%-34s %8.2f %9.1f %9.2f %10.1f", step.name.c_str(), step.seconds,
-                static_cast<double>(bytes) / 1e6 / step.seconds, step.cpuSeconds, step.peakMiB);
-    if (reference && reference->ok) {
-        std::printf(" %12.2f", step.seconds / reference->seconds);
+    const double seconds = step.medianOf(&ChildRun::seconds);
+    std::printf("%-34s %8.2f %9.1f %9.2f %10.1f", step.name.c_str(), seconds, static_cast<double>(bytes) / 1e6 / seconds,
+                step.medianOf(&ChildRun::cpuSeconds), step.medianOf(&ChildRun::peakMiB));
+    if (reference && reference->ok()) {
+        const Ratio r = ratio(step, *reference);
+        std::printf(" %7.2f (%.2f-%.2f)", r.median, r.least, r.most);
     }
-    std::printf("%s\n", step.ok ? "" : "  FAILED");
+    std::printf("%s\n", step.ok() ? "" : "  FAILED");
 }
 
 QString path(const std::string& text)
@@ -161,14 +170,17 @@ int main(int argc, char** argv)
 {
     std::int64_t size = std::int64_t(1) << 30;
     int fileCount = 10000;
+    int rounds = 3;
     std::string parent = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
             parent = argv[++i];
         } else if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
             fileCount = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::puts("usage: bench_strong [SIZE[K|M|G]] [--files N] [--dir FOLDER]   (default 1G, 10000)");
+            std::puts("usage: bench_strong [SIZE[K|M|G]] [--files N] [--rounds R] [--dir FOLDER]   (default 1G, 10000, 3)");
             return 0;
         } else {
             size = parseSize(argv[i]);
@@ -197,60 +209,73 @@ int main(int argc, char** argv)
     bool allOk = true;
     const auto hashStart = std::chrono::steady_clock::now();
     const std::optional<RunKey> runKey = RunKey::deriveForWriting(Password);
-    Step hash;
-    hash.name = "password hash (t=3, m=" + std::to_string(runKey ? runKey->parameters().memoryKiB / 1024 : 0) + " MiB)";
-    hash.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - hashStart).count();
-    hash.ok = runKey.has_value();
+    const double hashSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - hashStart).count();
+    const std::string hashName =
+        "password hash (t=3, m=" + std::to_string(runKey ? runKey->parameters().memoryKiB / 1024 : 0) + " MiB)";
     RunKeyCache keys(Password);
     if (!runKey || !keys.obtain(runKey->parameters())) {
         std::fputs("bench_strong: the run key cannot be derived\n", stderr);
         return 1;
     }
-    Step strongEnc, strongDec, classicEnc, classicDec, ageEnc, ageDec;
-    allOk &= copyOriginal();
-    strongEnc = runStep("strong encrypt in place", [&] { return strongEncrypt(*runKey, {work}); });
-    strongDec = runStep("strong decrypt in place", [&] { return strongDecrypt(keys, {work}); });
-    allOk &= sameContent(work, original);
-    allOk &= copyOriginal();
-    classicEnc = runStep("classic encrypt in place", [&] { return classic({work}, true); });
-    classicDec = runStep("classic decrypt in place", [&] { return classic({work}, false); });
-    allOk &= sameContent(work, original);
+    std::string identity, recipient;
     if (haveAge) {
-        const std::string identity = folder + "/age-key.txt";
-        const std::string recipient = folder + "/age-recipient.txt";
+        identity = folder + "/age-key.txt";
+        recipient = folder + "/age-recipient.txt";
         allOk &= shell("age-keygen -o " + quoted(identity) + " 2>/dev/null && age-keygen -y " + quoted(identity) +
                        " > " + quoted(recipient));
-        allOk &= copyOriginal();
-        const std::string out = folder + "/work.age";
-        ageEnc = runStep("age -e -R file + mv (no fsync)", [&] {
-            return shell("age -e -R " + quoted(recipient) + " -o " + quoted(out) + " " + quoted(work) + " && mv " +
-                         quoted(out) + " " + quoted(work));
-        });
-        ageDec = runStep("age -d + mv (no fsync)", [&] {
-            return shell("age -d -i " + quoted(identity) + " -o " + quoted(out) + " " + quoted(work) + " && mv " +
-                         quoted(out) + " " + quoted(work));
-        });
-        allOk &= sameContent(work, original);
     } else {
         std::puts("age is not installed: its column is skipped (Debian: apt install age)");
+    }
+    Step strongEnc{"strong encrypt in place"}, strongDec{"strong decrypt in place"};
+    Step classicEnc{"classic encrypt in place"}, classicDec{"classic decrypt in place"};
+    Step ageEnc{"age -e -R file + mv (no fsync)"}, ageDec{"age -d + mv (no fsync)"};
+    // Every step starts with nothing left to write back from the one before (age leaves its whole
+    // output to the cache), so no step pays for another.
+    const auto timed = [&](Step& step, const std::function<bool()>& work) {
+        shell("sync");
+        step.add(runInChild(work, step.name));
+    };
+    for (int round = 0; round < rounds; ++round) {
+        allOk &= copyOriginal();
+        timed(strongEnc, [&] { return strongEncrypt(*runKey, {work}); });
+        timed(strongDec, [&] { return strongDecrypt(keys, {work}); });
+        allOk &= sameContent(work, original);
+        allOk &= copyOriginal();
+        timed(classicEnc, [&] { return classic({work}, true); });
+        timed(classicDec, [&] { return classic({work}, false); });
+        allOk &= sameContent(work, original);
+        if (haveAge) {
+            allOk &= copyOriginal();
+            const std::string out = folder + "/work.age";
+            timed(ageEnc, [&] {
+                return shell("age -e -R " + quoted(recipient) + " -o " + quoted(out) + " " + quoted(work) + " && mv " +
+                             quoted(out) + " " + quoted(work));
+            });
+            timed(ageDec, [&] {
+                return shell("age -d -i " + quoted(identity) + " -o " + quoted(out) + " " + quoted(work) + " && mv " +
+                             quoted(out) + " " + quoted(work));
+            });
+            allOk &= sameContent(work, original);
+        }
     }
     ::unlink(work.c_str());
     ::unlink(original.c_str());
 
-    std::printf("\n%-34s %8s %9s %9s %10s %12s\n", "big file", "seconds", "MB/s", "cpu s", "peak MiB", "x age");
-    std::printf("%-34s %8.2f   (once per run, not in the rows below)\n", hash.name.c_str(), hash.seconds);
+    std::printf("\n%-34s %8s %9s %9s %10s %20s\n", "big file (medians)", "seconds", "MB/s", "cpu s", "peak MiB",
+                "x age (range)");
+    std::printf("%-34s %8.2f   (once per run, not in the rows below)\n", hashName.c_str(), hashSeconds);
     for (const Step* step : {&strongEnc, &strongDec, &classicEnc, &classicDec, &ageEnc, &ageDec}) {
-        if (!step->name.empty()) {
+        if (!step->runs.empty()) {
             printRow(*step, size, haveAge ? (step == &strongDec || step == &classicDec ? &ageDec : &ageEnc) : nullptr);
-            allOk &= step->ok;
+            allOk &= step->ok();
         }
     }
     if (haveAge) {
-        std::printf("strong / age: encrypt %.2f, decrypt %.2f (goal: at most 1.00)\n",
-                    strongEnc.seconds / ageEnc.seconds, strongDec.seconds / ageDec.seconds);
+        std::printf("strong / age over %d round(s), median: encrypt %.2f, decrypt %.2f (goal: at most 1.00)\n", rounds,
+                    ratio(strongEnc, ageEnc).median, ratio(strongDec, ageDec).median);
     }
-    std::printf("strong / classic: encrypt %.2f, decrypt %.2f\n", strongEnc.seconds / classicEnc.seconds,
-                strongDec.seconds / classicDec.seconds);
+    std::printf("strong / classic, median: encrypt %.2f, decrypt %.2f\n", ratio(strongEnc, classicEnc).median,
+                ratio(strongDec, classicDec).median);
 
     // Many small files, one run key.
     if (fileCount > 0) {
@@ -261,23 +286,25 @@ int main(int argc, char** argv)
             files.push_back(small + "/f" + std::to_string(i));
             allOk &= makeFile(files.back(), 4096, static_cast<std::uint64_t>(i) + 2);
         }
-        shell("sync");
-        const Step smallStrongEnc = runStep("strong encrypt, one run", [&] { return strongEncrypt(*runKey, files); });
-        const Step smallStrongDec = runStep("strong decrypt, one run", [&] { return strongDecrypt(keys, files); });
-        const Step smallClassicEnc = runStep("classic encrypt", [&] { return classic(files, true); });
-        const Step smallClassicDec = runStep("classic decrypt", [&] { return classic(files, false); });
+        Step smallStrongEnc{"strong encrypt, one run"}, smallStrongDec{"strong decrypt, one run"};
+        Step smallClassicEnc{"classic encrypt"}, smallClassicDec{"classic decrypt"};
+        timed(smallStrongEnc, [&] { return strongEncrypt(*runKey, files); });
+        timed(smallStrongDec, [&] { return strongDecrypt(keys, files); });
+        timed(smallClassicEnc, [&] { return classic(files, true); });
+        timed(smallClassicDec, [&] { return classic(files, false); });
         std::printf("\n%d files of 4 KiB %19s %9s %9s %10s %12s\n", fileCount, "seconds", "ms/file", "cpu s",
                     "peak MiB", "x classic");
         for (const auto& [step, reference] : {std::pair{&smallStrongEnc, &smallClassicEnc},
                                               std::pair{&smallStrongDec, &smallClassicDec},
                                               std::pair{&smallClassicEnc, &smallClassicEnc},
                                               std::pair{&smallClassicDec, &smallClassicDec}}) {
-            std::printf("%-34s %8.2f %9.3f %9.2f %10.1f %12.2f%s\n", step->name.c_str(), step->seconds,
-                        step->seconds * 1000 / fileCount, step->cpuSeconds, step->peakMiB,
-                        step->seconds / reference->seconds, step->ok ? "" : "  FAILED");
-            allOk &= step->ok;
+            const ChildRun& run = step->runs.front();
+            std::printf("%-34s %8.2f %9.3f %9.2f %10.1f %12.2f%s\n", step->name.c_str(), run.seconds,
+                        run.seconds * 1000 / fileCount, run.cpuSeconds, run.peakMiB,
+                        run.seconds / reference->runs.front().seconds, step->ok() ? "" : "  FAILED");
+            allOk &= step->ok();
         }
-        std::printf("(a real strong run adds one password hash to these: %.2f s)\n", hash.seconds);
+        std::printf("(a real strong run adds one password hash to these: %.2f s)\n", hashSeconds);
     }
     shell("rm -rf " + quoted(folder));
     return allOk ? 0 : 1;

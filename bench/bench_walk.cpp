@@ -8,6 +8,7 @@
 #include "common/errorreporter.h"
 #include "common/yielder.h"
 #include "intake/addfolder.h"
+#include "benchfiles.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -89,12 +90,6 @@ size_t runCollect(const QString& root, const QString& pattern, CountingReporter&
 {
     NoOpYielder yielder;
     return size_t(AddFolder::CollectFolderFiles(root, pattern, yielder, reporter).size());
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

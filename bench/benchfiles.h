@@ -72,29 +72,11 @@ struct ChildRun
     bool ok = false;
 };
 
-inline ChildRun runProgram(const std::vector<std::string>& arguments, const std::string& shownName)
+// Waits for a child started at start: its wall time, CPU time and peak memory, and whether it
+// exited with 0.
+inline ChildRun waitForChild(pid_t pid, std::chrono::steady_clock::time_point start, const std::string& shownName)
 {
     ChildRun run;
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        std::perror("fork");
-        return run;
-    }
-    if (pid == 0) {
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            ::dup2(devnull, STDOUT_FILENO);
-        }
-        ::execvp(argv[0], argv.data());
-        std::perror(argv[0]);
-        ::_exit(127);
-    }
     int status = 0;
     rusage usage = {};
     while (::wait4(pid, &status, 0, &usage) < 0) {
@@ -112,4 +94,57 @@ inline ChildRun runProgram(const std::vector<std::string>& arguments, const std:
         std::fprintf(stderr, "%s failed (status %d)\n", shownName.c_str(), status);
     }
     return run;
+}
+
+inline ChildRun runProgram(const std::vector<std::string>& arguments, const std::string& shownName)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        std::perror("fork");
+        return {};
+    }
+    if (pid == 0) {
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            ::dup2(devnull, STDOUT_FILENO);
+        }
+        ::execvp(argv[0], argv.data());
+        std::perror(argv[0]);
+        ::_exit(127);
+    }
+    return waitForChild(pid, start, shownName);
+}
+
+// Runs work in a child process of its own (so that its peak memory is its own): as runProgram.
+template <typename Work>
+ChildRun runInChild(Work&& work, const std::string& shownName)
+{
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        std::perror("fork");
+        return {};
+    }
+    if (pid == 0) {
+        ::_exit(work() ? 0 : 1);
+    }
+    return waitForChild(pid, start, shownName);
+}
+
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+inline double median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
