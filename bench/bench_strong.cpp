@@ -2,7 +2,8 @@
 // file cipher, against the classic file cipher and against age (Debian's age, with a recipient
 // key file so that no password prompt is needed) followed by mv, which is how age replaces a file
 // in place. age does not sync its output; the strong and classic ciphers sync every file they
-// complete. Then many small files under one run key (one password hash for the whole run).
+// complete. A durable copy of the file in place without any cipher (dd with direct writes and
+// fsync, then mv) shows what the disk alone costs. Decryptions start from a file out of the cache. Then many small files under one run key (one password hash for the whole run).
 //
 //     bench_strong [SIZE] [--files N] [--rounds R] [--dir FOLDER]
 //
@@ -159,6 +160,18 @@ bool classic(const std::vector<std::string>& files, bool encrypting)
     return true;
 }
 
+// Drops the file's pages from the cache (it was synced before).
+bool evictFromCache(const std::string& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool done = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return done;
+}
+
 bool sameContent(const std::string& a, const std::string& b)
 {
     return shell("cmp -s " + quoted(a) + " " + quoted(b));
@@ -229,21 +242,35 @@ int main(int argc, char** argv)
     Step strongEnc{"strong encrypt in place"}, strongDec{"strong decrypt in place"};
     Step classicEnc{"classic encrypt in place"}, classicDec{"classic decrypt in place"};
     Step ageEnc{"age -e -R file + mv (no fsync)"}, ageDec{"age -d + mv (no fsync)"};
+    Step durableCopy{"durable copy: dd direct+fsync, mv"};
     // Every step starts with nothing left to write back from the one before (age leaves its whole
-    // output to the cache), so no step pays for another.
-    const auto timed = [&](Step& step, const std::function<bool()>& work) {
+    // output to the cache), so no step pays for another. A decryption starts from a file that is not
+    // in the cache, as a file encrypted some time ago would be: otherwise whoever wrote through the
+    // cache (age, the classic cipher) would read it back from memory, and the strong cipher, whose
+    // writes bypass the cache, from the disk.
+    enum class Input { AsLeft, Cold };
+    const auto timed = [&](Step& step, const std::function<bool()>& job, Input input = Input::AsLeft) {
         shell("sync");
-        step.add(runInChild(work, step.name));
+        if (input == Input::Cold) {
+            allOk &= evictFromCache(work);
+        }
+        step.add(runInChild(job, step.name));
     };
     for (int round = 0; round < rounds; ++round) {
         allOk &= copyOriginal();
         timed(strongEnc, [&] { return strongEncrypt(*runKey, {work}); });
-        timed(strongDec, [&] { return strongDecrypt(keys, {work}); });
+        timed(strongDec, [&] { return strongDecrypt(keys, {work}); }, Input::Cold);
         allOk &= sameContent(work, original);
         allOk &= copyOriginal();
         timed(classicEnc, [&] { return classic({work}, true); });
-        timed(classicDec, [&] { return classic({work}, false); });
+        timed(classicDec, [&] { return classic({work}, false); }, Input::Cold);
         allOk &= sameContent(work, original);
+        // No cipher at all: what replacing the file durably costs here by itself.
+        timed(durableCopy, [&] {
+            const std::string out = folder + "/work.copy";
+            return shell("dd if=" + quoted(work) + " of=" + quoted(out) + " bs=1M oflag=direct conv=fsync status=none && mv " +
+                         quoted(out) + " " + quoted(work));
+        });
         if (haveAge) {
             allOk &= copyOriginal();
             const std::string out = folder + "/work.age";
@@ -251,10 +278,13 @@ int main(int argc, char** argv)
                 return shell("age -e -R " + quoted(recipient) + " -o " + quoted(out) + " " + quoted(work) + " && mv " +
                              quoted(out) + " " + quoted(work));
             });
-            timed(ageDec, [&] {
-                return shell("age -d -i " + quoted(identity) + " -o " + quoted(out) + " " + quoted(work) + " && mv " +
-                             quoted(out) + " " + quoted(work));
-            });
+            timed(
+                ageDec,
+                [&] {
+                    return shell("age -d -i " + quoted(identity) + " -o " + quoted(out) + " " + quoted(work) + " && mv " +
+                                 quoted(out) + " " + quoted(work));
+                },
+                Input::Cold);
             allOk &= sameContent(work, original);
         }
     }
@@ -264,7 +294,7 @@ int main(int argc, char** argv)
     std::printf("\n%-34s %8s %9s %9s %10s %20s\n", "big file (medians)", "seconds", "MB/s", "cpu s", "peak MiB",
                 "x age (range)");
     std::printf("%-34s %8.2f   (once per run, not in the rows below)\n", hashName.c_str(), hashSeconds);
-    for (const Step* step : {&strongEnc, &strongDec, &classicEnc, &classicDec, &ageEnc, &ageDec}) {
+    for (const Step* step : {&strongEnc, &strongDec, &classicEnc, &classicDec, &durableCopy, &ageEnc, &ageDec}) {
         if (!step->runs.empty()) {
             printRow(*step, size, haveAge ? (step == &strongDec || step == &classicDec ? &ageDec : &ageEnc) : nullptr);
             allOk &= step->ok();
@@ -276,6 +306,12 @@ int main(int argc, char** argv)
     }
     std::printf("strong / classic, median: encrypt %.2f, decrypt %.2f\n", ratio(strongEnc, classicEnc).median,
                 ratio(strongDec, classicDec).median);
+    std::printf("strong / durable copy, median: encrypt %.2f, decrypt %.2f", ratio(strongEnc, durableCopy).median,
+                ratio(strongDec, durableCopy).median);
+    if (haveAge) {
+        std::printf("; durable copy / age -e: %.2f", ratio(durableCopy, ageEnc).median);
+    }
+    std::puts("");
 
     // Many small files, one run key.
     if (fileCount > 0) {
