@@ -434,8 +434,8 @@ bool BatchRun::isStrongRow(const QString& path) const
 {
     try {
         if (m_source.encryptSelected()) {
-            // A strong file is refused there as already encrypted, also in a classic run.
-            return m_strongRun || StrongFileCipher::isStrongFile(path);
+            // The classic cipher refuses a strong file as already encrypted on its own.
+            return m_strongRun;
         }
         return m_source.decryptSelected() && StrongFileCipher::isStrongFile(path);
     } catch (...) {

@@ -36,11 +36,6 @@ constexpr std::array<unsigned char, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES
 
 } // namespace
 
-bool StrongHeader::startsWithMagic(std::span<const unsigned char> bytes)
-{
-    return bytes.size() >= MagicSize && std::equal(Magic.begin(), Magic.end(), bytes.begin());
-}
-
 std::optional<StrongHeader> StrongHeader::parse(std::span<const unsigned char> bytes, Problem& problem)
 {
     if (!startsWithMagic(bytes)) {

@@ -3,6 +3,7 @@
 #include "crypto/secretbytes.h"
 #include "crypto/strongmetadata.h"
 #include "crypto/strongparameters.h"
+#include "engine/strongmagic.h"
 
 #include <array>
 #include <cstddef>
@@ -32,8 +33,8 @@ class StrongHeader
 {
 public:
     static constexpr std::size_t Size = 412;
-    static constexpr std::size_t MagicSize = 8;
-    static constexpr std::array<unsigned char, MagicSize> Magic = {0x89, 0x51, 0x52, 0x58, 0x0D, 0x0A, 0x1A, 0x0A};
+    static constexpr std::size_t MagicSize = StrongMagic::Size;
+    static constexpr std::array<unsigned char, MagicSize> Magic = StrongMagic::Bytes;
     static constexpr unsigned char Version = 1;
     static constexpr unsigned char KeyDerivationArgon2id = 1;
 
@@ -52,7 +53,7 @@ public:
     };
 
     // True when the bytes begin with the magic.
-    static bool startsWithMagic(std::span<const unsigned char> bytes);
+    static bool startsWithMagic(std::span<const unsigned char> bytes) { return StrongMagic::startsWith(bytes); }
 
     // Checks what needs no key: size, magic, version, key derivation, reserved bytes, t and m.
     static std::optional<StrongHeader> parse(std::span<const unsigned char> bytes, Problem& problem);

@@ -10,6 +10,7 @@
 #include "engine/modcrypt.h"
 #include "engine/pendingreplacement.h"
 #include "engine/sourcefile.h"
+#include "engine/strongmagic.h"
 
 #include <QMetaMethod>
 
@@ -200,15 +201,18 @@ CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QStrin
         return CipherResult::failed(FileFailure::Empty);
     }
     if (size >= 3) {
-        char signature[3];
-        const qint64 got = file.readAt(0, signature, 3);
+        // Either format's start: a strong file is not encrypted a second time either.
+        unsigned char start[StrongMagic::Size] = {};
+        const qint64 want = std::min<qint64>(size, static_cast<qint64>(sizeof start));
+        const qint64 got = file.readAt(0, start, want);
         if (got < 0) {
             return CipherResult::failed(file.failure());
         }
-        if (got != 3) {
+        if (got != want) {
             return CipherResult::failed(FileFailure::Changed);
         }
-        if (startsWithSignature(signature)) {
+        if (startsWithSignature(reinterpret_cast<const char*>(start)) ||
+            StrongMagic::startsWith({start, static_cast<std::size_t>(got)})) {
             return CipherResult::of(CipherOutcome::AlreadyEncrypted);
         }
     }

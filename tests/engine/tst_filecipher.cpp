@@ -462,6 +462,10 @@ void TestFileCipher::encryptRefusals_data()
     QTest::newRow("begins with ENC") << QByteArray("ENCODED text") << SecretKey << false << already;
     QTest::newRow("just ENC") << QByteArray("ENC") << SecretKey << false << already;
     QTest::newRow("ENC checked before an empty key") << QByteArray("ENC1_x") << QString() << false << already;
+    const QByteArray strongMagic("\x89QRX\r\n\x1a\n", 8);
+    QTest::newRow("a strong file") << strongMagic + QByteArray(500, 'x') << SecretKey << false << already;
+    QTest::newRow("just the strong magic") << strongMagic << SecretKey << false << already;
+    QTest::newRow("the strong magic cut short is plain") << strongMagic.left(7) << SecretKey << true << QString();
     QTest::newRow("lower-case enc is plain") << QByteArray("encoded") << SecretKey << true << QString();
     QTest::newRow("one byte") << QByteArray("E") << SecretKey << true << QString();
     QTest::newRow("two bytes") << QByteArray("EN") << SecretKey << true << QString();
