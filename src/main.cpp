@@ -3,6 +3,7 @@
 #include "common/settingsstore.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QTimer>
 
 #include <sys/prctl.h>
@@ -13,6 +14,17 @@ int main(int argc, char* argv[])
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorrix"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORRIX_VERSION));
+
+    // --help and --version print and leave before any window; an unknown option is refused the
+    // same way. "--" ends the options, for a file whose name begins with "-".
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Encrypts and decrypts a list of files in place under one password."));
+    options.addHelpOption();
+    options.addVersionOption();
+    options.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Files and folders to put on the list."),
+                                  QStringLiteral("[FILE|FOLDER...]"));
+    options.process(app);
 
     QtDialogService dialogs;
     NativeSettingsStore settings;
@@ -21,10 +33,7 @@ int main(int argc, char* argv[])
     window.show();
     // Files and folders given as arguments (a file manager's "Open with") are added as a drop
     // would add them, once the window is up. Each launch opens a window of its own.
-    QStringList paths = QCoreApplication::arguments().mid(1);
-    if (!paths.isEmpty() && paths.front() == u"--") {
-        paths.removeFirst();
-    }
+    const QStringList paths = options.positionalArguments();
     QTimer::singleShot(0, &window, [&window, paths] { window.addArguments(paths); });
     return app.exec();
 }

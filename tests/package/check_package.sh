@@ -85,6 +85,14 @@ for gz in usr/share/doc/quorrix/changelog.Debian.gz usr/share/man/man1/quorrix.1
 done
 # The packed program runs through its link on the PATH (it finds its folder through the link).
 "$root/usr/bin/quorrix-cli" --help >/dev/null || fail "the packed quorrix-cli does not run"
+# The window's program answers --version and --help without opening a window, and refuses an
+# unknown option (nothing would be put on a list).
+window() { QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" timeout 30 "$root/usr/bin/quorrix" "$@" 2>&1; }
+[ "$(window --version)" = "Quorrix $version" ] || fail "quorrix --version does not say Quorrix $version"
+window --help | grep -q '^Usage: .*quorrix \[options\] \[FILE|FOLDER...\]' || fail "quorrix --help has no usage line"
+if window --no-such-option >/dev/null; then
+    fail "quorrix takes an unknown option"
+fi
 bash -n "$root/usr/share/bash-completion/completions/quorrix-cli" || fail "completion does not parse"
 
 echo "== bash completion"
