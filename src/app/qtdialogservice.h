@@ -9,7 +9,7 @@ class QWidget;
 
 // The dialog service of the real window: Qt message boxes, input box, file and folder choosers,
 // the desktop's file browser and web browser, the pointer position and the random draw.
-class QtDialogService final : public DialogService
+class QtDialogService : public DialogService
 {
 public:
     QtDialogService();

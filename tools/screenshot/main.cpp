@@ -15,6 +15,19 @@
 
 #include <cstdio>
 
+namespace {
+
+// The real dialogs, except that the start-up never draws the occasional visit to the home page:
+// under Xvfb there is no browser, and the message saying so would wait for a click that never
+// comes.
+class ScreenshotDialogs : public QtDialogService
+{
+public:
+    double randomDraw() override { return 0.5; }
+};
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -24,7 +37,7 @@ int main(int argc, char* argv[])
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
 
-    QtDialogService dialogs;
+    ScreenshotDialogs dialogs;
     MemorySettingsStore settings;
     settings.WriteSetting(SettingsStore::Snapshot, QStringLiteral("-"));
     const QString programFolder = QCoreApplication::applicationDirPath();
