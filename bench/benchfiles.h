@@ -62,8 +62,8 @@ inline std::int64_t parseSize(const char* text)
     return static_cast<std::int64_t>(value * static_cast<double>(unit));
 }
 
-// A program run to its end with its standard output thrown away: the child's wall time, CPU time
-// (user + system) and peak memory, and whether it exited with 0.
+// A child process run to its end: its wall time, CPU time (user + system) and peak memory, and
+// whether it exited with 0.
 struct ChildRun
 {
     double seconds = 0;
@@ -96,32 +96,8 @@ inline ChildRun waitForChild(pid_t pid, std::chrono::steady_clock::time_point st
     return run;
 }
 
-inline ChildRun runProgram(const std::vector<std::string>& arguments, const std::string& shownName)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        std::perror("fork");
-        return {};
-    }
-    if (pid == 0) {
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            ::dup2(devnull, STDOUT_FILENO);
-        }
-        ::execvp(argv[0], argv.data());
-        std::perror(argv[0]);
-        ::_exit(127);
-    }
-    return waitForChild(pid, start, shownName);
-}
-
-// Runs work in a child process of its own (so that its peak memory is its own): as runProgram.
+// Runs work in a child process of its own (so that its peak memory is its own); the child exits
+// with 0 when work answers true.
 template <typename Work>
 ChildRun runInChild(Work&& work, const std::string& shownName)
 {
@@ -136,6 +112,28 @@ ChildRun runInChild(Work&& work, const std::string& shownName)
         ::_exit(work() ? 0 : 1);
     }
     return waitForChild(pid, start, shownName);
+}
+
+// Runs a program (found on the PATH when the name has no "/") with its standard output thrown away.
+inline ChildRun runProgram(const std::vector<std::string>& arguments, const std::string& shownName)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    return runInChild(
+        [&argv] {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            if (devnull >= 0) {
+                ::dup2(devnull, STDOUT_FILENO);
+            }
+            ::execvp(argv[0], argv.data());
+            std::perror(argv[0]);
+            ::_exit(127);
+            return false;
+        },
+        shownName);
 }
 
 // The middle value (the mean of the two middle ones for an even count); 0 for none.
