@@ -89,7 +89,8 @@ done
 # unknown option (nothing would be put on a list).
 window() { QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" timeout 30 "$root/usr/bin/quorrix" "$@" 2>&1; }
 [ "$(window --version)" = "Quorrix $version" ] || fail "quorrix --version does not say Quorrix $version"
-window --help | grep -q '^Usage: .*quorrix \[options\] \[FILE|FOLDER...\]' || fail "quorrix --help has no usage line"
+help=$(window --help) || fail "quorrix --help fails"
+grep -q '^Usage: .*quorrix \[options\] \[FILE|FOLDER...\]' <<<"$help" || fail "quorrix --help has no usage line"
 if window --no-such-option >/dev/null; then
     fail "quorrix takes an unknown option"
 fi
