@@ -465,15 +465,12 @@ StrongRowWork& BatchRun::strongWork()
 BatchRun::RowResult BatchRun::workOnStrongRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome)
 {
     StrongRowWork::Result result{StrongRowWork::Kind::Failed, QString(), path};
-    QString doneText;
     QString failedText;
     if (proc.test(130, [&] { return m_source.encryptSelected(); })) {
-        doneText = DoneEncrypting;
         failedText = EncryptFailed;
         m_strongStage = RowProgress::Stage::Encrypting;
         proc.step(134, [&] { result = strongWork().encrypt(path, m_source.nameOptionSelected()); });
     } else if (proc.test(146, [&] { return m_source.decryptSelected(); })) {
-        doneText = DoneDecrypting;
         failedText = DecryptFailed;
         m_strongStage = RowProgress::Stage::Decrypting;
         proc.step(148, [&] { result = strongWork().decrypt(path); });
@@ -481,18 +478,13 @@ BatchRun::RowResult BatchRun::workOnStrongRow(GuardedProcedure& proc, const QStr
         return RowResult::Next;
     }
 
-    const QString failedPrefix = failedText + QStringLiteral(": ");
     switch (result.kind) {
     case StrongRowWork::Kind::Cancelled:
         return RowResult::Stop;
     case StrongRowWork::Kind::Done:
+        outcome.kind = result.nameKept ? RowOutcome::Kind::NameKept : RowOutcome::Kind::Done;
         outcome.status = result.status;
-        if (result.status.startsWith(doneText + QStringLiteral(" Name kept"))) {
-            outcome.kind = RowOutcome::Kind::NameKept;
-            outcome.detail = result.status.mid(doneText.size()).trimmed();
-        } else {
-            outcome.kind = RowOutcome::Kind::Done;
-        }
+        outcome.detail = result.detail;
         if (result.path != path) {
             outcome.newPath = result.path;
         }
@@ -504,9 +496,7 @@ BatchRun::RowResult BatchRun::workOnStrongRow(GuardedProcedure& proc, const QStr
     case StrongRowWork::Kind::Failed:
         outcome.kind = RowOutcome::Kind::Failed;
         outcome.status = result.status.isEmpty() ? failedText : result.status;
-        if (outcome.status.startsWith(failedPrefix)) {
-            outcome.detail = outcome.status.mid(failedPrefix.size());
-        }
+        outcome.detail = result.detail;
         break;
     }
     return RowResult::Next;

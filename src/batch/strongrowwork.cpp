@@ -28,28 +28,34 @@ QByteArray strongMagic()
                       static_cast<qsizetype>(StrongHeader::Magic.size()));
 }
 
-StrongRowWork::Kind kindOf(const StrongResult& result)
+using Result = StrongRowWork::Result;
+using Kind = StrongRowWork::Kind;
+
+// A failure: the usual failure text, then what went wrong when that is known.
+Result failedWith(const QString& failureText, const QString& reason, const QString& path)
 {
-    switch (result.outcome) {
-    case StrongResult::Outcome::Ok:
-        return StrongRowWork::Kind::Done;
-    case StrongResult::Outcome::Failed:
-        return StrongRowWork::Kind::Failed;
-    case StrongResult::Outcome::Cancelled:
-        return StrongRowWork::Kind::Cancelled;
-    default:
-        return StrongRowWork::Kind::Refused;
-    }
+    return {Kind::Failed, reason.isEmpty() ? failureText : failureText + QStringLiteral(": ") + reason, path, false,
+            reason};
 }
 
-// The status of a file the cipher did not finish: the refusals speak for themselves, failures
-// say what went wrong after the usual failure text.
-QString statusOf(const StrongResult& result, const QString& failureText)
+// A row done whose file keeps the name it has; the note (" Name kept: ...") follows the done text.
+Result doneNameKept(const QString& doneText, const QString& note, const QString& path)
 {
-    if (result.outcome == StrongResult::Outcome::Failed) {
-        return result.reason.isEmpty() ? failureText : failureText + QStringLiteral(": ") + result.reason;
+    return {Kind::Done, doneText + note, path, true, note.trimmed()};
+}
+
+// A file the cipher did not finish: the refusals speak for themselves, failures say what went
+// wrong after the usual failure text.
+Result unfinished(const StrongResult& result, const QString& failureText, const QString& path)
+{
+    switch (result.outcome) {
+    case StrongResult::Outcome::Failed:
+        return failedWith(failureText, result.reason, path);
+    case StrongResult::Outcome::Cancelled:
+        return {Kind::Cancelled, result.message(), path};
+    default:
+        return {Kind::Refused, result.message(), path};
     }
-    return result.message();
 }
 
 QString describe(const std::exception_ptr& error)
@@ -133,11 +139,11 @@ StrongRowWork::Result StrongRowWork::encrypt(const QString& path, bool hideName)
         if (cancelled) {
             return {Kind::Cancelled, QString(), path};
         }
-        return {Kind::Failed, failure.isEmpty() ? encryptFailed : encryptFailed + QStringLiteral(": ") + failure, path};
+        return failedWith(encryptFailed, failure, path);
     }
     const StrongResult result = m_cipher->encrypt(path, path, *m_writingKey, PathText::GetFileName(path), hideName);
     if (!result.ok()) {
-        return {kindOf(result), statusOf(result, encryptFailed), path};
+        return unfinished(result, encryptFailed, path);
     }
     if (!hideName) {
         return {Kind::Done, BatchRun::DoneEncrypting, path};
@@ -156,10 +162,10 @@ StrongRowWork::Result StrongRowWork::renameHidden(const QString& path, const QSt
             }
         } catch (...) {
             // The content is encrypted; only the name could not be hidden.
-            return {Kind::Done, doneText + QStringLiteral(" Name kept: ") + describe(std::current_exception()), path};
+            return doneNameKept(doneText, QStringLiteral(" Name kept: ") + describe(std::current_exception()), path);
         }
     }
-    return {Kind::Done, doneText + BatchRun::NameTaken, path};
+    return doneNameKept(doneText, BatchRun::NameTaken, path);
 }
 
 StrongRowWork::Result StrongRowWork::decrypt(const QString& path)
@@ -167,7 +173,7 @@ StrongRowWork::Result StrongRowWork::decrypt(const QString& path)
     const QString decryptFailed = BatchRun::DecryptFailed;
     StrongResult result = m_cipher->readParameters(path);
     if (!result.ok()) {
-        return {kindOf(result), statusOf(result, decryptFailed), path};
+        return unfinished(result, decryptFailed, path);
     }
     const StrongParameters parameters = *result.parameters;
     if (!m_cache->find(parameters)) {
@@ -182,15 +188,14 @@ StrongRowWork::Result StrongRowWork::decrypt(const QString& path)
             return {Kind::Cancelled, QString(), path};
         }
         if (!*derived) {
-            return {Kind::Failed, failure.isEmpty() ? decryptFailed : decryptFailed + QStringLiteral(": ") + failure,
-                    path};
+            return failedWith(decryptFailed, failure, path);
         }
     }
 
     // Everything is checked before anything is written: the password, the metadata, the name.
     result = m_cipher->inspect(path, *m_cache);
     if (!result.ok()) {
-        return {kindOf(result), statusOf(result, decryptFailed), path};
+        return unfinished(result, decryptFailed, path);
     }
     const StrongMetadata metadata = *result.metadata;
     const QString restoredPath = PathText::GetFilePath(path) + metadata.name;
@@ -200,16 +205,16 @@ StrongRowWork::Result StrongRowWork::decrypt(const QString& path)
     if (!restore || nameTaken || !before) {
         result = m_cipher->decrypt(path, path, *m_cache);
         if (!result.ok()) {
-            return {kindOf(result), statusOf(result, decryptFailed), path};
+            return unfinished(result, decryptFailed, path);
         }
-        return {Kind::Done, nameTaken ? BatchRun::DoneDecrypting + BatchRun::NameTaken : BatchRun::DoneDecrypting,
-                path};
+        return nameTaken ? doneNameKept(BatchRun::DoneDecrypting, BatchRun::NameTaken, path)
+                         : Result{Kind::Done, BatchRun::DoneDecrypting, path};
     }
     // The plain file appears under the restored name (never replacing anything) before the
     // encrypted one goes, so a kill in between leaves both.
     result = m_cipher->decrypt(path, restoredPath, *m_cache);
     if (!result.ok()) {
-        return {kindOf(result), statusOf(result, decryptFailed), path};
+        return unfinished(result, decryptFailed, path);
     }
     try {
         BatchFiles::removeDecryptedSource(path, *before);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class RunKey;
 class RunKeyCache;
@@ -34,10 +35,25 @@ public:
 
     struct Result
     {
+        Result(Kind resultKind, QString resultStatus, QString resultPath, bool keptName = false,
+               QString resultDetail = QString())
+            : kind(resultKind)
+            , status(std::move(resultStatus))
+            , path(std::move(resultPath))
+            , nameKept(keptName)
+            , detail(std::move(resultDetail))
+        {
+        }
+
         Kind kind = Kind::Done;
         QString status;
         // The file's path after the row (differs after a rename).
         QString path;
+        // Done, and the file keeps the name it had (the status says why).
+        bool nameKept = false;
+        // Why the name was kept, or for a failure the system's reason: the status without the
+        // done or failure text before it. Empty otherwise.
+        QString detail;
     };
 
     // Progress of the file in hand: plain bytes done of its size.

@@ -137,6 +137,8 @@ void TestStrongRowWork::takenRestoredNameKeepsTheHiddenOne()
     StrongRowWork work(QStringLiteral("pw"), yielder, nullptr);
     const StrongRowWork::Result result = work.decrypt(hidden);
     QCOMPARE(result.status, BatchRun::DoneDecrypting + BatchRun::NameTaken);
+    QVERIFY(result.nameKept);
+    QCOMPARE(result.detail, BatchRun::NameTaken.trimmed());
     QCOMPARE(result.path, hidden);
     QCOMPARE(readAll(hidden), QByteArray("old notes"));
     QCOMPARE(readAll(original), QByteArray("new notes, the only copy"));
