@@ -351,7 +351,9 @@ BatchRun::NamePlan BatchRun::planName(GuardedProcedure& proc, const QString& pat
             plan.goOn = yieldBeforeRename();
         });
         plan.line = 170;
-    } else if (proc.test(172, [&] { return m_source.nameOptionSelected(); })) {
+    } else if (proc.test(172, [&] { return m_source.encryptSelected() && m_source.nameOptionSelected(); })) {
+        // Only an encryption hides a name: a decryption that gave a plain file an encrypted-looking
+        // name would make an unprotected file look protected.
         proc.step(174, [&] {
             const std::optional<QString> hex = HiddenName::hide(PathText::GetFileName(path));
             if (!hex) {

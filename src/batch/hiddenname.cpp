@@ -24,9 +24,10 @@ std::optional<QString> restore(const QString& firstPart)
     if (!isPlainFileName(name)) {
         return std::nullopt;
     }
-    // Only a part that hiding the decoded name gives back exactly was made here: the decoding reads
-    // any hex leniently, so a user's "2023_enc" would otherwise decode to some other name ("2").
-    if (TextCipher::encrypt(name) != firstPart) {
+    // Only a part that hiding the decoded name gives back was made here: the decoding reads any hex
+    // leniently, so a user's "2023_enc" would otherwise decode to some other name ("2"). The digits'
+    // case does not count: copy tools and case-folding file systems turn "DBA5" into "dba5".
+    if (QString::compare(TextCipher::encrypt(name), firstPart, Qt::CaseInsensitive) != 0) {
         return std::nullopt;
     }
     return name;

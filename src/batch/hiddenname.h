@@ -21,8 +21,9 @@ inline const QString AppendedSuffix = QStringLiteral("_enc");
 // character outside the code page, or the text cipher's quirks for codes 0 and 255).
 std::optional<QString> hide(const QString& fileName);
 
-// The name that the first part of a hidden name stands for, or nothing when the part is not exactly
-// the hex form hide() makes of that name, or does not decode to a plain file name.
+// The name that the first part of a hidden name stands for, or nothing when the part is not the hex
+// form hide() makes of that name (in either case of the hex digits), or does not decode to a plain
+// file name.
 std::optional<QString> restore(const QString& firstPart);
 
 // Even length of at least 2, made only of hexadecimal digits (either case) and spaces.

@@ -44,6 +44,9 @@ private slots:
     void namesThatCannotRoundTripAreKept();
     void craftedHiddenNamesAreNotRestored_data();
     void craftedHiddenNamesAreNotRestored();
+    void hiddenNamesAreRestoredInEitherCase_data();
+    void hiddenNamesAreRestoredInEitherCase();
+    void decryptingNeverHidesAName();
 };
 
 void TestBatchNames::refusedDecryptionRenamesAndDeletesNothing_data()
@@ -360,7 +363,6 @@ void TestBatchNames::craftedHiddenNamesAreNotRestored_data()
     // Hex forms that decode leniently to a plain name, but not ones this program makes.
     QTest::newRow("2023_enc, decrypting") << QStringLiteral("2023_enc") << false;
     QTest::newRow("2023_enc, encrypting") << QStringLiteral("2023_enc") << true;
-    QTest::newRow("lower-case hex") << hiddenNameOf(QStringLiteral("report.txt")).toLower() << false;
 }
 
 void TestBatchNames::craftedHiddenNamesAreNotRestored()
@@ -402,6 +404,65 @@ void TestBatchNames::craftedHiddenNamesAreNotRestored()
         QCOMPARE(readAll(folder + u'/' + decoded), QByteArray("keep"));
     }
     QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatchNames::hiddenNamesAreRestoredInEitherCase_data()
+{
+    QTest::addColumn<QString>("hidden");
+    const QString made = hiddenNameOf(QStringLiteral("report.txt"));
+    QTest::newRow("as made") << made;
+    // A copy tool or a case-folding file system may have lowered the hex digits.
+    QTest::newRow("lower-case hex") << made.section(u'_', 0, 0).toLower() + QStringLiteral("_enc");
+    const QString hex = made.section(u'_', 0, 0);
+    const qsizetype half = hex.size() / 2;
+    QTest::newRow("mixed case") << hex.left(half) + hex.mid(half).toLower() + QStringLiteral("_enc");
+}
+
+void TestBatchNames::hiddenNamesAreRestoredInEitherCase()
+{
+    QFETCH(QString, hidden);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(hidden);
+    const QByteArray plain = sampleBytes(700, 3);
+    writeAll(path, plain);
+    encryptWith(path, QStringLiteral("s3cret"));
+
+    Harness h;
+    h.list.add(path);
+    h.list.setMode(false);
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(h.list.statuses(), QStringList{BatchRun::DoneDecrypting});
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.txt")});
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("report.txt"))), plain);
+}
+
+void TestBatchNames::decryptingNeverHidesAName()
+{
+    // With the name option still chosen, a decryption leaves plain names as they are: a plain file
+    // under an encrypted-looking name would look protected. Hidden names are still restored.
+    QTemporaryDir dir;
+    const QString encrypted = dir.filePath(QStringLiteral("cp.txt"));
+    const QString plainFile = dir.filePath(QStringLiteral("plain.txt"));
+    const QString hidden = dir.filePath(hiddenNameOf(QStringLiteral("back.txt")));
+    for (const QString& path : {encrypted, hidden}) {
+        writeAll(path, "content");
+        encryptWith(path, QStringLiteral("s3cret"));
+    }
+    writeAll(plainFile, "never encrypted");
+
+    Harness h;
+    for (const QString& path : {encrypted, plainFile, hidden}) {
+        h.list.add(path);
+    }
+    h.list.setMode(false);
+    h.list.nameOption = true;
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(h.list.statuses(), QStringList({BatchRun::DoneDecrypting, CipherResult::NotEncryptedMessage,
+                                             BatchRun::DoneDecrypting}));
+    QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("back.txt"), QStringLiteral("cp.txt"),
+                                               QStringLiteral("plain.txt")}));
+    QCOMPARE(readAll(encrypted), QByteArray("content"));
+    QCOMPARE(readAll(plainFile), QByteArray("never encrypted"));
 }
 
 QTEST_GUILESS_MAIN(TestBatchNames)
