@@ -109,7 +109,7 @@ BatchRun::Outcome BatchRun::start()
     // Rows added during the run come after this count and are not part of it.
     int count = 0;
     proc.step(108, [&] { count = m_source.rowCount(); });
-    m_group = std::make_unique<CommitGroup>(m_groupBudget);
+    m_group = std::make_unique<CommitGroup>(m_groupBudget, m_fileSystemSync);
     for (int row = 0; row < count; ++row) {
         if (processRow(proc, row, keyText) == RowResult::Stop) {
             // The files the group holds are complete: they take their names, as the outcomes say.

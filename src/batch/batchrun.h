@@ -111,6 +111,8 @@ public:
 
     // The budget of a group of small files, for the runs that start after this.
     void setGroupBudget(const CommitGroup::Budget& budget) { m_groupBudget = budget; }
+    // How the groups' files are made durable, for the runs that start after this.
+    void setFileSystemSync(FileSystemSync sync) { m_fileSystemSync = std::move(sync); }
 
     // Progress x 100 / ProgressMax to the nearest whole number, halves to the even neighbour.
     static qint64 percentOf(qint64 progress, qint64 progressMax);
@@ -201,6 +203,7 @@ private:
     bool m_running = false;
     bool m_busyHeld = false;
     CommitGroup::Budget m_groupBudget;
+    FileSystemSync m_fileSystemSync;
     // The group of the run in hand.
     std::unique_ptr<CommitGroup> m_group;
     // The row in hand waits in the group: its outcome is reported at the commit.

@@ -11,8 +11,9 @@
 #include <thread>
 #include <utility>
 
-CommitGroup::CommitGroup(Budget budget)
+CommitGroup::CommitGroup(Budget budget, FileSystemSync sync)
     : m_budget(budget)
+    , m_sync(std::move(sync))
 {
     // Each waiting file holds two descriptors (its source and its temporary file): a group keeps
     // to a quarter of what the process may open, whatever the budget says.
@@ -76,9 +77,9 @@ bool CommitGroup::commit(Yielder& yielder, const std::function<void(const RowOut
     bool goOn = true;
     if (!contents.empty()) {
         // The wait for the disk can be long for a group of big files: the window keeps answering.
-        const auto settle = [&contents] {
+        const auto settle = [&contents, &sync = m_sync] {
             try {
-                PendingReplacement::settleAll(contents);
+                PendingReplacement::settleAll(contents, sync);
             } catch (...) {
                 // A file not settled fails at its completion, and is left as it was.
             }

@@ -2,6 +2,7 @@
 
 #include "batch/batchfiles.h"
 #include "batch/batchsink.h"
+#include "engine/filesystemsync.h"
 
 #include <QtGlobal>
 
@@ -49,7 +50,8 @@ public:
     // rename, set the row's outcome. Folders to sync go to the FolderSyncs.
     using Finish = std::function<void(PendingReplacement&, BatchFiles::FolderSyncs&, RowOutcome&)>;
 
-    explicit CommitGroup(Budget budget);
+    // `sync` makes the group's files durable (the real calls unless a test gives others).
+    explicit CommitGroup(Budget budget, FileSystemSync sync = {});
     CommitGroup(const CommitGroup&) = delete;
     CommitGroup& operator=(const CommitGroup&) = delete;
     ~CommitGroup();
@@ -87,6 +89,7 @@ private:
     };
 
     Budget m_budget;
+    FileSystemSync m_sync;
     std::vector<Entry> m_entries;
     int m_pendingFiles = 0;
     qint64 m_bytes = 0;

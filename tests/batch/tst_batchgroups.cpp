@@ -1,7 +1,9 @@
 // The batch run's groups of small files: rows are reported when their group is committed and in row
 // order, a file that keeps its own way has the group before it committed first, a stop commits the
 // group in hand, and a fault of one file of a group (a full disk, a file changed or a name taken
-// before the commit) leaves that file intact with its status while the others commit.
+// before the commit) leaves that file intact with its status while the others commit. A group is
+// made durable with one syncfs only where the file system honours it, with an fsync of every file
+// elsewhere.
 
 #include "batchfixture.h"
 #include "batch/hiddenname.h"
@@ -13,7 +15,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
 
 using Kind = RowOutcome::Kind;
 using Outcome = BatchRun::Outcome;
@@ -42,6 +51,73 @@ bool noTemporaryFiles(const QString& folder)
     return true;
 }
 
+using FileId = std::pair<dev_t, ino_t>;
+
+FileId idOf(const struct stat& facts)
+{
+    return {facts.st_dev, facts.st_ino};
+}
+
+// The files under a name that is not a temporary one.
+std::set<FileId> namedFiles(const QString& folder)
+{
+    std::set<FileId> ids;
+    for (const QString& name : entries(folder)) {
+        struct stat facts = {};
+        if (!name.contains(QLatin1String(".quorrix-tmp-")) &&
+            ::lstat(QFile::encodeName(folder + u'/' + name).constData(), &facts) == 0) {
+            ids.insert(idOf(facts));
+        }
+    }
+    return ids;
+}
+
+// Records every syncfs and fsync of a run's groups, on a file system of the type it reports.
+struct RecordingSync
+{
+    explicit RecordingSync(QString folder, std::optional<long> type)
+        : folder(std::move(folder))
+        , type(type)
+    {
+    }
+
+    FileSystemSync calls()
+    {
+        FileSystemSync sync;
+        sync.typeOf = [this](int) { return type; };
+        sync.syncFileSystem = [this](int fd) {
+            const std::lock_guard lock(mutex);
+            ++syncfsCalls;
+            return ::syncfs(fd);
+        };
+        sync.syncFile = [this](int fd) {
+            const std::lock_guard lock(mutex);
+            struct stat facts = {};
+            ::fstat(fd, &facts);
+            fsynced.insert(idOf(facts));
+            // The file must not have its name yet: its content must be durable first.
+            if (namedFiles(folder).count(idOf(facts)) != 0) {
+                ++syncedAfterRename;
+            }
+            if (failNext) {
+                failNext = false;
+                errno = EIO;
+                return -1;
+            }
+            return ::fsync(fd);
+        };
+        return sync;
+    }
+
+    QString folder;
+    std::optional<long> type;
+    std::mutex mutex;
+    int syncfsCalls = 0;
+    std::set<FileId> fsynced;
+    int syncedAfterRename = 0;
+    bool failNext = false;
+};
+
 } // namespace
 
 class TestBatchGroups : public QObject
@@ -55,6 +131,9 @@ private slots:
     void stopCommitsTheGroupInHand();
     void faultsLeaveTheirFileAndNotTheGroup_data();
     void faultsLeaveTheirFileAndNotTheGroup();
+    void syncfsOnlyWhereTheFileSystemHonoursIt_data();
+    void syncfsOnlyWhereTheFileSystemHonoursIt();
+    void aFailedFsyncFailsOnlyItsFile();
 };
 
 void TestBatchGroups::rowsAreReportedAtTheirCommitInRowOrder()
@@ -335,6 +414,99 @@ void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup()
     QCOMPARE(h.list.texts().at(1), paths[1]);
     QVERIFY(noTemporaryFiles(dir.path()));
     QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatchGroups::syncfsOnlyWhereTheFileSystemHonoursIt_data()
+{
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<qint64>("type");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("ext4") << true << qint64(0xEF53) << true;
+    QTest::newRow("xfs") << true << qint64(0x58465342) << true;
+    QTest::newRow("btrfs") << true << qint64(0x9123683E) << true;
+    QTest::newRow("tmpfs") << true << qint64(0x01021994) << true;
+    QTest::newRow("FUSE (ntfs-3g, sshfs, exfat-fuse)") << true << qint64(0x65735546) << false;
+    QTest::newRow("NFS") << true << qint64(0x6969) << false;
+    QTest::newRow("SMB") << true << qint64(0xFE534D42) << false;
+    QTest::newRow("type that can't be told") << false << qint64(0) << false;
+}
+
+void TestBatchGroups::syncfsOnlyWhereTheFileSystemHonoursIt()
+{
+    // Seven files in groups of three, encrypted with their names hidden: where syncfs can't be
+    // trusted, every file's new content was fsynced before it took any name, and no syncfs was
+    // relied on; where it can, one syncfs per group and no fsync.
+    QFETCH(bool, known);
+    QFETCH(qint64, type);
+    QFETCH(bool, trusted);
+    QTemporaryDir dir;
+    RecordingSync recorder(dir.path(), known ? std::optional<long>(type) : std::nullopt);
+    Harness h;
+    h.run.setGroupBudget(countedBudget(3));
+    h.run.setFileSystemSync(recorder.calls());
+    h.list.nameOption = true;
+    QStringList names;
+    for (int i = 0; i < 7; ++i) {
+        names << QStringLiteral("file%1.txt").arg(i);
+        writeAll(dir.filePath(names.last()), sampleBytes(400 + i, i));
+        h.list.add(dir.filePath(names.last()));
+    }
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QCOMPARE(h.list.kinds(), QList<Kind>(7, Kind::Done));
+    std::set<FileId> written;
+    for (const QString& name : names) {
+        struct stat facts = {};
+        QCOMPARE(::lstat(QFile::encodeName(dir.filePath(hiddenNameOf(name))).constData(), &facts), 0);
+        written.insert(idOf(facts));
+    }
+    if (trusted) {
+        QCOMPARE(recorder.syncfsCalls, 3);
+        QVERIFY(recorder.fsynced.empty());
+    } else {
+        QCOMPARE(recorder.syncfsCalls, 0);
+        QVERIFY(recorder.fsynced == written);
+        QCOMPARE(recorder.syncedAfterRename, 0);
+    }
+    QVERIFY(noTemporaryFiles(dir.path()));
+}
+
+void TestBatchGroups::aFailedFsyncFailsOnlyItsFile()
+{
+    // On a FUSE mount, the fsync of one file of a group fails: that file keeps its plain content
+    // under its name and fails with the reason; the others of its group are done.
+    QTemporaryDir dir;
+    RecordingSync recorder(dir.path(), 0x65735546);
+    recorder.failNext = true;
+    Harness h;
+    h.run.setGroupBudget(countedBudget(256));
+    h.run.setFileSystemSync(recorder.calls());
+    h.list.nameOption = true;
+    QStringList names;
+    QList<QByteArray> plain;
+    for (int i = 0; i < 5; ++i) {
+        names << QStringLiteral("file%1.txt").arg(i);
+        plain << sampleBytes(300, i);
+        writeAll(dir.filePath(names.last()), plain.last());
+        h.list.add(dir.filePath(names.last()));
+    }
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    int failed = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        if (h.list.kinds().at(i) == Kind::Failed) {
+            ++failed;
+            QCOMPARE(h.list.statuses().at(i), BatchRun::EncryptFailed + QStringLiteral(": Input/output error"));
+            QVERIFY(readAll(dir.filePath(names[i])) == plain[i]);
+            QVERIFY(!QFile::exists(dir.filePath(hiddenNameOf(names[i]))));
+        } else {
+            QCOMPARE(h.list.kinds().at(i), Kind::Done);
+            QVERIFY(readAll(dir.filePath(hiddenNameOf(names[i]))).startsWith("ENC"));
+        }
+    }
+    QCOMPARE(failed, 1);
+    QCOMPARE(recorder.syncfsCalls, 0);
+    QVERIFY(noTemporaryFiles(dir.path()));
 }
 
 QTEST_GUILESS_MAIN(TestBatchGroups)
