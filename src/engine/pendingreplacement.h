@@ -38,7 +38,7 @@ public:
     static void settleAll(const std::vector<PendingReplacement*>& files, const FileSystemSync& sync = {});
 
     // Threads that fsync the files of a file system that syncfs can't be trusted with, at the most.
-    static constexpr int SyncThreads = 4;
+    static constexpr int SyncThreads = 8;
 
     // After settleAll: checks the source and the destination and renames the temporary file onto
     // the destination. The folder is not synced: the caller syncs each folder once (folder()).
