@@ -13,7 +13,7 @@
 // (stretch 3 x).
 //
 // A second part times the ways of making a group of freshly written small files durable: an fsync
-// of each file in turn, one syncfs of the file system, and the same fsyncs issued from several
+// of each file in turn, one syncfs of the file system, and the same fsyncs issued from 2, 4 and 8
 // threads at once, so that the journal can commit them together.
 
 #include "benchfiles.h"
@@ -190,32 +190,34 @@ void durablePoint(const std::string& work, int count, std::int64_t size, int rou
             fds.push_back(fd);
         }
     };
-    const char* const names[] = {"fsync of each in turn", "one syncfs", "fsyncs from 8 threads at once"};
-    std::vector<double> times[3];
+    // A run fsyncs from PendingReplacement::SyncThreads (8) threads where syncfs is not trusted.
+    const char* const names[] = {"fsync of each in turn", "one syncfs", "fsyncs from 2 threads at once",
+                                 "fsyncs from 4 threads at once", "fsyncs from 8 threads at once"};
+    const int threadsOf[] = {1, 0, 2, 4, 8};
+    constexpr int Ways = 5;
+    std::vector<double> times[Ways];
     for (int round = 0; round < rounds; ++round) {
-        for (int way = 0; way < 3; ++way) {
-            const int which = (way + round) % 3;
+        for (int way = 0; way < Ways; ++way) {
+            const int which = (way + round) % Ways;
             const std::string folder = work + "/durable-" + std::to_string(round) + "-" + std::to_string(which);
             std::vector<int> fds;
             ::sync();
             writeGroup(folder, fds);
             const auto start = std::chrono::steady_clock::now();
-            if (which == 0) {
-                for (const int fd : fds) {
-                    ::fsync(fd);
-                }
-            } else if (which == 1) {
+            if (threadsOf[which] == 0) {
                 ::syncfs(fds.front());
             } else {
                 std::atomic<std::size_t> next{0};
+                const auto work = [&] {
+                    for (std::size_t i = next++; i < fds.size(); i = next++) {
+                        ::fsync(fds[i]);
+                    }
+                };
                 std::vector<std::thread> threads;
-                for (int t = 0; t < 8; ++t) {
-                    threads.emplace_back([&] {
-                        for (std::size_t i = next++; i < fds.size(); i = next++) {
-                            ::fsync(fds[i]);
-                        }
-                    });
+                for (int t = 1; t < threadsOf[which]; ++t) {
+                    threads.emplace_back(work);
                 }
+                work();
                 for (std::thread& thread : threads) {
                     thread.join();
                 }
@@ -227,8 +229,11 @@ void durablePoint(const std::string& work, int count, std::int64_t size, int rou
             runChild({"rm", "-rf", folder});
         }
     }
-    const double best = std::min({median(times[0]), median(times[1]), median(times[2])});
-    for (int way = 0; way < 3; ++way) {
+    double best = median(times[0]);
+    for (const std::vector<double>& wayTimes : times) {
+        best = std::min(best, median(wayTimes));
+    }
+    for (int way = 0; way < Ways; ++way) {
         std::printf("  %-32s %9.1f ms   x best %.2f\n", names[way], median(times[way]), median(times[way]) / best);
     }
 }

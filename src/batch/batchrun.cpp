@@ -13,6 +13,7 @@
 #include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
+#include "engine/deferredclose.h"
 #include "engine/filefailure.h"
 #include "engine/pendingreplacement.h"
 #include "engine/textcipher.h"
@@ -22,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -34,6 +36,17 @@ namespace {
 QString withReason(const QString& failureText, const QString& reason)
 {
     return reason.isEmpty() ? failureText : failureText + QStringLiteral(": ") + reason;
+}
+
+// A failure for want of descriptors or space: the files that wait in a group hold both.
+bool forWantOfRoom(const QString& reason)
+{
+    for (const int error : {EMFILE, ENFILE, ENOSPC, EDQUOT}) {
+        if (reason.contains(FileFailure::describe(error))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -109,7 +122,7 @@ BatchRun::Outcome BatchRun::start()
     // Rows added during the run come after this count and are not part of it.
     int count = 0;
     proc.step(108, [&] { count = m_source.rowCount(); });
-    m_group = std::make_unique<CommitGroup>(m_groupBudget);
+    m_group = std::make_unique<CommitGroup>(m_groupBudget, m_fileSystemSync);
     for (int row = 0; row < count; ++row) {
         if (processRow(proc, row, keyText) == RowResult::Stop) {
             // The files the group holds are complete: they take their names, as the outcomes say.
@@ -263,6 +276,35 @@ bool BatchRun::joinsGroup(const QString& path, bool& goOn)
 BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& path, const QString& keyText,
                                         RowOutcome& outcome)
 {
+    const RowOutcome untried = outcome;
+    m_tryAgainAlone = false;
+    const RowResult result = workOnFile(proc, path, keyText, outcome);
+    if (!m_tryAgainAlone) {
+        return result;
+    }
+    m_tryAgainAlone = false;
+    // The group's sources are closed at its commit, and the old content of each is freed with its
+    // last close: only then is the room the file lacked there again. A run of single files would
+    // have had it, so the file is not failed before it had it too.
+    if (!commitGroup()) {
+        return RowResult::Stop;
+    }
+    DeferredClose::drain();
+    outcome = untried;
+    return workOnFile(proc, path, keyText, outcome);
+}
+
+bool BatchRun::triesAgainAlone(const CipherResult& result)
+{
+    if (result.outcome == CipherOutcome::Failed && m_group->pendingFiles() > 0 && forWantOfRoom(result.reason)) {
+        m_tryAgainAlone = true;
+    }
+    return m_tryAgainAlone;
+}
+
+BatchRun::RowResult BatchRun::workOnFile(GuardedProcedure& proc, const QString& path, const QString& keyText,
+                                         RowOutcome& outcome)
+{
     const QString fileName = PathText::GetFileName(path);
     // The outcome, the message text and the name suffix start clear for every file.
     outcome.kind = RowOutcome::Kind::NotProcessed;
@@ -388,6 +430,9 @@ BatchRun::RowResult BatchRun::workInGroup(GuardedProcedure& proc, const QString&
         if (result.cancelled()) {
             return RowResult::Stop;
         }
+        if (triesAgainAlone(result)) {
+            return RowResult::Next;
+        }
         noteEncrypted(proc, result, outcome, false);
     } else if (proc.test(146, [&] { return m_source.decryptSelected(); })) {
         if (suffix.toLower() == HiddenName::Suffix && !parts.isEmpty()) {
@@ -399,6 +444,9 @@ BatchRun::RowResult BatchRun::workInGroup(GuardedProcedure& proc, const QString&
         proc.step(148, [&] { result = m_encryptor.decryptPending(path, path, keyText, content); });
         if (result.cancelled()) {
             return RowResult::Stop;
+        }
+        if (triesAgainAlone(result)) {
+            return RowResult::Next;
         }
         noteDecrypted(proc, result, outcome, DoneDecrypting, false);
     }
@@ -613,6 +661,9 @@ BatchRun::RowResult BatchRun::decryptHiddenNameInGroup(GuardedProcedure& proc, c
     });
     if (result.cancelled()) {
         return RowResult::Stop;
+    }
+    if (triesAgainAlone(result)) {
+        return RowResult::Next;
     }
     const QString doneText = nameTaken ? DoneDecrypting + NameTaken : DoneDecrypting;
     noteDecrypted(proc, result, outcome, doneText, false);

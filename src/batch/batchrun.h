@@ -111,6 +111,8 @@ public:
 
     // The budget of a group of small files, for the runs that start after this.
     void setGroupBudget(const CommitGroup::Budget& budget) { m_groupBudget = budget; }
+    // How the groups' files are made durable, for the runs that start after this.
+    void setFileSystemSync(FileSystemSync sync) { m_fileSystemSync = std::move(sync); }
 
     // Progress x 100 / ProgressMax to the nearest whole number, halves to the even neighbour.
     static qint64 percentOf(qint64 progress, qint64 progressMax);
@@ -135,8 +137,15 @@ private:
 
     // Steps 110 to 128 for one row, then its work and its rowFinished.
     RowResult processRow(GuardedProcedure& proc, int row, const QString& keyText);
-    // The work on the row's file from step 130 on; fills in the row's outcome.
+    // The work on the row's file from step 130 on; fills in the row's outcome. A file of a group
+    // that failed for want of descriptors or space, which the files waiting before it hold, is
+    // tried again alone once that group is committed.
     RowResult workOnRow(GuardedProcedure& proc, const QString& path, const QString& keyText, RowOutcome& outcome);
+    // One try of workOnRow.
+    RowResult workOnFile(GuardedProcedure& proc, const QString& path, const QString& keyText, RowOutcome& outcome);
+    // True, and the row marked to be tried again alone, when a file written for the group failed
+    // for want of descriptors or space while other files wait in the group.
+    bool triesAgainAlone(const CipherResult& result);
     // Decrypts a file whose hidden name is restored into a new file under the restored name, then
     // removes the encrypted one; in place under the hidden name when the restored name is taken.
     RowResult decryptHiddenName(GuardedProcedure& proc, const QString& path, const QString& restoredPath,
@@ -201,10 +210,13 @@ private:
     bool m_running = false;
     bool m_busyHeld = false;
     CommitGroup::Budget m_groupBudget;
+    FileSystemSync m_fileSystemSync;
     // The group of the run in hand.
     std::unique_ptr<CommitGroup> m_group;
     // The row in hand waits in the group: its outcome is reported at the commit.
     bool m_rowHeld = false;
+    // The row in hand is to be tried again alone (workOnRow).
+    bool m_tryAgainAlone = false;
     // The row in hand, and what it shows from the progress handlers, so that an unchanged text is
     // not reported again.
     int m_row = -1;

@@ -3,6 +3,7 @@
 #include "common/yielder.h"
 #include "engine/pendingreplacement.h"
 
+#include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -11,15 +12,41 @@
 #include <thread>
 #include <utility>
 
-CommitGroup::CommitGroup(Budget budget)
-    : m_budget(budget)
+namespace {
+
+// The descriptors the process has open now; 0 when that can't be told.
+rlim_t openDescriptors()
 {
-    // Each waiting file holds two descriptors (its source and its temporary file): a group keeps
-    // to a quarter of what the process may open, whatever the budget says.
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder) {
+        return 0;
+    }
+    rlim_t count = 0;
+    while (const struct dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.') {
+            ++count;
+        }
+    }
+    ::closedir(folder);
+    // Less the one that listed them.
+    return count > 0 ? count - 1 : 0;
+}
+
+} // namespace
+
+CommitGroup::CommitGroup(Budget budget, FileSystemSync sync)
+    : m_budget(budget)
+    , m_sync(std::move(sync))
+{
+    // The group's files take at most half of the descriptors still free, whatever the budget says:
+    // the rest is for the file in hand, the folders synced at the commit, the closes still queued
+    // and whatever else the program opens meanwhile. Still at least one file: a file that finds no
+    // descriptor left has the group before it committed and is tried again alone.
     struct rlimit limit = {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        const rlim_t room = std::max<rlim_t>(limit.rlim_cur / 4, 16);
-        m_budget.files = static_cast<int>(std::min<rlim_t>(rlim_t(std::max(m_budget.files, 1)), room));
+        const rlim_t open = std::min(openDescriptors(), limit.rlim_cur);
+        const rlim_t room = (limit.rlim_cur - open) / 2 / DescriptorsPerFile;
+        m_budget.files = static_cast<int>(std::clamp<rlim_t>(room, 1, rlim_t(std::max(m_budget.files, 1))));
     }
 }
 
@@ -76,9 +103,9 @@ bool CommitGroup::commit(Yielder& yielder, const std::function<void(const RowOut
     bool goOn = true;
     if (!contents.empty()) {
         // The wait for the disk can be long for a group of big files: the window keeps answering.
-        const auto settle = [&contents] {
+        const auto settle = [&contents, &sync = m_sync] {
             try {
-                PendingReplacement::settleAll(contents);
+                PendingReplacement::settleAll(contents, sync);
             } catch (...) {
                 // A file not settled fails at its completion, and is left as it was.
             }

@@ -2,6 +2,7 @@
 
 #include "batch/batchfiles.h"
 #include "batch/batchsink.h"
+#include "engine/filesystemsync.h"
 
 #include <QtGlobal>
 
@@ -35,7 +36,8 @@ class CommitGroup
 public:
     struct Budget
     {
-        // Files written before their group is committed, at the most.
+        // Files written before their group is committed, at the most; fewer when the process may
+        // not open enough descriptors for them.
         int files = 256;
         // Bytes of the files' sources, at the most; a bigger file keeps its own way (below 0:
         // every file does).
@@ -49,13 +51,19 @@ public:
     // rename, set the row's outcome. Folders to sync go to the FolderSyncs.
     using Finish = std::function<void(PendingReplacement&, BatchFiles::FolderSyncs&, RowOutcome&)>;
 
-    explicit CommitGroup(Budget budget);
+    // Each waiting file holds its source and its temporary file open.
+    static constexpr int DescriptorsPerFile = 2;
+
+    // `sync` makes the group's files durable (the real calls unless a test gives others).
+    explicit CommitGroup(Budget budget, FileSystemSync sync = {});
     CommitGroup(const CommitGroup&) = delete;
     CommitGroup& operator=(const CommitGroup&) = delete;
     ~CommitGroup();
 
     const Budget& budget() const { return m_budget; }
     bool empty() const { return m_entries.empty(); }
+    // Rows whose files wait here for the commit.
+    int pendingFiles() const { return m_pendingFiles; }
     // Whether a file of this size is written with a group, rather than on its own.
     bool takes(qint64 size) const { return size <= m_budget.bytes; }
     // Whether the file is the source of a row waiting here: a second row of the same file must
@@ -87,6 +95,7 @@ private:
     };
 
     Budget m_budget;
+    FileSystemSync m_sync;
     std::vector<Entry> m_entries;
     int m_pendingFiles = 0;
     qint64 m_bytes = 0;

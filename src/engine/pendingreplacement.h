@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/cipherresult.h"
+#include "engine/filesystemsync.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,11 +30,15 @@ public:
     PendingReplacement& operator=(const PendingReplacement&) = delete;
     ~PendingReplacement();
 
-    // Makes the temporary files durable: one syncfs for each file system they lie on; when that
-    // fails, an fsync of each file there says which ones failed. A file that failed keeps its
-    // reason, and its complete() answers with it. Safe to call off the window's thread: it touches
-    // only these objects.
-    static void settleAll(const std::vector<PendingReplacement*>& files);
+    // Makes the temporary files durable: one syncfs for each file system they lie on that is known
+    // to honour it, and an fsync of each file anywhere else (from a few threads at once, so that
+    // the disk or the server can take them together). When a syncfs fails, an fsync of each file
+    // there says which ones failed. A file that failed keeps its reason, and its complete()
+    // answers with it. Safe to call off the window's thread: it touches only these objects.
+    static void settleAll(const std::vector<PendingReplacement*>& files, const FileSystemSync& sync = {});
+
+    // Threads that fsync the files of a file system that syncfs can't be trusted with, at the most.
+    static constexpr int SyncThreads = 8;
 
     // After settleAll: checks the source and the destination and renames the temporary file onto
     // the destination. The folder is not synced: the caller syncs each folder once (folder()).
@@ -49,6 +54,8 @@ public:
     const struct stat& sourceFacts() const;
 
 private:
+    static void syncEach(const std::vector<PendingReplacement*>& files, const FileSystemSync& sync);
+
     std::unique_ptr<SourceFile> m_source;
     std::unique_ptr<FileReplacement> m_out;
     bool m_settled = false;

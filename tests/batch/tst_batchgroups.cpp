@@ -1,7 +1,10 @@
 // The batch run's groups of small files: rows are reported when their group is committed and in row
 // order, a file that keeps its own way has the group before it committed first, a stop commits the
 // group in hand, and a fault of one file of a group (a full disk, a file changed or a name taken
-// before the commit) leaves that file intact with its status while the others commit.
+// before the commit) leaves that file intact with its status while the others commit. A group is
+// made durable with one syncfs only where the file system honours it, with an fsync of every file
+// elsewhere; and a group that runs out of descriptors or space has the file that found none tried
+// again alone, so that every file a run of single files would do is done.
 
 #include "batchfixture.h"
 #include "batch/hiddenname.h"
@@ -10,10 +13,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
 
 using Kind = RowOutcome::Kind;
 using Outcome = BatchRun::Outcome;
@@ -42,6 +54,102 @@ bool noTemporaryFiles(const QString& folder)
     return true;
 }
 
+// Temporary files in a folder now.
+int temporaryFiles(const QString& folder)
+{
+    int count = 0;
+    for (const QString& name : entries(folder)) {
+        count += name.contains(QLatin1String(".quorrix-tmp-")) ? 1 : 0;
+    }
+    return count;
+}
+
+// The writer of a disk that has room for `room` new files at once: a file that finds that many
+// other temporary files in its folder (written and waiting for their names) gets "No space left on
+// device", as a nearly full disk answers a group that holds too many new files at a time.
+FileReplacement::Writer roomForNewFiles(const QString& folder, int room)
+{
+    return [folder, room](int fd, const char* data, std::size_t size) {
+        if (temporaryFiles(folder) > room) {
+            return std::error_code(ENOSPC, std::system_category());
+        }
+        return FileReplacement::writeAll(fd, data, size);
+    };
+}
+
+// The descriptors the process has open now.
+rlim_t openDescriptors()
+{
+    return rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+using FileId = std::pair<dev_t, ino_t>;
+
+FileId idOf(const struct stat& facts)
+{
+    return {facts.st_dev, facts.st_ino};
+}
+
+// The files under a name that is not a temporary one.
+std::set<FileId> namedFiles(const QString& folder)
+{
+    std::set<FileId> ids;
+    for (const QString& name : entries(folder)) {
+        struct stat facts = {};
+        if (!name.contains(QLatin1String(".quorrix-tmp-")) &&
+            ::lstat(QFile::encodeName(folder + u'/' + name).constData(), &facts) == 0) {
+            ids.insert(idOf(facts));
+        }
+    }
+    return ids;
+}
+
+// Records every syncfs and fsync of a run's groups, on a file system of the type it reports.
+struct RecordingSync
+{
+    explicit RecordingSync(QString folder, std::optional<long> type)
+        : folder(std::move(folder))
+        , type(type)
+    {
+    }
+
+    FileSystemSync calls()
+    {
+        FileSystemSync sync;
+        sync.typeOf = [this](int) { return type; };
+        sync.syncFileSystem = [this](int fd) {
+            const std::lock_guard lock(mutex);
+            ++syncfsCalls;
+            return ::syncfs(fd);
+        };
+        sync.syncFile = [this](int fd) {
+            const std::lock_guard lock(mutex);
+            struct stat facts = {};
+            ::fstat(fd, &facts);
+            fsynced.insert(idOf(facts));
+            // The file must not have its name yet: its content must be durable first.
+            if (namedFiles(folder).count(idOf(facts)) != 0) {
+                ++syncedAfterRename;
+            }
+            if (failNext) {
+                failNext = false;
+                errno = EIO;
+                return -1;
+            }
+            return ::fsync(fd);
+        };
+        return sync;
+    }
+
+    QString folder;
+    std::optional<long> type;
+    std::mutex mutex;
+    int syncfsCalls = 0;
+    std::set<FileId> fsynced;
+    int syncedAfterRename = 0;
+    bool failNext = false;
+};
+
 } // namespace
 
 class TestBatchGroups : public QObject
@@ -55,6 +163,13 @@ private slots:
     void stopCommitsTheGroupInHand();
     void faultsLeaveTheirFileAndNotTheGroup_data();
     void faultsLeaveTheirFileAndNotTheGroup();
+    void syncfsOnlyWhereTheFileSystemHonoursIt_data();
+    void syncfsOnlyWhereTheFileSystemHonoursIt();
+    void aFailedFsyncFailsOnlyItsFile();
+    void descriptorsRunningOut_data();
+    void descriptorsRunningOut();
+    void spaceRunningOut_data();
+    void spaceRunningOut();
 };
 
 void TestBatchGroups::rowsAreReportedAtTheirCommitInRowOrder()
@@ -334,6 +449,223 @@ void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup()
     }
     QCOMPARE(h.list.texts().at(1), paths[1]);
     QVERIFY(noTemporaryFiles(dir.path()));
+    QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatchGroups::syncfsOnlyWhereTheFileSystemHonoursIt_data()
+{
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<qint64>("type");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("ext4") << true << qint64(0xEF53) << true;
+    QTest::newRow("xfs") << true << qint64(0x58465342) << true;
+    QTest::newRow("btrfs") << true << qint64(0x9123683E) << true;
+    QTest::newRow("tmpfs") << true << qint64(0x01021994) << true;
+    QTest::newRow("FUSE (ntfs-3g, sshfs, exfat-fuse)") << true << qint64(0x65735546) << false;
+    QTest::newRow("NFS") << true << qint64(0x6969) << false;
+    QTest::newRow("SMB") << true << qint64(0xFE534D42) << false;
+    QTest::newRow("type that can't be told") << false << qint64(0) << false;
+}
+
+void TestBatchGroups::syncfsOnlyWhereTheFileSystemHonoursIt()
+{
+    // Seven files in groups of three, encrypted with their names hidden: where syncfs can't be
+    // trusted, every file's new content was fsynced before it took any name, and no syncfs was
+    // relied on; where it can, one syncfs per group and no fsync.
+    QFETCH(bool, known);
+    QFETCH(qint64, type);
+    QFETCH(bool, trusted);
+    QTemporaryDir dir;
+    RecordingSync recorder(dir.path(), known ? std::optional<long>(type) : std::nullopt);
+    Harness h;
+    h.run.setGroupBudget(countedBudget(3));
+    h.run.setFileSystemSync(recorder.calls());
+    h.list.nameOption = true;
+    QStringList names;
+    for (int i = 0; i < 7; ++i) {
+        names << QStringLiteral("file%1.txt").arg(i);
+        writeAll(dir.filePath(names.last()), sampleBytes(400 + i, i));
+        h.list.add(dir.filePath(names.last()));
+    }
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QCOMPARE(h.list.kinds(), QList<Kind>(7, Kind::Done));
+    std::set<FileId> written;
+    for (const QString& name : names) {
+        struct stat facts = {};
+        QCOMPARE(::lstat(QFile::encodeName(dir.filePath(hiddenNameOf(name))).constData(), &facts), 0);
+        written.insert(idOf(facts));
+    }
+    if (trusted) {
+        QCOMPARE(recorder.syncfsCalls, 3);
+        QVERIFY(recorder.fsynced.empty());
+    } else {
+        QCOMPARE(recorder.syncfsCalls, 0);
+        QVERIFY(recorder.fsynced == written);
+        QCOMPARE(recorder.syncedAfterRename, 0);
+    }
+    QVERIFY(noTemporaryFiles(dir.path()));
+}
+
+void TestBatchGroups::aFailedFsyncFailsOnlyItsFile()
+{
+    // On a FUSE mount, the fsync of one file of a group fails: that file keeps its plain content
+    // under its name and fails with the reason; the others of its group are done.
+    QTemporaryDir dir;
+    RecordingSync recorder(dir.path(), 0x65735546);
+    recorder.failNext = true;
+    Harness h;
+    h.run.setGroupBudget(countedBudget(256));
+    h.run.setFileSystemSync(recorder.calls());
+    h.list.nameOption = true;
+    QStringList names;
+    QList<QByteArray> plain;
+    for (int i = 0; i < 5; ++i) {
+        names << QStringLiteral("file%1.txt").arg(i);
+        plain << sampleBytes(300, i);
+        writeAll(dir.filePath(names.last()), plain.last());
+        h.list.add(dir.filePath(names.last()));
+    }
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    int failed = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        if (h.list.kinds().at(i) == Kind::Failed) {
+            ++failed;
+            QCOMPARE(h.list.statuses().at(i), BatchRun::EncryptFailed + QStringLiteral(": Input/output error"));
+            QVERIFY(readAll(dir.filePath(names[i])) == plain[i]);
+            QVERIFY(!QFile::exists(dir.filePath(hiddenNameOf(names[i]))));
+        } else {
+            QCOMPARE(h.list.kinds().at(i), Kind::Done);
+            QVERIFY(readAll(dir.filePath(hiddenNameOf(names[i]))).startsWith("ENC"));
+        }
+    }
+    QCOMPARE(failed, 1);
+    QCOMPARE(recorder.syncfsCalls, 0);
+    QVERIFY(noTemporaryFiles(dir.path()));
+}
+
+void TestBatchGroups::descriptorsRunningOut_data()
+{
+    QTest::addColumn<bool>("duringTheRun");
+    // A limit a few descriptors above what the process holds: the group must be sized to it.
+    QTest::newRow("limit low from the start") << false;
+    // The limit drops while a big group waits: the next file finds no descriptor left.
+    QTest::newRow("limit lowered while a group waits") << true;
+}
+
+void TestBatchGroups::descriptorsRunningOut()
+{
+    // 100 small files, encrypted with their names hidden, under a descriptor limit that leaves
+    // room for a few files at a time: every one is done, as a run of single files would do them.
+    QFETCH(bool, duringTheRun);
+    QTemporaryDir dir;
+    Harness h;
+    h.run.setGroupBudget(countedBudget(256));
+    h.list.nameOption = true;
+    QStringList names;
+    for (int i = 0; i < 100; ++i) {
+        names << QStringLiteral("small%1.txt").arg(i);
+        writeAll(dir.filePath(names.last()), sampleBytes(200 + i, i));
+        h.list.add(dir.filePath(names.last()));
+    }
+
+    struct rlimit original = {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    const auto restore = qScopeGuard([&original] { ::setrlimit(RLIMIT_NOFILE, &original); });
+    const auto lowerTo = [&original](rlim_t limit) {
+        struct rlimit lowered = original;
+        lowered.rlim_cur = limit;
+        return ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    };
+    bool lowered = false;
+    if (duringTheRun) {
+        h.yielder.onYield = [&] {
+            // At row 40 the group holds the 39 files before it, two descriptors each.
+            if (!lowered && h.yieldsFor(names[40]) == 1) {
+                lowered = lowerTo(openDescriptors() + 1);
+            }
+            return true;
+        };
+    } else {
+        lowered = lowerTo(openDescriptors() + 12);
+    }
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    QVERIFY(lowered);
+
+    QCOMPARE(h.list.kinds(), QList<Kind>(100, Kind::Done));
+    QStringList expected;
+    for (const QString& name : names) {
+        expected << hiddenNameOf(name);
+        QVERIFY(readAll(dir.filePath(expected.last())).startsWith("ENC"));
+    }
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected);
+    QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatchGroups::spaceRunningOut_data()
+{
+    QTest::addColumn<bool>("realDisk");
+    QTest::addColumn<bool>("encrypting");
+    QTest::addColumn<bool>("hiddenNames");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("size");
+    // A disk with room for 8 new files at once, by the writer; each way a file is written in a group.
+    QTest::newRow("room for 8 new files, encrypting") << false << true << false << 40 << 3000;
+    QTest::newRow("room for 8 new files, decrypting in place") << false << false << false << 40 << 3000;
+    QTest::newRow("room for 8 new files, restoring hidden names") << false << false << true << 40 << 3000;
+    // A tmpfs with room for about 40 more files of 30 KB besides the 400 it holds.
+    QTest::newRow("nearly full tmpfs, encrypting") << true << true << false << 400 << 30 * 1024;
+}
+
+void TestBatchGroups::spaceRunningOut()
+{
+    // Every file is done, as a run of single files does them, however many a group would hold.
+    QFETCH(bool, realDisk);
+    QFETCH(bool, encrypting);
+    QFETCH(bool, hiddenNames);
+    QFETCH(int, files);
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    std::optional<ScratchMount> mount;
+    if (realDisk) {
+        // Whole pages of 4 KiB: 32 KiB a file, and 1.25 MiB to spare.
+        const QByteArray options = "size=" + QByteArray::number(qint64(files) * 32 * 1024 + 1280 * 1024);
+        mount.emplace(dir.path(), options.constData());
+        if (!mount->mounted()) {
+            QSKIP("This test needs the right to mount a tmpfs.");
+        }
+    }
+    Harness h(realDisk ? FileReplacement::Writer(&FileReplacement::writeAll) : roomForNewFiles(dir.path(), 8));
+    h.run.setGroupBudget(countedBudget(256));
+    h.list.setMode(encrypting);
+    QStringList names;
+    QList<QByteArray> plain;
+    for (int i = 0; i < files; ++i) {
+        names << QStringLiteral("file%1.dat").arg(i);
+        plain << sampleBytes(size, i);
+        const QString path = dir.filePath(hiddenNames ? hiddenNameOf(names.last()) : names.last());
+        writeAll(path, plain.last());
+        if (!encrypting) {
+            encryptWith(path, h.list.password);
+        }
+        h.list.add(path);
+    }
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QCOMPARE(h.list.kinds(), QList<Kind>(files, Kind::Done));
+    for (int i = 0; i < files; ++i) {
+        const QByteArray now = readAll(dir.filePath(names[i]));
+        if (encrypting) {
+            QVERIFY(now.startsWith("ENC"));
+            QCOMPARE(now.size(), headerFor(h.list.password).size() + size);
+        } else {
+            QVERIFY(now == plain[i]);
+        }
+    }
+    QCOMPARE(entries(dir.path()).size(), files);
     QVERIFY(h.reporter.reports.empty());
 }
 
