@@ -324,10 +324,13 @@ void Form1::ApplySkin()
         return;
     }
 
+    // The button face comes with the button text, so the pair stays readable on a dark desktop too.
     const QColor buttonFace = palette().color(QPalette::Button);
+    const QColor buttonText = palette().color(QPalette::ButtonText);
     const auto takeButtonFace = [&](QWidget* w) {
         QPalette pal = w->palette();
         pal.setColor(QPalette::Window, buttonFace);
+        pal.setColor(QPalette::WindowText, buttonText);
         w->setPalette(pal);
         w->setAutoFillBackground(true);
     };
@@ -342,13 +345,27 @@ void Form1::ApplySkin()
     if (!file.open(QIODevice::ReadOnly)) {
         failStatement(file.errorString());
     }
-    const QString styleSheet = skinStyleSheet(file.readAll());
+    const QByteArray contents = file.readAll();
+    QString styleSheet = skinStyleSheet(contents);
     if (styleSheet.isEmpty()) {
         failStatement(tr("The skin file could not be loaded: ") + skinPath);
     }
+    // On a dark desktop the shipped light skin gives way to its dark variant beside it, when that one
+    // is there and sound; a skin of the user's own is applied as it is.
+    if (paletteIsDark(QApplication::palette()) && isShippedSkin(contents)) {
+        const QFileInfo dark(m_programFolder + QStringLiteral("/x/o-dark.cjs"));
+        QFile darkFile(dark.filePath());
+        if (dark.isFile() && !dark.isHidden() && darkFile.open(QIODevice::ReadOnly)) {
+            const QString darkSheet = skinStyleSheet(darkFile.readAll());
+            if (!darkSheet.isEmpty()) {
+                styleSheet = darkSheet;
+                m_darkSkin = true;
+            }
+        }
+    }
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_ui->Option3, m_ui->Option4, m_ui->PushButton2, m_ui->PushButton3,
-                                         m_ui->PushButton4, m_ui->PushButton5, m_ui->PushButton6}) {
+                                         m_ui->PushButton4, m_ui->PushButton5, m_ui->PushButton6, m_ui->ListView1}) {
         w->setStyleSheet(QString());
     }
     setStyleSheet(styleSheet + u'\n' + Ui::SkinOptionSpacingRule);

@@ -66,6 +66,8 @@ public:
     const QString& programFolder() const { return m_programFolder; }
     bool hasHandCursor() const;
     bool skinApplied() const { return m_skinApplied; }
+    // True when the dark variant of the shipped skin was applied in its place.
+    bool darkSkinApplied() const { return m_darkSkin; }
 
     // The progress bar's value on its 0 to 100 scale, as last set.
     double progressValue() const;
@@ -131,5 +133,6 @@ private:
 
     QString m_appTitle;
     bool m_skinApplied = false;
+    bool m_darkSkin = false;
     int m_listPointer = ListPointerArrow;
 };

@@ -43,7 +43,12 @@ QRect twips(const QWidget& form, int left, int top, int width, int height)
 
 const QString FocusRule = QStringLiteral("QPushButton:focus { border: 2px solid palette(highlight); border-radius: "
                                          "3px; background-color: palette(button); }");
-const QString OptionSpacingRule = QStringLiteral("QRadioButton { spacing: 2px; }");
+const QString ListFocusRule = QStringLiteral(
+    "QTreeView { border: 1px solid palette(mid); padding: 1px; } "
+    "QTreeView:focus { border: 2px solid palette(highlight); padding: 0px; }");
+// A control with a sheet of its own takes the desktop's colours, not the window's: the label is
+// given the window's black, since it stands on the window's white.
+const QString OptionSpacingRule = QStringLiteral("QRadioButton { spacing: 2px; color: black; }");
 const QString SkinOptionSpacingRule = QStringLiteral("QRadioButton#Option3, QRadioButton#Option4 { spacing: 2px; }");
 
 int twipsToPixels(const QWidget& form, int twips)
@@ -61,8 +66,11 @@ void Form1::setupUi(QWidget* form)
     // One row taller than the controls of old, for the strong encryption choice.
     form->setFixedSize(twipsToPixels(f, 8040), twipsToPixels(f, 6495 + StrongRowTwips));
     form->setAutoFillBackground(true);
+    // A white window takes dark text with it, so that a dark desktop theme's light text never
+    // lands on it; the controls that fill their own background keep the desktop's colours.
     QPalette white = form->palette();
     white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
     form->setPalette(white);
 
     ListView1 = new FileListView(form);
@@ -71,6 +79,7 @@ void Form1::setupUi(QWidget* form)
     ListView1->setToolTip(tr("Drag and drop files here. Double-click item to remove it. "
                              "Move | line to right and out of window to reveal full names."));
     ListView1->setFont(windowFont(9));
+    ListView1->setStyleSheet(ListFocusRule);
 
     const auto makeButton = [form](const char* name, const QString& caption, QRect geometry) {
         auto* button = new QPushButton(caption, form);

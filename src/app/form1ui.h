@@ -49,6 +49,8 @@ public:
 extern const QString OptionSpacingRule;
 // A clear frame around the push button that has keyboard focus; the skin has its own.
 extern const QString FocusRule;
+// The list's frame: thin while it waits, thick in the highlight colour while it has the keyboard.
+extern const QString ListFocusRule;
 extern const QString SkinOptionSpacingRule;
 
 // Twips to pixels for the window's screen.

@@ -9,13 +9,20 @@
 #include "engine/clsbinaryencryptor.h"
 #include "filelist/filelistmodel.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,6 +37,101 @@ void moveWithButton(FileListView& view, QPoint to, Qt::MouseButton button)
     QCoreApplication::sendEvent(view.viewport(), &move);
 }
 
+// WCAG relative luminance of a colour in sRGB.
+double relativeLuminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text drawn in an area of a rendered picture: the background is the area's most
+// common colour, the text the pixel that stands out most from it. An area without visible text
+// answers 1.
+double textContrast(const QImage& picture, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            ++counts[picture.pixel(x, y) | 0xff000000];
+        }
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        best = std::max(best, contrastRatio(background, it.key()));
+    }
+    return best;
+}
+
+// The rectangle of a widget in its window's picture, without its outer margin (frames, focus rings).
+QRect areaOf(const QWidget* widget, int margin)
+{
+    const QRect inner = widget->rect().adjusted(margin, margin, -margin, -margin);
+    return QRect(widget->mapTo(widget->window(), inner.topLeft()), inner.size());
+}
+
+// The text part of an option button or check box, right of its indicator.
+QRect labelAreaOf(const QAbstractButton* button, QStyle::SubElement contents)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect text = button->style()->subElementRect(contents, &option, button);
+    return QRect(button->mapTo(button->window(), text.topLeft()), text.size());
+}
+
+// A palette as dark desktop themes give it: light text on dark surfaces.
+QPalette darkDesktopPalette()
+{
+    QPalette dark;
+    const QColor window(0x2f, 0x2f, 0x33), base(0x1e, 0x1e, 0x21), text(0xee, 0xee, 0xf0);
+    for (const auto role : {QPalette::Window, QPalette::Button, QPalette::Midlight}) {
+        dark.setColor(role, window);
+    }
+    for (const auto role : {QPalette::Base, QPalette::AlternateBase, QPalette::Shadow, QPalette::Dark}) {
+        dark.setColor(role, base);
+    }
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::BrightText,
+                            QPalette::HighlightedText, QPalette::ToolTipText}) {
+        dark.setColor(role, text);
+    }
+    dark.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x50));
+    dark.setColor(QPalette::Mid, QColor(0x3c, 0x3c, 0x41));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xc6));
+    dark.setColor(QPalette::ToolTipBase, base);
+    return dark;
+}
+
+// Gives the application a palette for the life of the object.
+struct DesktopPalette
+{
+    explicit DesktopPalette(const QPalette& palette)
+        : saved(QApplication::palette())
+    {
+        QApplication::setPalette(palette);
+    }
+    ~DesktopPalette() { QApplication::setPalette(saved); }
+    QPalette saved;
+};
+
 } // namespace
 
 class TestAppearance : public QObject
@@ -38,6 +140,8 @@ class TestAppearance : public QObject
 
 private slots:
     void skinPresentAndAbsent();
+    void textsKeepTheirContrastOnAnyDesktop_data();
+    void textsKeepTheirContrastOnAnyDesktop();
     void pointerFeedbackNeverDisturbsTheHourglass();
     void missingHandCursorShowsTheDefaultPointer();
     void optionLabelsFitTheirFrame();
@@ -92,6 +196,108 @@ void TestAppearance::skinPresentAndAbsent()
         QVERIFY2(shown == face || shown.alpha() == 0, name);
     }
     QVERIFY(skinned.dialogs.messageBoxes.isEmpty());
+}
+
+void TestAppearance::textsKeepTheirContrastOnAnyDesktop_data()
+{
+    QTest::addColumn<bool>("darkDesktop");
+    QTest::addColumn<QString>("skin");
+    QTest::addColumn<bool>("darkSkin");
+    QTest::newRow("light desktop, no skin") << false << QString() << false;
+    QTest::newRow("light desktop, shipped skin") << false << QStringLiteral("shipped") << false;
+    QTest::newRow("dark desktop, no skin") << true << QString() << false;
+    QTest::newRow("dark desktop, shipped skin") << true << QStringLiteral("shipped") << true;
+    QTest::newRow("dark desktop, a light skin of the user's own") << true << QStringLiteral("own") << false;
+}
+
+void TestAppearance::textsKeepTheirContrastOnAnyDesktop()
+{
+    QFETCH(bool, darkDesktop);
+    QFETCH(QString, skin);
+    QFETCH(bool, darkSkin);
+    const DesktopPalette desktop(darkDesktop ? darkDesktopPalette() : QApplication::palette());
+    AppFixture fx;
+    fx.installResources(!skin.isEmpty());
+    if (skin == u"own") {
+        // The shipped skin with a line of the user's own is no longer the shipped one.
+        QFile file(fx.programFolder() + QStringLiteral("/x/o.cjs"));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\n/* my own */\n");
+    }
+    Form1& form = fx.start();
+    QCOMPARE(form.skinApplied(), !skin.isEmpty());
+    QCOMPARE(form.darkSkinApplied(), darkSkin);
+    form.fileList().addFileRows({"/work/report.txt", "/work/notes.txt"});
+    form.fileList().setProgress(0, QStringLiteral("This file is not encrypted."));
+    form.fileList().setProgress(1, QStringLiteral("Done Encrypting."));
+    form.listView().setCurrentIndex(form.fileList().index(1, 0));
+    form.setProgressText(QStringLiteral("Processing: report.txt"));
+    control<QCheckBox>(form, "Check1")->setChecked(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    struct Area
+    {
+        QString name;
+        QRect rect;
+    };
+    QList<Area> areas;
+    FileListView& view = form.listView();
+    // Without a skin a selected row wears the desktop's own selection colours, as in every program.
+    for (int row : skin.isEmpty() ? QList<int>{0} : QList<int>{0, 1}) {
+        for (int column : {0, 1}) {
+            const QRect cell = view.visualRect(form.fileList().index(row, column)).adjusted(2, 1, -2, -1);
+            areas.append({QStringLiteral("row %1 column %2").arg(row).arg(column),
+                          QRect(view.viewport()->mapTo(&form, cell.topLeft()), cell.size())});
+        }
+    }
+    areas.append({QStringLiteral("list header"), areaOf(view.header(), 2)});
+    for (const char* name : {"Label1", "Label2"}) {
+        areas.append({QString::fromLatin1(name), areaOf(control<QWidget>(form, name), 0)});
+    }
+    for (const char* name : {"PushButton2", "PushButton4"}) {
+        areas.append({QString::fromLatin1(name), areaOf(control<QWidget>(form, name), 5)});
+    }
+    for (const char* name : {"Option1", "Option3"}) {
+        areas.append({QString::fromLatin1(name),
+                      labelAreaOf(control<QAbstractButton>(form, name), QStyle::SE_RadioButtonContents)});
+    }
+    areas.append({QStringLiteral("Check1"),
+                  labelAreaOf(control<QAbstractButton>(form, "Check1"), QStyle::SE_CheckBoxContents)});
+    auto* bar = control<QProgressBar>(form, "ProgressBar1");
+    const QImage window = form.grab().toImage();
+    for (const Area& area : areas) {
+        const double ratio = textContrast(window, area.rect);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(area.name).arg(ratio)));
+    }
+    // The bar's text on its empty trough and on its full chunk.
+    for (const int value : {0, 100}) {
+        form.setProgressValue(value);
+        const double ratio = textContrast(form.grab().toImage(), areaOf(bar, 4));
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("bar at %1: %2").arg(value).arg(ratio)));
+    }
+
+    // A message box over the window: its text and its button.
+    QtDialogService dialogs;
+    dialogs.setParentWidget(&form);
+    QList<Area> boxAreas;
+    QImage boxPicture;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->show();
+        boxAreas.append({QStringLiteral("message text"), areaOf(box->findChild<QLabel*>("qt_msgbox_label"), 0)});
+        boxAreas.append({QStringLiteral("message button"), areaOf(box->button(QMessageBox::Ok), 5)});
+        boxPicture = box->grab().toImage();
+        box->accept();
+    });
+    static_cast<DialogService&>(dialogs).messageBox(QStringLiteral("No files added."), QString(),
+                                                    DialogService::Buttons::Ok, DialogService::Icon::Information);
+    QCOMPARE(boxAreas.size(), 2);
+    for (const Area& area : boxAreas) {
+        const double ratio = textContrast(boxPicture, area.rect);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(area.name).arg(ratio)));
+    }
 }
 
 void TestAppearance::pointerFeedbackNeverDisturbsTheHourglass()

@@ -41,6 +41,7 @@ expected=(
     ./usr/lib/quorrix/HAND-M.CUR
     ./usr/lib/quorrix/drag.ico
     ./usr/lib/quorrix/x/o.cjs
+    ./usr/lib/quorrix/x/o-dark.cjs
     ./usr/share/applications/quorrix.desktop
     ./usr/share/metainfo/com.example.Quorrix.metainfo.xml
     ./usr/share/mime/packages/quorrix.xml
