@@ -23,7 +23,8 @@ FileListView::FileListView(QWidget* parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setMouseTracking(true);
-    header()->setStretchLastSection(false);
+    // The status column reaches to the list's right edge, so no status is cut short beside empty room.
+    header()->setStretchLastSection(true);
     header()->setSectionsMovable(false);
 }
 
@@ -74,6 +75,11 @@ void FileListView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void FileListView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->modifiers() == Qt::ControlModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        emit moveRowRequested(event->key() == Qt::Key_Up ? -1 : 1);
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Delete) {
         emit keyDown(event->key());
         event->accept();

@@ -107,6 +107,14 @@ void Form1::connectControls()
     connect(view, &FileListView::mouseUp, this, &Form1::ListView1_MouseUp);
     connect(view, &FileListView::dragOver, this, &Form1::ListView1_OLEDragOver);
     connect(view, &FileListView::dragDrop, this, &Form1::ListView1_OLEDragDrop);
+    connect(view, &FileListView::moveRowRequested, this, &Form1::moveSelectedRow);
+
+    // Enter in the password box starts the run, as the default button would in a dialog.
+    m_ui->PushButton2->setDefault(true);
+    connect(m_ui->Text1, &QLineEdit::returnPressed, this, &Form1::PushButton2_Click);
+    // Rows just added are scrolled into view, the last of them at the bottom.
+    connect(m_list, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int, int last) { listView().scrollTo(m_list->index(last, 0)); });
 }
 
 void Form1::Form_Load()
@@ -284,6 +292,19 @@ void Form1::ListView1_KeyDown(int keyCode)
     }
 }
 
+void Form1::moveSelectedRow(int step)
+{
+    const QModelIndex selected = listView().currentIndex();
+    if (!selected.isValid() || listView().selectionModel()->selectedRows().isEmpty()) {
+        return;
+    }
+    const int row = m_reorder->moveRow(selected.row(), step);
+    if (row >= 0) {
+        listView().setCurrentIndex(m_list->index(row, 0));
+        listView().scrollTo(m_list->index(row, 0));
+    }
+}
+
 void Form1::ListView1_DblClick()
 {
     RemoveSelectedRow();
@@ -376,7 +397,8 @@ void Form1::connectEN()
 {
     m_bridge = std::make_unique<WindowBatchBridge>(
         *m_progress, *m_pointer, *m_list, m_settings,
-        WindowBatchBridge::Controls{m_ui->Option1, m_ui->Option2, m_ui->Option4, m_ui->Text1, m_ui->Check1});
+        WindowBatchBridge::Controls{m_ui->Option1, m_ui->Option2, m_ui->Option4, m_ui->Text1, m_ui->Check1,
+                                    m_ui->ListView1});
     m_batchRun = std::make_unique<BatchRun>(*m_bridge, *m_bridge, m_yielder, m_dialogs, *m_errorReport, *m_EN);
     connect(m_EN.get(), &clsBinaryEncryptor::EncryptProgress, m_batchRun.get(), &BatchRun::EN_EncryptProgress);
     connect(m_EN.get(), &clsBinaryEncryptor::DecryptProgress, m_batchRun.get(), &BatchRun::EN_DecryptProgress);

@@ -100,6 +100,9 @@ public slots:
     void ListView1_MouseUp(Qt::MouseButton button);
     void ListView1_OLEDragOver(const QMimeData* data, bool& accepted);
     void ListView1_OLEDragDrop(const QMimeData* data);
+    // Ctrl+Up and Ctrl+Down: the selected row's file trades places with its neighbour's, as a drag
+    // over that neighbour would make it; the selection follows the file.
+    void moveSelectedRow(int step);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

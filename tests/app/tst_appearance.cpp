@@ -148,6 +148,8 @@ private slots:
     void strongRowFitsUnderTheOptions();
     void barShortensALongNameInTheMiddle();
     void focusOnTheStartButtonIsClearlyVisible();
+    void listShowsAFrameWhileItHasTheKeyboard();
+    void statusColumnReachesTheListsEdge();
     void smallMessageBoxesKeepTheirCaption_data();
     void smallMessageBoxesKeepTheirCaption();
     void cursorFileHotSpot_data();
@@ -444,6 +446,68 @@ void TestAppearance::focusOnTheStartButtonIsClearlyVisible()
         }
         QVERIFY2(changed >= 2 * (with.width() + with.height()),
                  qPrintable(QStringLiteral("skin %1: %2 pixels changed").arg(skinned).arg(changed)));
+    }
+}
+
+// The pixels that differ between two pictures of the same size, outside an area left out.
+int changedPixels(const QImage& a, const QImage& b, const QRect& leftOut = QRect())
+{
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            changed += a.pixel(x, y) != b.pixel(x, y) && !leftOut.contains(x, y) ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+void TestAppearance::listShowsAFrameWhileItHasTheKeyboard()
+{
+    for (const bool skinned : {false, true}) {
+        AppFixture fx;
+        fx.installResources(skinned);
+        Form1& form = fx.start();
+        form.fileList().addFileRows({"/a", "/b"});
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        FileListView& view = form.listView();
+        control<QLineEdit>(form, "Text1")->setFocus();
+        QTRY_VERIFY(!view.hasFocus());
+        const QImage without = view.grab().toImage();
+        const QRect rows = view.viewport()->geometry();
+        view.setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view.hasFocus());
+        const QImage with = view.grab().toImage();
+        QCOMPARE(with.size(), without.size());
+        // A full ring of pixels around the rows changes (the rows themselves may show the current
+        // one), and the rows stay where they were.
+        const int changed = changedPixels(with, without, rows);
+        QVERIFY2(changed >= 2 * (with.width() + with.height()),
+                 qPrintable(QStringLiteral("skin %1: %2 pixels changed").arg(skinned).arg(changed)));
+        QCOMPARE(view.viewport()->geometry(), rows);
+    }
+}
+
+void TestAppearance::statusColumnReachesTheListsEdge()
+{
+    for (const bool skinned : {false, true}) {
+        AppFixture fx;
+        fx.installResources(skinned);
+        Form1& form = fx.start();
+        form.fileList().AddFileRow(QStringLiteral("/work/report.txt"));
+        const QString status = QStringLiteral("This file is not encrypted.");
+        form.fileList().setProgress(0, status);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        FileListView& view = form.listView();
+        // The file column keeps its width; the status column takes the rest, and the status fits.
+        QCOMPARE(view.header()->sectionSize(0), 333);
+        QCOMPARE(view.header()->sectionSize(0) + view.header()->sectionSize(1), view.viewport()->width());
+        const QRect cell = view.visualRect(form.fileList().index(0, 1));
+        QCOMPARE(cell.right(), view.viewport()->width() - 1);
+        QVERIFY2(view.fontMetrics().horizontalAdvance(status) + 12 <= cell.width(),
+                 qPrintable(QStringLiteral("skin %1: %2 px for the status").arg(skinned).arg(cell.width())));
     }
 }
 
