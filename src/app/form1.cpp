@@ -391,6 +391,7 @@ void Form1::ApplySkin()
     }
     setStyleSheet(styleSheet + u'\n' + Ui::SkinOptionSpacingRule);
     m_skinApplied = true;
+    m_ui->layOutFileNameOptions();
 }
 
 void Form1::connectEN()

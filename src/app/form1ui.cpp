@@ -23,6 +23,8 @@ QString tr(const char* text)
 
 // The height of the strong encryption row, in twips.
 constexpr int StrongRowTwips = 360;
+// The clear room between a file-name option's label and the next option's circle, in twips.
+constexpr int OptionGapTwips = 120;
 
 // The window's fonts: Arial bold 9 pt, and 11.25 pt on the push buttons; the hint is not bold.
 QFont windowFont(qreal points, bool bold = true)
@@ -123,14 +125,13 @@ void Form1::setupUi(QWidget* form)
     Option4->setObjectName(QStringLiteral("Option4"));
     Option4->setGeometry(twips(f, 2655, 315, 3525, 255));
     // Both labels are long for their places at 9 pt bold: the first would run into the second
-    // button and the second would lose its last letter. The left edges stay; the gap between a
-    // button's circle and its label shrinks, the first ends where the second begins, and the
-    // second reaches to the frame's right margin.
+    // button and the second would lose its last letter. The gap between a button's circle and its
+    // label shrinks; the second button keeps its place unless the first label (in any language)
+    // needs more, with clear room before the second circle; the first ends there and the second
+    // reaches to the frame's right margin.
     for (QRadioButton* option : {Option3, Option4}) {
         option->setStyleSheet(OptionSpacingRule);
     }
-    Option3->resize(Option4->x() - Option3->x(), Option3->height());
-    Option4->resize(Frame1->width() - Option4->x() - twipsToPixels(f, 120), Option4->height());
 
     // The strong format's row: the check box under the encrypt options, its hint beside it where the
     // second file-name option begins. Everything below moves down by the row.
@@ -172,9 +173,24 @@ void Form1::setupUi(QWidget* form)
     ListView1->setAccessibleName(tr("File(s)"));
     ProgressBar1->setAccessibleName(tr("Progress"));
 
+    layOutFileNameOptions();
+
     // The selections at start: Encrypt and "Encrypt contents of files".
     Option1->setChecked(true);
     Option3->setChecked(true);
+}
+
+void Form1::layOutFileNameOptions()
+{
+    const QWidget& f = *Frame1->window();
+    const int optionGap = twipsToPixels(f, OptionGapTwips);
+    Option3->ensurePolished();
+    Option4->move(qMax(twipsToPixels(f, 2655), Option3->x() + Option3->sizeHint().width() + optionGap), Option4->y());
+    Option3->resize(Option4->x() - optionGap - Option3->x(), Option3->height());
+    Option4->resize(Frame1->width() - Option4->x() - twipsToPixels(f, 120), Option4->height());
+    // The strong encryption hint begins where the second option does and ends at the frame's margin.
+    const int hintX = Frame1->x() + Option4->x();
+    Label2->setGeometry(hintX, Label2->y(), Frame1->geometry().right() + 1 - hintX, Label2->height());
 }
 
 } // namespace Ui

@@ -23,6 +23,9 @@ class Form1
 public:
     // Creates every control as a child of the window and sizes the window.
     void setupUi(QWidget* form);
+    // Places the two file-name options and the hint under them for their labels as now shown; run
+    // again when a skin changes the labels' sizes.
+    void layOutFileNameOptions();
 
     FileListView* ListView1 = nullptr;
     QPushButton* PushButton2 = nullptr;

@@ -37,6 +37,9 @@ void moveWithButton(FileListView& view, QPoint to, Qt::MouseButton button)
     QCoreApplication::sendEvent(view.viewport(), &move);
 }
 
+// The clear room, in pixels at 96 DPI, between an option's label and the next option's circle.
+constexpr int MinimumOptionGap = 8;
+
 // WCAG relative luminance of a colour in sRGB.
 double relativeLuminance(QRgb rgb)
 {
@@ -146,6 +149,8 @@ private slots:
     void missingHandCursorShowsTheDefaultPointer();
     void optionLabelsFitTheirFrame();
     void strongRowFitsUnderTheOptions();
+    void tickedStrongBoxShowsATick_data();
+    void tickedStrongBoxShowsATick();
     void barShortensALongNameInTheMiddle();
     void focusOnTheStartButtonIsClearlyVisible();
     void listShowsAFrameWhileItHasTheKeyboard();
@@ -363,13 +368,23 @@ void TestAppearance::optionLabelsFitTheirFrame()
         const auto* contents = control<QRadioButton>(form, "Option3");
         const auto* names = control<QRadioButton>(form, "Option4");
         // Each label is shown whole, the two keep apart, and the second ends inside the frame.
-        QVERIFY(contents->sizeHint().width() <= contents->width());
+        QVERIFY2(contents->sizeHint().width() <= contents->width(),
+                 qPrintable(QStringLiteral("skin %1: %2 > %3").arg(skinned).arg(contents->sizeHint().width()).arg(contents->width())));
         QVERIFY(names->sizeHint().width() <= names->width());
         QVERIFY(contents->geometry().right() < names->x());
         QVERIFY(names->geometry().right() < frame->width());
-        // Their left edges stay where they always were (240 and 2655 twips).
+        // The first label's text ends well clear of the second button's circle.
+        QStyleOptionButton option;
+        option.initFrom(names);
+        const int circle = names->x() + names->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, names).x();
+        const int textEnd = labelAreaOf(contents, QStyle::SE_RadioButtonContents).x() - frame->x() +
+                            contents->fontMetrics().horizontalAdvance(contents->text());
+        QVERIFY2(circle - textEnd >= MinimumOptionGap,
+                 qPrintable(QStringLiteral("skin %1: text ends at %2, circle at %3").arg(skinned).arg(textEnd).arg(circle)));
+        // The first stays where it always was (240 twips); the second stays at 2655 twips unless
+        // the first label needs the room.
         QCOMPARE(contents->x(), 16);
-        QCOMPARE(names->x(), 177);
+        QVERIFY(names->x() >= 177);
     }
 }
 
@@ -398,6 +413,40 @@ void TestAppearance::strongRowFitsUnderTheOptions()
         QCOMPARE(start->geometry(), QRect(8, 388, 520, 27));
         QCOMPARE(control<QWidget>(form, "ProgressBar1")->geometry(), QRect(8, 423, 520, 27));
     }
+}
+
+void TestAppearance::tickedStrongBoxShowsATick_data()
+{
+    QTest::addColumn<bool>("darkDesktop");
+    QTest::addColumn<bool>("skinned");
+    QTest::newRow("no skin") << false << false;
+    QTest::newRow("light skin") << false << true;
+    QTest::newRow("dark skin") << true << true;
+}
+
+void TestAppearance::tickedStrongBoxShowsATick()
+{
+    QFETCH(bool, darkDesktop);
+    QFETCH(bool, skinned);
+    const DesktopPalette desktop(darkDesktop ? darkDesktopPalette() : QApplication::palette());
+    AppFixture fx;
+    fx.installResources(skinned);
+    Form1& form = fx.start();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* check = control<QCheckBox>(form, "Check1");
+    QStyleOptionButton option;
+    option.initFrom(check);
+    // The middle of the box, inside its border.
+    const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check).adjusted(2, 2, -2, -2);
+    const QImage off = check->grab().toImage().copy(box);
+    check->setChecked(true);
+    const QImage on = check->grab().toImage().copy(box);
+    // A tick is a mark drawn on the box's fill: the ticked middle holds two clearly different
+    // colours, where a filled square would hold one.
+    QVERIFY(on != off);
+    const double ratio = textContrast(on, on.rect());
+    QVERIFY2(ratio >= 3.0, qPrintable(QString::number(ratio)));
 }
 
 void TestAppearance::barShortensALongNameInTheMiddle()
