@@ -1,15 +1,40 @@
 #include "app/filelistview.h"
 
+#include "app/showntext.h"
+#include "filelist/filelistmodel.h"
+
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Shows each status in the window's language; the list keeps the texts as the run gave them.
+class StatusDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == FileListModel::ProgressColumn) {
+            option->text = ShownText::status(option->text);
+        }
+    }
+};
+
+} // namespace
 
 FileListView::FileListView(QWidget* parent)
     : QTreeView(parent)
 {
+    setItemDelegate(new StatusDelegate(this));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);

@@ -391,7 +391,7 @@ void Form1::ApplySkin()
     }
     setStyleSheet(styleSheet + u'\n' + Ui::SkinOptionSpacingRule);
     m_skinApplied = true;
-    m_ui->layOutFileNameOptions();
+    m_ui->layOutRows();
 }
 
 void Form1::connectEN()

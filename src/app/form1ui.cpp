@@ -15,10 +15,11 @@ namespace Ui {
 
 namespace {
 
-// Every text goes through translation, in the "Form1" context.
+// Every text goes through translation, in the "Ui::Form1" context where lupdate files the calls
+// of this unit.
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("Form1", text);
+    return QCoreApplication::translate("Ui::Form1", text);
 }
 
 // The height of the strong encryption row, in twips.
@@ -173,11 +174,43 @@ void Form1::setupUi(QWidget* form)
     ListView1->setAccessibleName(tr("File(s)"));
     ProgressBar1->setAccessibleName(tr("Progress"));
 
-    layOutFileNameOptions();
+    layOutRows();
 
     // The selections at start: Encrypt and "Encrypt contents of files".
     Option1->setChecked(true);
     Option3->setChecked(true);
+}
+
+void Form1::layOutRows()
+{
+    layOutPasswordRow();
+    layOutFileNameOptions();
+}
+
+void Form1::layOutPasswordRow()
+{
+    // Encrypt, Decrypt, "Password:" and the box keep their places while the labels fit (as the
+    // English ones do); a longer label pushes what follows to the right, and the password box,
+    // whose right edge stays, gives up the room.
+    const QWidget& f = *Frame2->window();
+    const int gap = twipsToPixels(f, OptionGapTwips);
+    const struct
+    {
+        QWidget* widget;
+        int leftTwips;
+        int widthTwips;
+    } row[] = {{Option1, 240, 1005}, {Option2, 1320, 1005}, {Label1, 2520, 915}};
+    int next = 0;
+    for (const auto& place : row) {
+        place.widget->ensurePolished();
+        const int x = qMax(twipsToPixels(f, place.leftTwips), next);
+        const int width = qMax(twipsToPixels(f, place.widthTwips), place.widget->sizeHint().width());
+        place.widget->setGeometry(x, place.widget->y(), width, place.widget->height());
+        next = x + width + gap;
+    }
+    const int boxRight = twipsToPixels(f, 3600) + twipsToPixels(f, 3975);
+    const int boxX = qMax(twipsToPixels(f, 3600), next);
+    Text1->setGeometry(boxX, Text1->y(), boxRight - boxX, Text1->height());
 }
 
 void Form1::layOutFileNameOptions()

@@ -23,9 +23,15 @@ class Form1
 public:
     // Creates every control as a child of the window and sizes the window.
     void setupUi(QWidget* form);
-    // Places the two file-name options and the hint under them for their labels as now shown; run
-    // again when a skin changes the labels' sizes.
+    // Places the controls of the password row, the two file-name options and the hint under them
+    // for their labels as now shown (in any language); run again when a skin changes their sizes.
+    void layOutRows();
+
+private:
+    void layOutPasswordRow();
     void layOutFileNameOptions();
+
+public:
 
     FileListView* ListView1 = nullptr;
     QPushButton* PushButton2 = nullptr;
