@@ -132,6 +132,9 @@ void Form1::setupUi(QWidget* form)
     // reaches to the frame's right margin.
     for (QRadioButton* option : {Option3, Option4}) {
         option->setStyleSheet(OptionSpacingRule);
+        // Their own sheets make the buttons take the application's font once polished, not the
+        // window's; an explicit font keeps them like their neighbours.
+        option->setFont(windowFont(9));
     }
 
     // The strong format's row: the check box under the encrypt options, its hint beside it where the

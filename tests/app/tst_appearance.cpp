@@ -367,6 +367,13 @@ void TestAppearance::optionLabelsFitTheirFrame()
         const auto* frame = control<QWidget>(form, "Frame1");
         const auto* contents = control<QRadioButton>(form, "Option3");
         const auto* names = control<QRadioButton>(form, "Option4");
+        // Both keep the window's bold font once polished, like their neighbours.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (const QRadioButton* option : {contents, names}) {
+            QCOMPARE(option->font(), control<QRadioButton>(form, "Option1")->font());
+            QVERIFY(option->font().bold());
+        }
         // Each label is shown whole, the two keep apart, and the second ends inside the frame.
         QVERIFY2(contents->sizeHint().width() <= contents->width(),
                  qPrintable(QStringLiteral("skin %1: %2 > %3").arg(skinned).arg(contents->sizeHint().width()).arg(contents->width())));
