@@ -376,18 +376,25 @@ void TestAppearance::optionLabelsFitTheirFrame()
         }
         // Each label is shown whole, the two keep apart, and the second ends inside the frame.
         QVERIFY2(contents->sizeHint().width() <= contents->width(),
-                 qPrintable(QStringLiteral("skin %1: %2 > %3").arg(skinned).arg(contents->sizeHint().width()).arg(contents->width())));
+                 qPrintable(QStringLiteral("skin %1: %2 > %3")
+                                .arg(skinned)
+                                .arg(contents->sizeHint().width())
+                                .arg(contents->width())));
         QVERIFY(names->sizeHint().width() <= names->width());
         QVERIFY(contents->geometry().right() < names->x());
         QVERIFY(names->geometry().right() < frame->width());
         // The first label's text ends well clear of the second button's circle.
         QStyleOptionButton option;
         option.initFrom(names);
-        const int circle = names->x() + names->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, names).x();
+        const int circle =
+            names->x() + names->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, names).x();
         const int textEnd = labelAreaOf(contents, QStyle::SE_RadioButtonContents).x() - frame->x() +
                             contents->fontMetrics().horizontalAdvance(contents->text());
         QVERIFY2(circle - textEnd >= MinimumOptionGap,
-                 qPrintable(QStringLiteral("skin %1: text ends at %2, circle at %3").arg(skinned).arg(textEnd).arg(circle)));
+                 qPrintable(QStringLiteral("skin %1: text ends at %2, circle at %3")
+                                .arg(skinned)
+                                .arg(textEnd)
+                                .arg(circle)));
         // The first stays where it always was (240 twips); the second stays at 2655 twips unless
         // the first label needs the room.
         QCOMPARE(contents->x(), 16);
@@ -445,7 +452,8 @@ void TestAppearance::tickedStrongBoxShowsATick()
     QStyleOptionButton option;
     option.initFrom(check);
     // The middle of the box, inside its border.
-    const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check).adjusted(2, 2, -2, -2);
+    const QRect box =
+        check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check).adjusted(2, 2, -2, -2);
     const QImage off = check->grab().toImage().copy(box);
     check->setChecked(true);
     const QImage on = check->grab().toImage().copy(box);

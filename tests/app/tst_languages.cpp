@@ -135,7 +135,8 @@ void TestLanguages::germanWindowAndMessageBox()
     QVERIFY(installTranslations(QLocale(QStringLiteral("de_DE")), binFolder()));
     AppFixture fx;
     Form1& form = fx.start();
-    QCOMPARE(control<QPushButton>(form, "PushButton2")->text(), QStringLiteral("Verschlüsseln / Entschlüsseln starten"));
+    QCOMPARE(control<QPushButton>(form, "PushButton2")->text(),
+             QStringLiteral("Verschlüsseln / Entschlüsseln starten"));
     QCOMPARE(control<QPushButton>(form, "PushButton5")->text(), QStringLiteral("Liste leeren"));
     QCOMPARE(control<QGroupBox>(form, "Frame2")->title(), QStringLiteral("Optionen"));
     QCOMPARE(form.fileList().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Fortschritt"));
@@ -199,7 +200,9 @@ void TestLanguages::everyTextIsTranslatedAndFits()
     }
     // Every caption is shown whole in its place.
     for (QWidget* widget : form.findChildren<QWidget*>()) {
-        if (qobject_cast<QAbstractButton*>(widget) || (qobject_cast<QLabel*>(widget) && !widget->objectName().isEmpty())) {
+        const bool captioned = qobject_cast<QAbstractButton*>(widget) ||
+                               (qobject_cast<QLabel*>(widget) && !widget->objectName().isEmpty());
+        if (captioned) {
             QVERIFY2(widget->sizeHint().width() <= widget->width(),
                      qPrintable(QStringLiteral("%1: %2 > %3")
                                     .arg(widget->objectName())
