@@ -12,6 +12,9 @@ packages+=(attr acl)
 # The icon tool writes the scalable icon with Qt SVG; the package test builds the .deb and checks it.
 packages+=(qt6-svg-dev dpkg-dev file desktop-file-utils appstream lintian shared-mime-info libxml2-utils
     libglib2.0-bin bash-completion)
+# The window's German and French texts are built with Qt's translation tools (qt_add_translations
+# comes with qt6-tools-dev); Qt's own button texts come from qt6-translations-l10n.
+packages+=(qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 packages+=("$@")
 
 missing=()

@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "app/qtdialogservice.h"
+#include "app/translations.h"
 #include "common/settingsstore.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ int main(int argc, char* argv[])
                                   QStringLiteral("[FILE|FOLDER...]"));
     options.process(app);
 
+    // The window speaks the desktop's language where it has a translation; --help stays English.
+    installTranslations(QLocale(), QCoreApplication::applicationDirPath());
     QtDialogService dialogs;
     NativeSettingsStore settings;
     Form1 window(dialogs, settings, QCoreApplication::applicationDirPath());

@@ -1,8 +1,12 @@
 /* Quorrix skin: a calm slate-and-blue look. A Qt style sheet; the window applies it at start-up
-   when this file stands beside the program as x/o.cjs. */
+   when this file stands beside the program as x/o.cjs (x/o-dark.cjs is its dark variant, used when
+   the desktop's colours are dark).
+   Every rule that sets a background also sets the text colour drawn on it, and the reverse, so no
+   colour of the desktop's palette ends up on a colour of the skin. */
 
-#Form1 {
+#Form1, QDialog {
     background-color: #eef1f5;
+    color: #2b3442;
 }
 
 QGroupBox {
@@ -39,9 +43,9 @@ QCheckBox::indicator:hover {
 }
 
 QCheckBox::indicator:checked {
-    background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.7, fx: 0.5, fy: 0.5,
-                                      stop: 0 #1f66ad, stop: 0.6 #1f66ad, stop: 0.7 #ffffff, stop: 1 #ffffff);
+    background-color: #1f66ad;
     border-color: #1f66ad;
+    image: url(:/skin/tick.png);
 }
 
 QLabel#Label2 {
@@ -84,7 +88,7 @@ QPushButton:pressed {
 }
 
 QPushButton#PushButton2 {
-    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #3f8fd8, stop: 1 #1f66ad);
+    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #2a6fb8, stop: 1 #1b5796);
     border: 1px solid #18558f;
     color: #ffffff;
 }
@@ -94,15 +98,17 @@ QPushButton:focus, QPushButton#PushButton2:focus {
 }
 
 QPushButton#PushButton2:hover {
-    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #55a0e3, stop: 1 #2571bd);
+    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #2f78c2, stop: 1 #1f66ad);
 }
 
 QLineEdit {
     background-color: #ffffff;
+    color: #1f2937;
     border: 1px solid #aab4c3;
     border-radius: 4px;
     padding: 1px 4px;
-    selection-background-color: #3d83c9;
+    selection-background-color: #1f66ad;
+    selection-color: #ffffff;
 }
 
 QLineEdit:focus {
@@ -111,11 +117,20 @@ QLineEdit:focus {
 
 QTreeView {
     background-color: #ffffff;
+    color: #1f2937;
     alternate-background-color: #f6f8fb;
     border: 1px solid #aab4c3;
+    padding: 1px;
     border-radius: 4px;
     selection-background-color: #cfe2f6;
     selection-color: #102a43;
+}
+
+/* The list's frame turns blue and thick while the list has the keyboard; the padding keeps the rows
+   in place. */
+QTreeView:focus {
+    border: 2px solid #3d83c9;
+    padding: 0px;
 }
 
 QHeaderView::section {
@@ -136,6 +151,6 @@ QProgressBar {
 }
 
 QProgressBar::chunk {
-    background-color: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 #7fb8ea, stop: 1 #3d83c9);
+    background-color: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 #a9d0f2, stop: 1 #7fb8ea);
     border-radius: 4px;
 }

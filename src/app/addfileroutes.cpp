@@ -37,13 +37,15 @@ constexpr int NotAddedNamed = 5;
 QString notAddedMessage(const AddFolder::NotAddedList& notAdded)
 {
     const qsizetype count = notAdded.size();
-    QString text = count == 1 ? tr("1 file or folder could not be added:\r")
-                              : tr("%1 files or folders could not be added:\r").arg(count);
+    QString text = count == 1
+                       ? QCoreApplication::translate("AddFileRoutes", "1 file or folder could not be added:\r")
+                       : QCoreApplication::translate("AddFileRoutes", "%1 files or folders could not be added:\r")
+                             .arg(count);
     for (qsizetype i = 0; i < count && i < NotAddedNamed; ++i) {
         text += QStringLiteral("\r%1 (%2)").arg(notAdded[i].path, notAdded[i].reason);
     }
     if (count > NotAddedNamed) {
-        text += tr("\r...and %1 more.").arg(count - NotAddedNamed);
+        text += QCoreApplication::translate("AddFileRoutes", "\r...and %1 more.").arg(count - NotAddedNamed);
     }
     return text;
 }

@@ -1,15 +1,40 @@
 #include "app/filelistview.h"
 
+#include "app/showntext.h"
+#include "filelist/filelistmodel.h"
+
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Shows each status in the window's language; the list keeps the texts as the run gave them.
+class StatusDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == FileListModel::ProgressColumn) {
+            option->text = ShownText::status(option->text);
+        }
+    }
+};
+
+} // namespace
 
 FileListView::FileListView(QWidget* parent)
     : QTreeView(parent)
 {
+    setItemDelegate(new StatusDelegate(this));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);
@@ -23,7 +48,8 @@ FileListView::FileListView(QWidget* parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setMouseTracking(true);
-    header()->setStretchLastSection(false);
+    // The status column reaches to the list's right edge, so no status is cut short beside empty room.
+    header()->setStretchLastSection(true);
     header()->setSectionsMovable(false);
 }
 
@@ -74,6 +100,11 @@ void FileListView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void FileListView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->modifiers() == Qt::ControlModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        emit moveRowRequested(event->key() == Qt::Key_Up ? -1 : 1);
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Delete) {
         emit keyDown(event->key());
         event->accept();

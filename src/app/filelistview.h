@@ -28,6 +28,8 @@ signals:
     // The handler sets accepted to false to refuse the drag.
     void dragOver(const QMimeData* data, bool& accepted);
     void dragDrop(const QMimeData* data);
+    // Ctrl+Up (-1) or Ctrl+Down (+1) on the list.
+    void moveRowRequested(int step);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

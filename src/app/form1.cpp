@@ -107,6 +107,14 @@ void Form1::connectControls()
     connect(view, &FileListView::mouseUp, this, &Form1::ListView1_MouseUp);
     connect(view, &FileListView::dragOver, this, &Form1::ListView1_OLEDragOver);
     connect(view, &FileListView::dragDrop, this, &Form1::ListView1_OLEDragDrop);
+    connect(view, &FileListView::moveRowRequested, this, &Form1::moveSelectedRow);
+
+    // Enter in the password box starts the run, as the default button would in a dialog.
+    m_ui->PushButton2->setDefault(true);
+    connect(m_ui->Text1, &QLineEdit::returnPressed, this, &Form1::PushButton2_Click);
+    // Rows just added are scrolled into view, the last of them at the bottom.
+    connect(m_list, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int, int last) { listView().scrollTo(m_list->index(last, 0)); });
 }
 
 void Form1::Form_Load()
@@ -284,6 +292,19 @@ void Form1::ListView1_KeyDown(int keyCode)
     }
 }
 
+void Form1::moveSelectedRow(int step)
+{
+    const QModelIndex selected = listView().currentIndex();
+    if (!selected.isValid() || listView().selectionModel()->selectedRows().isEmpty()) {
+        return;
+    }
+    const int row = m_reorder->moveRow(selected.row(), step);
+    if (row >= 0) {
+        listView().setCurrentIndex(m_list->index(row, 0));
+        listView().scrollTo(m_list->index(row, 0));
+    }
+}
+
 void Form1::ListView1_DblClick()
 {
     RemoveSelectedRow();
@@ -324,10 +345,13 @@ void Form1::ApplySkin()
         return;
     }
 
+    // The button face comes with the button text, so the pair stays readable on a dark desktop too.
     const QColor buttonFace = palette().color(QPalette::Button);
+    const QColor buttonText = palette().color(QPalette::ButtonText);
     const auto takeButtonFace = [&](QWidget* w) {
         QPalette pal = w->palette();
         pal.setColor(QPalette::Window, buttonFace);
+        pal.setColor(QPalette::WindowText, buttonText);
         w->setPalette(pal);
         w->setAutoFillBackground(true);
     };
@@ -342,24 +366,40 @@ void Form1::ApplySkin()
     if (!file.open(QIODevice::ReadOnly)) {
         failStatement(file.errorString());
     }
-    const QString styleSheet = skinStyleSheet(file.readAll());
+    const QByteArray contents = file.readAll();
+    QString styleSheet = skinStyleSheet(contents);
     if (styleSheet.isEmpty()) {
         failStatement(tr("The skin file could not be loaded: ") + skinPath);
     }
+    // On a dark desktop the shipped light skin gives way to its dark variant beside it, when that one
+    // is there and sound; a skin of the user's own is applied as it is.
+    if (paletteIsDark(QApplication::palette()) && isShippedSkin(contents)) {
+        const QFileInfo dark(m_programFolder + QStringLiteral("/x/o-dark.cjs"));
+        QFile darkFile(dark.filePath());
+        if (dark.isFile() && !dark.isHidden() && darkFile.open(QIODevice::ReadOnly)) {
+            const QString darkSheet = skinStyleSheet(darkFile.readAll());
+            if (!darkSheet.isEmpty()) {
+                styleSheet = darkSheet;
+                m_darkSkin = true;
+            }
+        }
+    }
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_ui->Option3, m_ui->Option4, m_ui->PushButton2, m_ui->PushButton3,
-                                         m_ui->PushButton4, m_ui->PushButton5, m_ui->PushButton6}) {
+                                         m_ui->PushButton4, m_ui->PushButton5, m_ui->PushButton6, m_ui->ListView1}) {
         w->setStyleSheet(QString());
     }
     setStyleSheet(styleSheet + u'\n' + Ui::SkinOptionSpacingRule);
     m_skinApplied = true;
+    m_ui->layOutRows();
 }
 
 void Form1::connectEN()
 {
     m_bridge = std::make_unique<WindowBatchBridge>(
         *m_progress, *m_pointer, *m_list, m_settings,
-        WindowBatchBridge::Controls{m_ui->Option1, m_ui->Option2, m_ui->Option4, m_ui->Text1, m_ui->Check1});
+        WindowBatchBridge::Controls{m_ui->Option1, m_ui->Option2, m_ui->Option4, m_ui->Text1, m_ui->Check1,
+                                    m_ui->ListView1});
     m_batchRun = std::make_unique<BatchRun>(*m_bridge, *m_bridge, m_yielder, m_dialogs, *m_errorReport, *m_EN);
     connect(m_EN.get(), &clsBinaryEncryptor::EncryptProgress, m_batchRun.get(), &BatchRun::EN_EncryptProgress);
     connect(m_EN.get(), &clsBinaryEncryptor::DecryptProgress, m_batchRun.get(), &BatchRun::EN_DecryptProgress);

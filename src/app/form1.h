@@ -66,6 +66,8 @@ public:
     const QString& programFolder() const { return m_programFolder; }
     bool hasHandCursor() const;
     bool skinApplied() const { return m_skinApplied; }
+    // True when the dark variant of the shipped skin was applied in its place.
+    bool darkSkinApplied() const { return m_darkSkin; }
 
     // The progress bar's value on its 0 to 100 scale, as last set.
     double progressValue() const;
@@ -98,6 +100,9 @@ public slots:
     void ListView1_MouseUp(Qt::MouseButton button);
     void ListView1_OLEDragOver(const QMimeData* data, bool& accepted);
     void ListView1_OLEDragDrop(const QMimeData* data);
+    // Ctrl+Up and Ctrl+Down: the selected row's file trades places with its neighbour's, as a drag
+    // over that neighbour would make it; the selection follows the file.
+    void moveSelectedRow(int step);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -131,5 +136,6 @@ private:
 
     QString m_appTitle;
     bool m_skinApplied = false;
+    bool m_darkSkin = false;
     int m_listPointer = ListPointerArrow;
 };

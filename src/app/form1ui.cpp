@@ -15,14 +15,17 @@ namespace Ui {
 
 namespace {
 
-// Every text goes through translation, in the "Form1" context.
+// Every text goes through translation, in the "Ui::Form1" context where lupdate files the calls
+// of this unit.
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("Form1", text);
+    return QCoreApplication::translate("Ui::Form1", text);
 }
 
 // The height of the strong encryption row, in twips.
 constexpr int StrongRowTwips = 360;
+// The clear room between a file-name option's label and the next option's circle, in twips.
+constexpr int OptionGapTwips = 120;
 
 // The window's fonts: Arial bold 9 pt, and 11.25 pt on the push buttons; the hint is not bold.
 QFont windowFont(qreal points, bool bold = true)
@@ -43,7 +46,12 @@ QRect twips(const QWidget& form, int left, int top, int width, int height)
 
 const QString FocusRule = QStringLiteral("QPushButton:focus { border: 2px solid palette(highlight); border-radius: "
                                          "3px; background-color: palette(button); }");
-const QString OptionSpacingRule = QStringLiteral("QRadioButton { spacing: 2px; }");
+const QString ListFocusRule = QStringLiteral(
+    "QTreeView { border: 1px solid palette(mid); padding: 1px; } "
+    "QTreeView:focus { border: 2px solid palette(highlight); padding: 0px; }");
+// A control with a sheet of its own takes the desktop's colours, not the window's: the label is
+// given the window's black, since it stands on the window's white.
+const QString OptionSpacingRule = QStringLiteral("QRadioButton { spacing: 2px; color: black; }");
 const QString SkinOptionSpacingRule = QStringLiteral("QRadioButton#Option3, QRadioButton#Option4 { spacing: 2px; }");
 
 int twipsToPixels(const QWidget& form, int twips)
@@ -61,8 +69,11 @@ void Form1::setupUi(QWidget* form)
     // One row taller than the controls of old, for the strong encryption choice.
     form->setFixedSize(twipsToPixels(f, 8040), twipsToPixels(f, 6495 + StrongRowTwips));
     form->setAutoFillBackground(true);
+    // A white window takes dark text with it, so that a dark desktop theme's light text never
+    // lands on it; the controls that fill their own background keep the desktop's colours.
     QPalette white = form->palette();
     white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
     form->setPalette(white);
 
     ListView1 = new FileListView(form);
@@ -71,6 +82,7 @@ void Form1::setupUi(QWidget* form)
     ListView1->setToolTip(tr("Drag and drop files here. Double-click item to remove it. "
                              "Move | line to right and out of window to reveal full names."));
     ListView1->setFont(windowFont(9));
+    ListView1->setStyleSheet(ListFocusRule);
 
     const auto makeButton = [form](const char* name, const QString& caption, QRect geometry) {
         auto* button = new QPushButton(caption, form);
@@ -114,14 +126,16 @@ void Form1::setupUi(QWidget* form)
     Option4->setObjectName(QStringLiteral("Option4"));
     Option4->setGeometry(twips(f, 2655, 315, 3525, 255));
     // Both labels are long for their places at 9 pt bold: the first would run into the second
-    // button and the second would lose its last letter. The left edges stay; the gap between a
-    // button's circle and its label shrinks, the first ends where the second begins, and the
-    // second reaches to the frame's right margin.
+    // button and the second would lose its last letter. The gap between a button's circle and its
+    // label shrinks; the second button keeps its place unless the first label (in any language)
+    // needs more, with clear room before the second circle; the first ends there and the second
+    // reaches to the frame's right margin.
     for (QRadioButton* option : {Option3, Option4}) {
         option->setStyleSheet(OptionSpacingRule);
+        // Their own sheets make the buttons take the application's font once polished, not the
+        // window's; an explicit font keeps them like their neighbours.
+        option->setFont(windowFont(9));
     }
-    Option3->resize(Option4->x() - Option3->x(), Option3->height());
-    Option4->resize(Frame1->width() - Option4->x() - twipsToPixels(f, 120), Option4->height());
 
     // The strong format's row: the check box under the encrypt options, its hint beside it where the
     // second file-name option begins. Everything below moves down by the row.
@@ -163,9 +177,56 @@ void Form1::setupUi(QWidget* form)
     ListView1->setAccessibleName(tr("File(s)"));
     ProgressBar1->setAccessibleName(tr("Progress"));
 
+    layOutRows();
+
     // The selections at start: Encrypt and "Encrypt contents of files".
     Option1->setChecked(true);
     Option3->setChecked(true);
+}
+
+void Form1::layOutRows()
+{
+    layOutPasswordRow();
+    layOutFileNameOptions();
+}
+
+void Form1::layOutPasswordRow()
+{
+    // Encrypt, Decrypt, "Password:" and the box keep their places while the labels fit (as the
+    // English ones do); a longer label pushes what follows to the right, and the password box,
+    // whose right edge stays, gives up the room.
+    const QWidget& f = *Frame2->window();
+    const int gap = twipsToPixels(f, OptionGapTwips);
+    const struct
+    {
+        QWidget* widget;
+        int leftTwips;
+        int widthTwips;
+    } row[] = {{Option1, 240, 1005}, {Option2, 1320, 1005}, {Label1, 2520, 915}};
+    int next = 0;
+    for (const auto& place : row) {
+        place.widget->ensurePolished();
+        const int x = qMax(twipsToPixels(f, place.leftTwips), next);
+        const int width = qMax(twipsToPixels(f, place.widthTwips), place.widget->sizeHint().width());
+        place.widget->setGeometry(x, place.widget->y(), width, place.widget->height());
+        next = x + width + gap;
+    }
+    const int boxRight = twipsToPixels(f, 3600) + twipsToPixels(f, 3975);
+    const int boxX = qMax(twipsToPixels(f, 3600), next);
+    Text1->setGeometry(boxX, Text1->y(), boxRight - boxX, Text1->height());
+}
+
+void Form1::layOutFileNameOptions()
+{
+    const QWidget& f = *Frame1->window();
+    const int optionGap = twipsToPixels(f, OptionGapTwips);
+    Option3->ensurePolished();
+    Option4->move(qMax(twipsToPixels(f, 2655), Option3->x() + Option3->sizeHint().width() + optionGap), Option4->y());
+    Option3->resize(Option4->x() - optionGap - Option3->x(), Option3->height());
+    Option4->resize(Frame1->width() - Option4->x() - twipsToPixels(f, 120), Option4->height());
+    // The strong encryption hint begins where the second option does and ends at the frame's margin.
+    const int hintX = Frame1->x() + Option4->x();
+    Label2->setGeometry(hintX, Label2->y(), Frame1->geometry().right() + 1 - hintX, Label2->height());
 }
 
 } // namespace Ui

@@ -23,6 +23,15 @@ class Form1
 public:
     // Creates every control as a child of the window and sizes the window.
     void setupUi(QWidget* form);
+    // Places the controls of the password row, the two file-name options and the hint under them
+    // for their labels as now shown (in any language); run again when a skin changes their sizes.
+    void layOutRows();
+
+private:
+    void layOutPasswordRow();
+    void layOutFileNameOptions();
+
+public:
 
     FileListView* ListView1 = nullptr;
     QPushButton* PushButton2 = nullptr;
@@ -49,6 +58,8 @@ public:
 extern const QString OptionSpacingRule;
 // A clear frame around the push button that has keyboard focus; the skin has its own.
 extern const QString FocusRule;
+// The list's frame: thin while it waits, thick in the highlight colour while it has the keyboard.
+extern const QString ListFocusRule;
 extern const QString SkinOptionSpacingRule;
 
 // Twips to pixels for the window's screen.

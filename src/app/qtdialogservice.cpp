@@ -1,5 +1,6 @@
 #include "app/qtdialogservice.h"
 
+#include "app/showntext.h"
 #include "common/pathtext.h"
 
 #include <QApplication>
@@ -28,9 +29,9 @@ DialogService::Answer QtDialogService::messageBox(const QString& text, const QSt
                                                   Icon icon, Answer defaultButton)
 {
     QMessageBox box(m_parent);
-    box.setWindowTitle(captionOrTitle(caption));
+    box.setWindowTitle(ShownText::message(captionOrTitle(caption)));
     // The texts use a lone CR as a line break in places; show it as one.
-    QString shown = text;
+    QString shown = ShownText::message(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     box.setText(shown);
     switch (icon) {

@@ -1,5 +1,7 @@
 #include "app/skin.h"
 
+#include <QFile>
+#include <QPalette>
 #include <QStringDecoder>
 
 QString skinStyleSheet(const QByteArray& contents)
@@ -38,4 +40,16 @@ QString skinStyleSheet(const QByteArray& contents)
         return {};
     }
     return text;
+}
+
+bool paletteIsDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF();
+}
+
+bool isShippedSkin(const QByteArray& contents)
+{
+    // The program carries a copy of the light skin it ships; a skin the user edited differs from it.
+    QFile shipped(QStringLiteral(":/skin/shipped-light.cjs"));
+    return shipped.open(QIODevice::ReadOnly) && shipped.readAll() == contents;
 }

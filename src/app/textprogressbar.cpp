@@ -1,5 +1,7 @@
 #include "app/textprogressbar.h"
 
+#include "app/showntext.h"
+
 TextProgressBar::TextProgressBar(QWidget* parent)
     : QProgressBar(parent)
 {
@@ -11,12 +13,13 @@ QString TextProgressBar::text() const
 {
     const QFontMetrics metrics = fontMetrics();
     const int room = width() - 2 * TextMargin;
-    if (metrics.horizontalAdvance(m_text) <= room) {
-        return m_text;
+    const QString shown = ShownText::progress(m_text);
+    if (metrics.horizontalAdvance(shown) <= room) {
+        return shown;
     }
-    const qsizetype labelEnd = m_text.indexOf(QStringLiteral(": "));
-    const QString label = labelEnd < 0 ? QString() : m_text.left(labelEnd + 2);
-    const QString rest = m_text.mid(label.size());
+    const qsizetype labelEnd = shown.indexOf(QStringLiteral(": "));
+    const QString label = labelEnd < 0 ? QString() : shown.left(labelEnd + 2);
+    const QString rest = shown.mid(label.size());
     return label + metrics.elidedText(rest, Qt::ElideMiddle, qMax(0, room - metrics.horizontalAdvance(label)));
 }
 

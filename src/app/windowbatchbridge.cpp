@@ -8,6 +8,7 @@
 #include "common/settingsstore.h"
 #include "filelist/filelistmodel.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -95,9 +96,14 @@ void WindowBatchBridge::rowStarted(const RowStart& start)
     // The row of the file whose path the run read: rows moved during the yield in between do not
     // change it. A row removed meanwhile is not processed.
     m_startedRows[start.row] = StartedRow{m_comingItem, start.path};
-    if (listedRow(start.row) < 0) {
+    const int listed = listedRow(start.row);
+    if (listed < 0) {
         m_startedRows.erase(start.row);
         failStatement(QStringLiteral("Index out of bounds"));
+    }
+    // The list follows the run: the row in hand is scrolled into view as its turn comes.
+    if (m_controls.list) {
+        m_controls.list->scrollTo(m_list.index(listed, FileListModel::TextColumn));
     }
 }
 

@@ -10,6 +10,7 @@
 class FileListModel;
 class WindowPointer;
 class WindowProgress;
+class QAbstractItemView;
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
@@ -29,6 +30,7 @@ public:
         QRadioButton* nameOption; // Option4
         QLineEdit* password;      // Text1
         QCheckBox* strong;        // Check1, "Strong encryption"
+        QAbstractItemView* list;  // ListView1: keeps the row in hand in view
     };
 
     WindowBatchBridge(WindowProgress& progress, WindowPointer& pointer, FileListModel& list, const SettingsStore& settings,

@@ -58,6 +58,22 @@ RowReorder::ListPointer RowReorder::mouseUp()
     return ListPointer::Arrow;
 }
 
+int RowReorder::moveRow(int row, int step)
+{
+    const int target = row + step;
+    if (row < 0 || row >= m_model.count() || target < 0 || target >= m_model.count() || target == row) {
+        return -1;
+    }
+    m_model.swapTexts(row, target);
+    // A dragged path that moved keeps being the dragged one.
+    if (m_dragRow == row) {
+        m_dragRow = target;
+    } else if (m_dragRow == target) {
+        m_dragRow = row;
+    }
+    return target;
+}
+
 void RowReorder::rowsAboutToBeRemoved(int first, int last)
 {
     if (m_dragRow < first) {

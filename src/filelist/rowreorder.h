@@ -48,6 +48,10 @@ public:
     // hitRow: the row under the pointer (0-based), or -1 over empty space.
     MoveResult mouseMove(int hitRow, ScrollBand band);
     ListPointer mouseUp();
+    // The keyboard's form of one step of the gesture: the path of a row trades places with its
+    // neighbour's (step -1 the row above, +1 the row below); statuses stay. Answers the row now
+    // holding the moved path, or -1 when there is no such neighbour.
+    int moveRow(int row, int step);
 
     bool dragActive() const { return m_dragActive; }
     // The row holding the dragged path, or -1.

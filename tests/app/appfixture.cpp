@@ -23,7 +23,7 @@ void AppFixture::installResources(bool withSkin) const
     while (it.hasNext()) {
         const QString from = it.next();
         const QString relative = source.relativeFilePath(from);
-        if (relative.startsWith(QStringLiteral("tools/")) || (!withSkin && relative == QStringLiteral("x/o.cjs"))) {
+        if (relative.startsWith(QStringLiteral("tools/")) || (!withSkin && relative.startsWith(QStringLiteral("x/")))) {
             continue;
         }
         const QString to = programDir.filePath(relative);

@@ -5,6 +5,7 @@
 int runForm1Tests(int argc, char** argv);
 int runIntakeRouteTests(int argc, char** argv);
 int runAppearanceTests(int argc, char** argv);
+int runLanguageTests(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -13,5 +14,6 @@ int main(int argc, char** argv)
     failures += runForm1Tests(argc, argv);
     failures += runIntakeRouteTests(argc, argv);
     failures += runAppearanceTests(argc, argv);
+    failures += runLanguageTests(argc, argv);
     return failures;
 }

@@ -9,13 +9,20 @@
 #include "engine/clsbinaryencryptor.h"
 #include "filelist/filelistmodel.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,6 +37,104 @@ void moveWithButton(FileListView& view, QPoint to, Qt::MouseButton button)
     QCoreApplication::sendEvent(view.viewport(), &move);
 }
 
+// The clear room, in pixels at 96 DPI, between an option's label and the next option's circle.
+constexpr int MinimumOptionGap = 8;
+
+// WCAG relative luminance of a colour in sRGB.
+double relativeLuminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text drawn in an area of a rendered picture: the background is the area's most
+// common colour, the text the pixel that stands out most from it. An area without visible text
+// answers 1.
+double textContrast(const QImage& picture, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            ++counts[picture.pixel(x, y) | 0xff000000];
+        }
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        best = std::max(best, contrastRatio(background, it.key()));
+    }
+    return best;
+}
+
+// The rectangle of a widget in its window's picture, without its outer margin (frames, focus rings).
+QRect areaOf(const QWidget* widget, int margin)
+{
+    const QRect inner = widget->rect().adjusted(margin, margin, -margin, -margin);
+    return QRect(widget->mapTo(widget->window(), inner.topLeft()), inner.size());
+}
+
+// The text part of an option button or check box, right of its indicator.
+QRect labelAreaOf(const QAbstractButton* button, QStyle::SubElement contents)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect text = button->style()->subElementRect(contents, &option, button);
+    return QRect(button->mapTo(button->window(), text.topLeft()), text.size());
+}
+
+// A palette as dark desktop themes give it: light text on dark surfaces.
+QPalette darkDesktopPalette()
+{
+    QPalette dark;
+    const QColor window(0x2f, 0x2f, 0x33), base(0x1e, 0x1e, 0x21), text(0xee, 0xee, 0xf0);
+    for (const auto role : {QPalette::Window, QPalette::Button, QPalette::Midlight}) {
+        dark.setColor(role, window);
+    }
+    for (const auto role : {QPalette::Base, QPalette::AlternateBase, QPalette::Shadow, QPalette::Dark}) {
+        dark.setColor(role, base);
+    }
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::BrightText,
+                            QPalette::HighlightedText, QPalette::ToolTipText}) {
+        dark.setColor(role, text);
+    }
+    dark.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x50));
+    dark.setColor(QPalette::Mid, QColor(0x3c, 0x3c, 0x41));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xc6));
+    dark.setColor(QPalette::ToolTipBase, base);
+    return dark;
+}
+
+// Gives the application a palette for the life of the object.
+struct DesktopPalette
+{
+    explicit DesktopPalette(const QPalette& palette)
+        : saved(QApplication::palette())
+    {
+        QApplication::setPalette(palette);
+    }
+    ~DesktopPalette() { QApplication::setPalette(saved); }
+    QPalette saved;
+};
+
 } // namespace
 
 class TestAppearance : public QObject
@@ -38,12 +143,18 @@ class TestAppearance : public QObject
 
 private slots:
     void skinPresentAndAbsent();
+    void textsKeepTheirContrastOnAnyDesktop_data();
+    void textsKeepTheirContrastOnAnyDesktop();
     void pointerFeedbackNeverDisturbsTheHourglass();
     void missingHandCursorShowsTheDefaultPointer();
     void optionLabelsFitTheirFrame();
     void strongRowFitsUnderTheOptions();
+    void tickedStrongBoxShowsATick_data();
+    void tickedStrongBoxShowsATick();
     void barShortensALongNameInTheMiddle();
     void focusOnTheStartButtonIsClearlyVisible();
+    void listShowsAFrameWhileItHasTheKeyboard();
+    void statusColumnReachesTheListsEdge();
     void smallMessageBoxesKeepTheirCaption_data();
     void smallMessageBoxesKeepTheirCaption();
     void cursorFileHotSpot_data();
@@ -92,6 +203,108 @@ void TestAppearance::skinPresentAndAbsent()
         QVERIFY2(shown == face || shown.alpha() == 0, name);
     }
     QVERIFY(skinned.dialogs.messageBoxes.isEmpty());
+}
+
+void TestAppearance::textsKeepTheirContrastOnAnyDesktop_data()
+{
+    QTest::addColumn<bool>("darkDesktop");
+    QTest::addColumn<QString>("skin");
+    QTest::addColumn<bool>("darkSkin");
+    QTest::newRow("light desktop, no skin") << false << QString() << false;
+    QTest::newRow("light desktop, shipped skin") << false << QStringLiteral("shipped") << false;
+    QTest::newRow("dark desktop, no skin") << true << QString() << false;
+    QTest::newRow("dark desktop, shipped skin") << true << QStringLiteral("shipped") << true;
+    QTest::newRow("dark desktop, a light skin of the user's own") << true << QStringLiteral("own") << false;
+}
+
+void TestAppearance::textsKeepTheirContrastOnAnyDesktop()
+{
+    QFETCH(bool, darkDesktop);
+    QFETCH(QString, skin);
+    QFETCH(bool, darkSkin);
+    const DesktopPalette desktop(darkDesktop ? darkDesktopPalette() : QApplication::palette());
+    AppFixture fx;
+    fx.installResources(!skin.isEmpty());
+    if (skin == u"own") {
+        // The shipped skin with a line of the user's own is no longer the shipped one.
+        QFile file(fx.programFolder() + QStringLiteral("/x/o.cjs"));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\n/* my own */\n");
+    }
+    Form1& form = fx.start();
+    QCOMPARE(form.skinApplied(), !skin.isEmpty());
+    QCOMPARE(form.darkSkinApplied(), darkSkin);
+    form.fileList().addFileRows({"/work/report.txt", "/work/notes.txt"});
+    form.fileList().setProgress(0, QStringLiteral("This file is not encrypted."));
+    form.fileList().setProgress(1, QStringLiteral("Done Encrypting."));
+    form.listView().setCurrentIndex(form.fileList().index(1, 0));
+    form.setProgressText(QStringLiteral("Processing: report.txt"));
+    control<QCheckBox>(form, "Check1")->setChecked(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    struct Area
+    {
+        QString name;
+        QRect rect;
+    };
+    QList<Area> areas;
+    FileListView& view = form.listView();
+    // Without a skin a selected row wears the desktop's own selection colours, as in every program.
+    for (int row : skin.isEmpty() ? QList<int>{0} : QList<int>{0, 1}) {
+        for (int column : {0, 1}) {
+            const QRect cell = view.visualRect(form.fileList().index(row, column)).adjusted(2, 1, -2, -1);
+            areas.append({QStringLiteral("row %1 column %2").arg(row).arg(column),
+                          QRect(view.viewport()->mapTo(&form, cell.topLeft()), cell.size())});
+        }
+    }
+    areas.append({QStringLiteral("list header"), areaOf(view.header(), 2)});
+    for (const char* name : {"Label1", "Label2"}) {
+        areas.append({QString::fromLatin1(name), areaOf(control<QWidget>(form, name), 0)});
+    }
+    for (const char* name : {"PushButton2", "PushButton4"}) {
+        areas.append({QString::fromLatin1(name), areaOf(control<QWidget>(form, name), 5)});
+    }
+    for (const char* name : {"Option1", "Option3"}) {
+        areas.append({QString::fromLatin1(name),
+                      labelAreaOf(control<QAbstractButton>(form, name), QStyle::SE_RadioButtonContents)});
+    }
+    areas.append({QStringLiteral("Check1"),
+                  labelAreaOf(control<QAbstractButton>(form, "Check1"), QStyle::SE_CheckBoxContents)});
+    auto* bar = control<QProgressBar>(form, "ProgressBar1");
+    const QImage window = form.grab().toImage();
+    for (const Area& area : areas) {
+        const double ratio = textContrast(window, area.rect);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(area.name).arg(ratio)));
+    }
+    // The bar's text on its empty trough and on its full chunk.
+    for (const int value : {0, 100}) {
+        form.setProgressValue(value);
+        const double ratio = textContrast(form.grab().toImage(), areaOf(bar, 4));
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("bar at %1: %2").arg(value).arg(ratio)));
+    }
+
+    // A message box over the window: its text and its button.
+    QtDialogService dialogs;
+    dialogs.setParentWidget(&form);
+    QList<Area> boxAreas;
+    QImage boxPicture;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->show();
+        boxAreas.append({QStringLiteral("message text"), areaOf(box->findChild<QLabel*>("qt_msgbox_label"), 0)});
+        boxAreas.append({QStringLiteral("message button"), areaOf(box->button(QMessageBox::Ok), 5)});
+        boxPicture = box->grab().toImage();
+        box->accept();
+    });
+    static_cast<DialogService&>(dialogs).messageBox(QStringLiteral("No files added."), QString(),
+                                                    DialogService::Buttons::Ok, DialogService::Icon::Information);
+    QCOMPARE(boxAreas.size(), 2);
+    for (const Area& area : boxAreas) {
+        const double ratio = textContrast(boxPicture, area.rect);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(area.name).arg(ratio)));
+    }
 }
 
 void TestAppearance::pointerFeedbackNeverDisturbsTheHourglass()
@@ -154,14 +367,38 @@ void TestAppearance::optionLabelsFitTheirFrame()
         const auto* frame = control<QWidget>(form, "Frame1");
         const auto* contents = control<QRadioButton>(form, "Option3");
         const auto* names = control<QRadioButton>(form, "Option4");
+        // Both keep the window's bold font once polished, like their neighbours.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (const QRadioButton* option : {contents, names}) {
+            QCOMPARE(option->font(), control<QRadioButton>(form, "Option1")->font());
+            QVERIFY(option->font().bold());
+        }
         // Each label is shown whole, the two keep apart, and the second ends inside the frame.
-        QVERIFY(contents->sizeHint().width() <= contents->width());
+        QVERIFY2(contents->sizeHint().width() <= contents->width(),
+                 qPrintable(QStringLiteral("skin %1: %2 > %3")
+                                .arg(skinned)
+                                .arg(contents->sizeHint().width())
+                                .arg(contents->width())));
         QVERIFY(names->sizeHint().width() <= names->width());
         QVERIFY(contents->geometry().right() < names->x());
         QVERIFY(names->geometry().right() < frame->width());
-        // Their left edges stay where they always were (240 and 2655 twips).
+        // The first label's text ends well clear of the second button's circle.
+        QStyleOptionButton option;
+        option.initFrom(names);
+        const int circle =
+            names->x() + names->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, names).x();
+        const int textEnd = labelAreaOf(contents, QStyle::SE_RadioButtonContents).x() - frame->x() +
+                            contents->fontMetrics().horizontalAdvance(contents->text());
+        QVERIFY2(circle - textEnd >= MinimumOptionGap,
+                 qPrintable(QStringLiteral("skin %1: text ends at %2, circle at %3")
+                                .arg(skinned)
+                                .arg(textEnd)
+                                .arg(circle)));
+        // The first stays where it always was (240 twips); the second stays at 2655 twips unless
+        // the first label needs the room.
         QCOMPARE(contents->x(), 16);
-        QCOMPARE(names->x(), 177);
+        QVERIFY(names->x() >= 177);
     }
 }
 
@@ -190,6 +427,41 @@ void TestAppearance::strongRowFitsUnderTheOptions()
         QCOMPARE(start->geometry(), QRect(8, 388, 520, 27));
         QCOMPARE(control<QWidget>(form, "ProgressBar1")->geometry(), QRect(8, 423, 520, 27));
     }
+}
+
+void TestAppearance::tickedStrongBoxShowsATick_data()
+{
+    QTest::addColumn<bool>("darkDesktop");
+    QTest::addColumn<bool>("skinned");
+    QTest::newRow("no skin") << false << false;
+    QTest::newRow("light skin") << false << true;
+    QTest::newRow("dark skin") << true << true;
+}
+
+void TestAppearance::tickedStrongBoxShowsATick()
+{
+    QFETCH(bool, darkDesktop);
+    QFETCH(bool, skinned);
+    const DesktopPalette desktop(darkDesktop ? darkDesktopPalette() : QApplication::palette());
+    AppFixture fx;
+    fx.installResources(skinned);
+    Form1& form = fx.start();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* check = control<QCheckBox>(form, "Check1");
+    QStyleOptionButton option;
+    option.initFrom(check);
+    // The middle of the box, inside its border.
+    const QRect box =
+        check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check).adjusted(2, 2, -2, -2);
+    const QImage off = check->grab().toImage().copy(box);
+    check->setChecked(true);
+    const QImage on = check->grab().toImage().copy(box);
+    // A tick is a mark drawn on the box's fill: the ticked middle holds two clearly different
+    // colours, where a filled square would hold one.
+    QVERIFY(on != off);
+    const double ratio = textContrast(on, on.rect());
+    QVERIFY2(ratio >= 3.0, qPrintable(QString::number(ratio)));
 }
 
 void TestAppearance::barShortensALongNameInTheMiddle()
@@ -238,6 +510,68 @@ void TestAppearance::focusOnTheStartButtonIsClearlyVisible()
         }
         QVERIFY2(changed >= 2 * (with.width() + with.height()),
                  qPrintable(QStringLiteral("skin %1: %2 pixels changed").arg(skinned).arg(changed)));
+    }
+}
+
+// The pixels that differ between two pictures of the same size, outside an area left out.
+int changedPixels(const QImage& a, const QImage& b, const QRect& leftOut = QRect())
+{
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            changed += a.pixel(x, y) != b.pixel(x, y) && !leftOut.contains(x, y) ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+void TestAppearance::listShowsAFrameWhileItHasTheKeyboard()
+{
+    for (const bool skinned : {false, true}) {
+        AppFixture fx;
+        fx.installResources(skinned);
+        Form1& form = fx.start();
+        form.fileList().addFileRows({"/a", "/b"});
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        FileListView& view = form.listView();
+        control<QLineEdit>(form, "Text1")->setFocus();
+        QTRY_VERIFY(!view.hasFocus());
+        const QImage without = view.grab().toImage();
+        const QRect rows = view.viewport()->geometry();
+        view.setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view.hasFocus());
+        const QImage with = view.grab().toImage();
+        QCOMPARE(with.size(), without.size());
+        // A full ring of pixels around the rows changes (the rows themselves may show the current
+        // one), and the rows stay where they were.
+        const int changed = changedPixels(with, without, rows);
+        QVERIFY2(changed >= 2 * (with.width() + with.height()),
+                 qPrintable(QStringLiteral("skin %1: %2 pixels changed").arg(skinned).arg(changed)));
+        QCOMPARE(view.viewport()->geometry(), rows);
+    }
+}
+
+void TestAppearance::statusColumnReachesTheListsEdge()
+{
+    for (const bool skinned : {false, true}) {
+        AppFixture fx;
+        fx.installResources(skinned);
+        Form1& form = fx.start();
+        form.fileList().AddFileRow(QStringLiteral("/work/report.txt"));
+        const QString status = QStringLiteral("This file is not encrypted.");
+        form.fileList().setProgress(0, status);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        FileListView& view = form.listView();
+        // The file column keeps its width; the status column takes the rest, and the status fits.
+        QCOMPARE(view.header()->sectionSize(0), 333);
+        QCOMPARE(view.header()->sectionSize(0) + view.header()->sectionSize(1), view.viewport()->width());
+        const QRect cell = view.visualRect(form.fileList().index(0, 1));
+        QCOMPARE(cell.right(), view.viewport()->width() - 1);
+        QVERIFY2(view.fontMetrics().horizontalAdvance(status) + 12 <= cell.width(),
+                 qPrintable(QStringLiteral("skin %1: %2 px for the status").arg(skinned).arg(cell.width())));
     }
 }
 

@@ -46,6 +46,10 @@ private slots:
 
     void deleteKeyAndDoubleClickRemoveTheSelectedRow();
     void busyWindowRefusesRemovalAndClearing();
+    void ctrlArrowsMoveTheSelectedFile_data();
+    void ctrlArrowsMoveTheSelectedFile();
+    void listShowsRowsJustAddedAndTheRowInHand();
+    void enterInThePasswordBoxStartsTheRun();
 
     void encryptThenDecryptWithNamesThroughTheWindow();
     void runReportsAFailedRenameAndGoesOn();
@@ -168,7 +172,8 @@ void TestForm1::firstStartOnAnEmptyStore()
     QCOMPARE(form.fileList().headerData(0, Qt::Horizontal).toString(), QStringLiteral("File(s)"));
     QCOMPARE(form.fileList().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Progress"));
     QCOMPARE(form.listView().header()->sectionSize(0), 333);
-    QCOMPARE(form.listView().header()->sectionSize(1), 133);
+    // The status column takes the rest of the list's width.
+    QCOMPARE(form.listView().header()->sectionSize(1), 185);
     // The sample files were recorded; the choice of Encrypt was not written back.
     QVERIFY(!fx.settings.ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty());
     QCOMPARE(fx.settings.values.count(QStringLiteral("Option")), std::size_t(0));
@@ -343,6 +348,114 @@ void TestForm1::busyWindowRefusesRemovalAndClearing()
     QCOMPARE(form.MousePointer(), Form1::PointerDefault);
     click(form, "PushButton5");
     QCOMPARE(form.fileList().count(), 0);
+}
+
+void TestForm1::ctrlArrowsMoveTheSelectedFile_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<int>("selectedAfter");
+    const QList<int> up{Qt::Key_Up}, down{Qt::Key_Down};
+    QTest::newRow("down") << 1 << down << QStringList({"/r1", "/r3", "/r2", "/r4"}) << 2;
+    QTest::newRow("up") << 2 << up << QStringList({"/r1", "/r3", "/r2", "/r4"}) << 1;
+    QTest::newRow("down to the end and past it")
+        << 1 << QList<int>(4, Qt::Key_Down) << QStringList({"/r1", "/r3", "/r4", "/r2"}) << 3;
+    QTest::newRow("up from the first row") << 0 << up << QStringList({"/r1", "/r2", "/r3", "/r4"}) << 0;
+    QTest::newRow("there and back") << 0 << QList<int>({Qt::Key_Down, Qt::Key_Up})
+                                    << QStringList({"/r1", "/r2", "/r3", "/r4"}) << 0;
+    QTest::newRow("nothing selected") << -1 << down << QStringList({"/r1", "/r2", "/r3", "/r4"}) << -1;
+}
+
+void TestForm1::ctrlArrowsMoveTheSelectedFile()
+{
+    QFETCH(int, selected);
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, paths);
+    QFETCH(int, selectedAfter);
+    AppFixture fx;
+    Form1& form = fx.start();
+    FileListView& view = form.listView();
+    form.fileList().addFileRows({"/r1", "/r2", "/r3", "/r4"});
+    for (int row = 0; row < 4; ++row) {
+        form.fileList().setProgress(row, QStringLiteral("status %1").arg(row + 1));
+    }
+    view.setCurrentIndex(selected >= 0 ? form.fileList().index(selected, 0) : QModelIndex());
+    if (selected < 0) {
+        view.selectionModel()->clear();
+    }
+    for (int key : keys) {
+        QTest::keyClick(&view, static_cast<Qt::Key>(key), Qt::ControlModifier);
+    }
+    // The files move as a drag moves them: the statuses stay on their rows, the selection follows the file.
+    QCOMPARE(listedPaths(form), paths);
+    for (int row = 0; row < 4; ++row) {
+        QCOMPARE(form.fileList().progress(row), QStringLiteral("status %1").arg(row + 1));
+    }
+    if (selectedAfter >= 0) {
+        QCOMPARE(view.currentIndex().row(), selectedAfter);
+        QCOMPARE(view.selectionModel()->selectedRows().value(0).row(), selectedAfter);
+    }
+    // Plain arrows still only walk the list.
+    const QStringList before = listedPaths(form);
+    QTest::keyClick(&view, Qt::Key_Up);
+    QCOMPARE(listedPaths(form), before);
+}
+
+void TestForm1::listShowsRowsJustAddedAndTheRowInHand()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    FileListView& view = form.listView();
+    const auto rowShown = [&](int row) {
+        const QRect rect = view.visualRect(form.fileList().index(row, 0));
+        return rect.isValid() && view.viewport()->rect().contains(rect);
+    };
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        files << fx.writeFile(QStringLiteral("file%1.txt").arg(i, 2, 10, QChar(u'0')), QByteArray(1200, 'x'));
+    }
+    form.fileList().addFileRows(files.mid(0, 30));
+    QVERIFY(!rowShown(0));
+    QVERIFY(rowShown(29));
+    form.fileList().addFileRows(files.mid(30));
+    QVERIFY(rowShown(39));
+
+    // During a run each row is in view while its file is processed, even after scrolling away.
+    view.scrollToBottom();
+    int checked = 0;
+    QStringList hidden;
+    connect(form.EN(), &clsBinaryEncryptor::EncryptProgress, &form, [&] {
+        // The bar names the file in hand.
+        const int row = files.indexOf(fx.workDir.filePath(form.progressText().section(QStringLiteral(": "), 1)));
+        ++checked;
+        if (row < 0 || !rowShown(row)) {
+            hidden << QString::number(row);
+        }
+    });
+    click(form, "PushButton2");
+    QVERIFY(checked >= 40);
+    QCOMPARE(hidden.join(u','), QString());
+}
+
+void TestForm1::enterInThePasswordBoxStartsTheRun()
+{
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QString file = fx.writeFile(QStringLiteral("letter.txt"), QByteArray("dear reader"));
+    form.fileList().AddFileRow(file);
+    QVERIFY(control<QPushButton>(form, "PushButton2")->isDefault());
+    auto* password = control<QLineEdit>(form, "Text1");
+    QTest::keyClicks(password, QStringLiteral("s3cret"));
+    QTest::keyClick(password, Qt::Key_Return);
+    QCOMPARE(form.fileList().progress(0), QStringLiteral("Done Encrypting."));
+    QVERIFY(readAll(file).startsWith("ENC"));
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{QStringLiteral("Done.")});
+    // Enter on the numeric keypad does the same; the file is then already encrypted.
+    QTest::keyClick(password, Qt::Key_Enter);
+    QCOMPARE(form.fileList().progress(0), QStringLiteral("This file is already encrypted."));
 }
 
 void TestForm1::encryptThenDecryptWithNamesThroughTheWindow()

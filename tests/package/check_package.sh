@@ -41,6 +41,9 @@ expected=(
     ./usr/lib/quorrix/HAND-M.CUR
     ./usr/lib/quorrix/drag.ico
     ./usr/lib/quorrix/x/o.cjs
+    ./usr/lib/quorrix/x/o-dark.cjs
+    ./usr/share/quorrix/translations/quorrix_de.qm
+    ./usr/share/quorrix/translations/quorrix_fr.qm
     ./usr/share/applications/quorrix.desktop
     ./usr/share/metainfo/com.example.Quorrix.metainfo.xml
     ./usr/share/mime/packages/quorrix.xml

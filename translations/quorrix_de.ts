@@ -1,0 +1,341 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>AddFileRoutes</name>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="41"/>
+        <source>1 file or folder could not be added:<byte value="xd"/></source>
+        <translation>1 Datei oder Ordner konnte nicht hinzugefügt werden:<byte value="xd"/></translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="42"/>
+        <source>%1 files or folders could not be added:<byte value="xd"/></source>
+        <translation>%1 Dateien oder Ordner konnten nicht hinzugefügt werden:<byte value="xd"/></translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="48"/>
+        <source><byte value="xd"/>...and %1 more.</source>
+        <translation><byte value="xd"/>… und %1 weitere.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="80"/>
+        <source>Enter file extension to load:<byte value="xd"/><byte value="xd"/>(* for all files, txt for all txt files, doc for all doc files, etc.)</source>
+        <translation>Dateiendung der zu ladenden Dateien:<byte value="xd"/><byte value="xd"/>(* für alle Dateien, txt für alle txt-Dateien, doc für alle doc-Dateien usw.)</translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="89"/>
+        <source>Please select folder:</source>
+        <translation>Bitte einen Ordner wählen:</translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="115"/>
+        <source>Add File(s) - Hold Ctrl to select multiple files</source>
+        <translation>Datei(en) hinzufügen – Strg gedrückt halten, um mehrere Dateien zu wählen</translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="116"/>
+        <source>All Files</source>
+        <translation>Alle Dateien</translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="120"/>
+        <source>You&apos;ve selected too many files to add.<byte value="xd"/><byte value="xd"/>Please try adding via the &quot;Add All&quot; button.</source>
+        <translation>Sie haben zu viele Dateien zum Hinzufügen gewählt.<byte value="xd"/><byte value="xd"/>Bitte fügen Sie sie über die Schaltfläche „Alle Dateien im Ordner“ hinzu.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="126"/>
+        <source>The file dialog failed (error %1).</source>
+        <translation>Der Dateidialog ist fehlgeschlagen (Fehler %1).</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <location filename="../src/app/form1.cpp" line="136"/>
+        <source>Invalid picture</source>
+        <translation>Ungültiges Bild</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1.cpp" line="150"/>
+        <source>File(s)</source>
+        <translation>Datei(en)</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1.cpp" line="151"/>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1.cpp" line="194"/>
+        <source>The home page could not be opened.</source>
+        <translation>Die Homepage konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1.cpp" line="372"/>
+        <source>The skin file could not be loaded: </source>
+        <translation>Die Skin-Datei konnte nicht geladen werden: </translation>
+    </message>
+</context>
+<context>
+    <name>ShownText</name>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="16"/>
+        <source>Done Encrypting.</source>
+        <translation>Verschlüsselt.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="17"/>
+        <source>Done Decrypting.</source>
+        <translation>Entschlüsselt.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="18"/>
+        <source>Error occured while encrypting this file</source>
+        <translation>Fehler beim Verschlüsseln dieser Datei</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="19"/>
+        <source>Error occured while decrypting this file</source>
+        <translation>Fehler beim Entschlüsseln dieser Datei</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="20"/>
+        <source>Encrypting..</source>
+        <translation>Verschlüsseln..</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="21"/>
+        <source>Decrypting..</source>
+        <translation>Entschlüsseln..</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="22"/>
+        <source> Name kept: </source>
+        <translation> Name beibehalten: </translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="23"/>
+        <source>it cannot be hidden.</source>
+        <translation>er lässt sich nicht verbergen.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="24"/>
+        <source>not a name this program hid.</source>
+        <translation>kein von diesem Programm verborgener Name.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="25"/>
+        <source>a file with that name already exists.</source>
+        <translation>eine Datei dieses Namens existiert bereits.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="26"/>
+        <source> The encrypted file was kept: </source>
+        <translation> Die verschlüsselte Datei wurde behalten: </translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="27"/>
+        <source>This file is already encrypted.</source>
+        <translation>Bereits verschlüsselt.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="28"/>
+        <source>This file is not encrypted.</source>
+        <translation>Nicht verschlüsselt.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="29"/>
+        <source>Invalid Decrypt Password.</source>
+        <translation>Falsches Passwort.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="30"/>
+        <source>The file was encrypted by a newer version of Quorrix and cannot be opened here.</source>
+        <translation>Die Datei wurde mit einer neueren Quorrix-Version verschlüsselt und kann hier nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="31"/>
+        <source>The file is damaged or was altered.</source>
+        <translation>Die Datei ist beschädigt oder wurde verändert.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="32"/>
+        <source>The file is in use by another run.</source>
+        <translation>Die Datei wird von einem anderen Durchlauf bearbeitet.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="33"/>
+        <source>The file changed after it was processed.</source>
+        <translation>Die Datei hat sich nach der Bearbeitung geändert.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="34"/>
+        <source>The encrypted file under the hidden name changed meanwhile, so it was kept.</source>
+        <translation>Die verschlüsselte Datei unter dem verborgenen Namen hat sich inzwischen geändert und wurde daher behalten.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="35"/>
+        <source>Preparing the key...</source>
+        <translation>Schlüssel wird vorbereitet …</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="36"/>
+        <source>Strong encryption needs a password: the file was left as it was.</source>
+        <translation>Starke Verschlüsselung braucht ein Passwort: Die Datei blieb unverändert.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="37"/>
+        <source>Unexpected failure.</source>
+        <translation>Unerwarteter Fehler.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="38"/>
+        <source>Not enough memory.</source>
+        <translation>Nicht genug Arbeitsspeicher.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="39"/>
+        <source>The file is too large.</source>
+        <translation>Die Datei ist zu groß.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="41"/>
+        <source>Progress Bar</source>
+        <translation>Fortschrittsanzeige</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="42"/>
+        <source>Processing: </source>
+        <translation>In Arbeit: </translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="44"/>
+        <source>No files added.</source>
+        <translation>Keine Dateien hinzugefügt.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="45"/>
+        <source>Done.</source>
+        <translation>Fertig.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="46"/>
+        <source>Application Error</source>
+        <translation>Anwendungsfehler</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="47"/>
+        <source>This password cannot be used to encrypt: it holds characters that the classic file format cannot store, and each of them would be stored as &quot;?&quot;.<byte value="xd"/><byte value="xd"/>The classic format accepts the Western European letters, digits and signs of Windows-1252 (for example A to Z, a to z, 0 to 9, é, ü, ß, ñ, €, @ and the space). Please choose a password made of these characters.</source>
+        <translation>Mit diesem Passwort kann nicht verschlüsselt werden: Es enthält Zeichen, die das klassische Dateiformat nicht speichern kann; jedes davon würde als „?“ gespeichert.<byte value="xd"/><byte value="xd"/>Das klassische Format nimmt die westeuropäischen Buchstaben, Ziffern und Zeichen von Windows-1252 an (zum Beispiel A bis Z, a bis z, 0 bis 9, é, ü, ß, ñ, €, @ und das Leerzeichen). Bitte wählen Sie ein Passwort aus diesen Zeichen.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="53"/>
+        <source>Would you like this software to open the folder where these sample files are stored (so that you can view them before working with them)?</source>
+        <translation>Soll das Programm den Ordner öffnen, in dem diese Beispieldateien liegen (damit Sie sie ansehen können, bevor Sie mit ihnen arbeiten)?</translation>
+    </message>
+</context>
+<context>
+    <name>Ui::Form1</name>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="82"/>
+        <source>Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names.</source>
+        <translation>Dateien hierher ziehen. Doppelklick entfernt einen Eintrag. Die Linie | nach rechts aus dem Fenster ziehen, um ganze Namen zu sehen.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="95"/>
+        <source>Add File(s)</source>
+        <translation>Datei(en) hinzufügen</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="96"/>
+        <source>Add All File(s) In Folder</source>
+        <translation>Alle Dateien im Ordner</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="97"/>
+        <source>Clear List</source>
+        <translation>Liste leeren</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="98"/>
+        <source>Load Sample/Example Files</source>
+        <translation>Beispieldateien laden</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="100"/>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="103"/>
+        <source>Encrypt</source>
+        <translation>Verschlüsseln</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="106"/>
+        <source>Decrypt</source>
+        <translation>Entschlüsseln</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="109"/>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="119"/>
+        <source>Encrypt Options</source>
+        <translation>Verschlüsselung</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="122"/>
+        <source>Encrypt contents of files</source>
+        <translation>Dateiinhalte</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="125"/>
+        <source>Encrypt contents of files and filename</source>
+        <translation>Dateiinhalte und Dateinamen</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="139"/>
+        <source>Strong encryption</source>
+        <translation>Stark verschlüsseln</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="142"/>
+        <source>Encrypts each file&apos;s content and name in an authenticated format: without the password nobody can read them or change them unnoticed, provided the password is a good one. Files encrypted this way open only in Quorrix 1.1 or later.</source>
+        <translation>Verschlüsselt Inhalt und Namen jeder Datei in einem authentifizierten Format: Ohne das Passwort kann niemand sie lesen oder unbemerkt ändern, sofern das Passwort gut ist. So verschlüsselte Dateien lassen sich erst ab Quorrix 1.1 öffnen.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="145"/>
+        <source>Protects content and name; opens in Quorrix 1.1 or later.</source>
+        <translation>Schützt Inhalt und Namen; öffnet ab Quorrix 1.1.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="151"/>
+        <source>Start Encrypting / Decrypting</source>
+        <translation>Verschlüsseln / Entschlüsseln starten</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="159"/>
+        <source>Progress Bar</source>
+        <translation>Fortschrittsanzeige</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="173"/>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="174"/>
+        <source>File(s)</source>
+        <translation>Datei(en)</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="175"/>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,341 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>AddFileRoutes</name>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="41"/>
+        <source>1 file or folder could not be added:<byte value="xd"/></source>
+        <translation>1 fichier ou dossier n’a pas pu être ajouté :<byte value="xd"/></translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="42"/>
+        <source>%1 files or folders could not be added:<byte value="xd"/></source>
+        <translation>%1 fichiers ou dossiers n’ont pas pu être ajoutés :<byte value="xd"/></translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="48"/>
+        <source><byte value="xd"/>...and %1 more.</source>
+        <translation><byte value="xd"/>… et %1 de plus.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="80"/>
+        <source>Enter file extension to load:<byte value="xd"/><byte value="xd"/>(* for all files, txt for all txt files, doc for all doc files, etc.)</source>
+        <translation>Extension des fichiers à charger :<byte value="xd"/><byte value="xd"/>(* pour tous les fichiers, txt pour tous les fichiers txt, doc pour tous les fichiers doc, etc.)</translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="89"/>
+        <source>Please select folder:</source>
+        <translation>Veuillez choisir un dossier :</translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="115"/>
+        <source>Add File(s) - Hold Ctrl to select multiple files</source>
+        <translation>Ajouter des fichiers – maintenez Ctrl pour en choisir plusieurs</translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="116"/>
+        <source>All Files</source>
+        <translation>Tous les fichiers</translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="120"/>
+        <source>You&apos;ve selected too many files to add.<byte value="xd"/><byte value="xd"/>Please try adding via the &quot;Add All&quot; button.</source>
+        <translation>Vous avez choisi trop de fichiers à ajouter.<byte value="xd"/><byte value="xd"/>Essayez plutôt le bouton « Tout le dossier ».</translation>
+    </message>
+    <message>
+        <location filename="../src/app/addfileroutes.cpp" line="126"/>
+        <source>The file dialog failed (error %1).</source>
+        <translation>La boîte de dialogue des fichiers a échoué (erreur %1).</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <location filename="../src/app/form1.cpp" line="136"/>
+        <source>Invalid picture</source>
+        <translation>Image non valide</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1.cpp" line="150"/>
+        <source>File(s)</source>
+        <translation>Fichier(s)</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1.cpp" line="151"/>
+        <source>Progress</source>
+        <translation>Progression</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1.cpp" line="194"/>
+        <source>The home page could not be opened.</source>
+        <translation>La page d’accueil n’a pas pu être ouverte.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1.cpp" line="372"/>
+        <source>The skin file could not be loaded: </source>
+        <translation>Le fichier d’habillage n’a pas pu être chargé : </translation>
+    </message>
+</context>
+<context>
+    <name>ShownText</name>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="16"/>
+        <source>Done Encrypting.</source>
+        <translation>Chiffré.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="17"/>
+        <source>Done Decrypting.</source>
+        <translation>Déchiffré.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="18"/>
+        <source>Error occured while encrypting this file</source>
+        <translation>Erreur lors du chiffrement de ce fichier</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="19"/>
+        <source>Error occured while decrypting this file</source>
+        <translation>Erreur lors du déchiffrement de ce fichier</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="20"/>
+        <source>Encrypting..</source>
+        <translation>Chiffrement..</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="21"/>
+        <source>Decrypting..</source>
+        <translation>Déchiffrement..</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="22"/>
+        <source> Name kept: </source>
+        <translation> Nom conservé : </translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="23"/>
+        <source>it cannot be hidden.</source>
+        <translation>il ne peut pas être masqué.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="24"/>
+        <source>not a name this program hid.</source>
+        <translation>ce n’est pas un nom masqué par ce programme.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="25"/>
+        <source>a file with that name already exists.</source>
+        <translation>un fichier de ce nom existe déjà.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="26"/>
+        <source> The encrypted file was kept: </source>
+        <translation> Le fichier chiffré a été conservé : </translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="27"/>
+        <source>This file is already encrypted.</source>
+        <translation>Fichier déjà chiffré.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="28"/>
+        <source>This file is not encrypted.</source>
+        <translation>Fichier non chiffré.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="29"/>
+        <source>Invalid Decrypt Password.</source>
+        <translation>Mot de passe incorrect.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="30"/>
+        <source>The file was encrypted by a newer version of Quorrix and cannot be opened here.</source>
+        <translation>Le fichier a été chiffré par une version plus récente de Quorrix et ne peut pas être ouvert ici.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="31"/>
+        <source>The file is damaged or was altered.</source>
+        <translation>Le fichier est endommagé ou a été modifié.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="32"/>
+        <source>The file is in use by another run.</source>
+        <translation>Le fichier est utilisé par un autre traitement.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="33"/>
+        <source>The file changed after it was processed.</source>
+        <translation>Le fichier a changé après son traitement.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="34"/>
+        <source>The encrypted file under the hidden name changed meanwhile, so it was kept.</source>
+        <translation>Le fichier chiffré sous le nom masqué a changé entre-temps ; il a donc été conservé.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="35"/>
+        <source>Preparing the key...</source>
+        <translation>Préparation de la clé…</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="36"/>
+        <source>Strong encryption needs a password: the file was left as it was.</source>
+        <translation>Le chiffrement fort exige un mot de passe : le fichier est resté tel quel.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="37"/>
+        <source>Unexpected failure.</source>
+        <translation>Échec inattendu.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="38"/>
+        <source>Not enough memory.</source>
+        <translation>Mémoire insuffisante.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="39"/>
+        <source>The file is too large.</source>
+        <translation>Le fichier est trop volumineux.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="41"/>
+        <source>Progress Bar</source>
+        <translation>Barre de progression</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="42"/>
+        <source>Processing: </source>
+        <translation>En cours : </translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="44"/>
+        <source>No files added.</source>
+        <translation>Aucun fichier ajouté.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="45"/>
+        <source>Done.</source>
+        <translation>Terminé.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="46"/>
+        <source>Application Error</source>
+        <translation>Erreur de l’application</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="47"/>
+        <source>This password cannot be used to encrypt: it holds characters that the classic file format cannot store, and each of them would be stored as &quot;?&quot;.<byte value="xd"/><byte value="xd"/>The classic format accepts the Western European letters, digits and signs of Windows-1252 (for example A to Z, a to z, 0 to 9, é, ü, ß, ñ, €, @ and the space). Please choose a password made of these characters.</source>
+        <translation>Ce mot de passe ne peut pas servir à chiffrer : il contient des caractères que le format de fichier classique ne sait pas enregistrer, et chacun serait enregistré comme « ? ».<byte value="xd"/><byte value="xd"/>Le format classique accepte les lettres, chiffres et signes d’Europe occidentale de Windows-1252 (par exemple A à Z, a à z, 0 à 9, é, ü, ß, ñ, €, @ et l’espace). Veuillez choisir un mot de passe composé de ces caractères.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="53"/>
+        <source>Would you like this software to open the folder where these sample files are stored (so that you can view them before working with them)?</source>
+        <translation>Voulez-vous que le programme ouvre le dossier où sont rangés ces fichiers d’exemple (pour les consulter avant de les utiliser) ?</translation>
+    </message>
+</context>
+<context>
+    <name>Ui::Form1</name>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="82"/>
+        <source>Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names.</source>
+        <translation>Glissez des fichiers ici. Double-cliquez sur un élément pour le retirer. Tirez le trait | vers la droite hors de la fenêtre pour voir les noms complets.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="95"/>
+        <source>Add File(s)</source>
+        <translation>Ajouter des fichiers</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="96"/>
+        <source>Add All File(s) In Folder</source>
+        <translation>Tout le dossier</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="97"/>
+        <source>Clear List</source>
+        <translation>Vider la liste</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="98"/>
+        <source>Load Sample/Example Files</source>
+        <translation>Charger les exemples</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="100"/>
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="103"/>
+        <source>Encrypt</source>
+        <translation>Chiffrer</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="106"/>
+        <source>Decrypt</source>
+        <translation>Déchiffrer</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="109"/>
+        <source>Password:</source>
+        <translation>Mot de passe :</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="119"/>
+        <source>Encrypt Options</source>
+        <translation>Options de chiffrement</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="122"/>
+        <source>Encrypt contents of files</source>
+        <translation>Contenu des fichiers</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="125"/>
+        <source>Encrypt contents of files and filename</source>
+        <translation>Contenu et nom des fichiers</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="139"/>
+        <source>Strong encryption</source>
+        <translation>Chiffrement fort</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="142"/>
+        <source>Encrypts each file&apos;s content and name in an authenticated format: without the password nobody can read them or change them unnoticed, provided the password is a good one. Files encrypted this way open only in Quorrix 1.1 or later.</source>
+        <translation>Chiffre le contenu et le nom de chaque fichier dans un format authentifié : sans le mot de passe, personne ne peut les lire ni les modifier sans que cela se voie, pourvu que le mot de passe soit bon. Les fichiers chiffrés ainsi ne s’ouvrent qu’avec Quorrix 1.1 ou plus récent.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="145"/>
+        <source>Protects content and name; opens in Quorrix 1.1 or later.</source>
+        <translation>Protège contenu et nom ; s’ouvre avec Quorrix 1.1 ou plus.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="151"/>
+        <source>Start Encrypting / Decrypting</source>
+        <translation>Lancer le chiffrement / déchiffrement</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="159"/>
+        <source>Progress Bar</source>
+        <translation>Barre de progression</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="173"/>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="174"/>
+        <source>File(s)</source>
+        <translation>Fichier(s)</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="175"/>
+        <source>Progress</source>
+        <translation>Progression</translation>
+    </message>
+</context>
+</TS>
