@@ -18,8 +18,8 @@ public:
 
     void ReportError(const QString& procedureId, int line, const QString& description) override;
 
-    // The line without the program's name, which the output puts before it.
-    static QString composeLine(const QString& path, const QString& procedureId, int line, const QString& description);
+    // What the line says after the path (ConsoleOutput::fileOutcome prints the path).
+    static QString composeStatus(const QString& procedureId, int line, const QString& description);
 
     int reportCount() const { return m_reports; }
 
