@@ -55,7 +55,7 @@ private slots:
     void busyWindowRefusesRemovalAndClearing();
 
     void encryptThenDecryptWithNamesThroughTheWindow();
-    void runReportsAFailedRenameAndGoesOn();
+    void hiddenNameTooLongIsARowStatusAndTheRunGoesOn();
     void statusesFollowFilesDraggedDuringTheRun();
     void closingDuringARunLeavesEveryFileWhole();
     void strongChoiceReachesTheRun();
@@ -489,7 +489,7 @@ void TestForm1::encryptThenDecryptWithNamesThroughTheWindow()
     QVERIFY(readAll(reportPath).startsWith("ENC14_"));
 }
 
-void TestForm1::runReportsAFailedRenameAndGoesOn()
+void TestForm1::hiddenNameTooLongIsARowStatusAndTheRunGoesOn()
 {
     AppFixture fx;
     Form1& form = fx.start();
@@ -501,12 +501,12 @@ void TestForm1::runReportsAFailedRenameAndGoesOn()
     control<QRadioButton>(form, "Option4")->click();
     click(form, "PushButton2");
 
-    QCOMPARE(errorReports(fx.dialogs),
-             QStringList{QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click at line 176")});
-    QVERIFY(fx.dialogs.messageBoxes.front().text.startsWith(QStringLiteral("File name too long")));
-    // The long name keeps its new content under its old name; the others go on.
+    // No error box: the row says that the content is encrypted and the name kept.
+    QVERIFY(errorReports(fx.dialogs).isEmpty());
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{QStringLiteral("Done.")});
     QVERIFY(readAll(longPath).startsWith("ENC"));
-    QCOMPARE(form.fileList().progress(0), QStringLiteral("Done Encrypting."));
+    QCOMPARE(form.fileList().progress(0),
+             QStringLiteral("Done Encrypting. Name kept: the hidden name would be too long."));
     QCOMPARE(form.fileList().progress(1), QStringLiteral("This file is already encrypted."));
     QCOMPARE(readAll(encrypted), QByteArray("ENC4_8395abc"));
     QCOMPARE(form.fileList().progress(2), QStringLiteral("Done Encrypting."));
