@@ -9,7 +9,10 @@ class ConsoleOutput;
 // The error report on the command line: one line on the error stream with what failed, the
 // procedure and the numbered line, and the file in hand when there is one:
 //
-//     quorrix-cli: PATH: The file changed after it was processed. (in Fenloq2021/08/31.Form1.PushButton2_Click at line 176)
+//     quorrix-cli: PATH: The file changed after it was processed. (in
+//     Fenloq2021/08/31.Form1.PushButton2_Click at line 176)
+//
+// (one line; wrapped here). PATH is printed as ConsoleOutput prints every path.
 class ConsoleErrorReporter final : public ErrorReporter
 {
 public:
