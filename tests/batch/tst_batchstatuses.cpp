@@ -385,7 +385,10 @@ void TestBatchStatuses::secondStartDuringARunIsIgnored()
     };
     QCOMPARE(h.run.start(), Outcome::Completed);
     QCOMPARE(nested, QList<Outcome>{Outcome::AlreadyRunning});
-    QCOMPARE(runningInside, QList<bool>({true, true}));
+    // How often the run yields while its group's files reach the disk depends on the disk: every
+    // yield, however many, sees the run in progress.
+    QVERIFY(runningInside.size() >= 2);
+    QVERIFY2(!runningInside.contains(false), qPrintable(QString::number(runningInside.indexOf(false))));
     for (const FakeWindow::Row& row : h.list.rows) {
         QCOMPARE(row.history, QStringList{BatchRun::DoneEncrypting}); // never "already encrypted"
     }
