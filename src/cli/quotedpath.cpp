@@ -26,8 +26,7 @@ qsizetype decodeAt(QByteArrayView bytes, qsizetype i, char32_t& c)
         c = lead;
         return 1;
     }
-    const qsizetype length = lead < 0x80             ? 1
-                             : (lead & 0xE0) == 0xC0 ? 2
+    const qsizetype length = (lead & 0xE0) == 0xC0   ? 2
                              : (lead & 0xF0) == 0xE0 ? 3
                              : (lead & 0xF8) == 0xF0 ? 4
                                                      : 0;
