@@ -4,7 +4,55 @@
 #include "cli/quotedpath.h"
 #include "intake/filesystemfacts.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+
+namespace {
+
+// Reads a printed path back to its bytes, as a script or a person would: a C string literal, or
+// the text itself. Empty with `ok` false when the literal is malformed.
+QByteArray readBack(const QString& printed, bool& ok)
+{
+    ok = true;
+    if (!printed.startsWith(u'"')) {
+        return printed.toUtf8();
+    }
+    ok = printed.size() >= 2 && printed.endsWith(u'"');
+    QByteArray bytes;
+    for (qsizetype i = 1; ok && i < printed.size() - 1; ++i) {
+        if (printed[i] == u'"') {
+            ok = false; // an unescaped quote inside
+        } else if (printed[i] != u'\\') {
+            const qsizetype length = printed[i].isHighSurrogate() ? 2 : 1;
+            bytes += printed.mid(i, length).toUtf8();
+            i += length - 1;
+        } else if (i + 1 >= printed.size() - 1) {
+            ok = false;
+        } else {
+            const char16_t escape = printed[++i].unicode();
+            const QString named = QStringLiteral("abtnvfre\\\"");
+            const char values[] = {'\a', '\b', '\t', '\n', '\v', '\f', '\r', '\x1b', '\\', '"'};
+            if (const qsizetype n = named.indexOf(QChar(escape)); n >= 0) {
+                bytes += values[n];
+            } else if (escape == u'x' || escape == u'u') {
+                const int digits = escape == u'x' ? 2 : 4;
+                const uint value = printed.mid(i + 1, digits).toUInt(&ok, 16);
+                if (escape == u'x') {
+                    bytes += char(value);
+                } else {
+                    const char32_t c = value;
+                    bytes += QString::fromUcs4(&c, 1).toUtf8();
+                }
+                i += digits;
+            } else {
+                ok = false;
+            }
+        }
+    }
+    return bytes;
+}
+
+} // namespace
 
 class TestQuotedPath : public QObject
 {
@@ -13,6 +61,7 @@ class TestQuotedPath : public QObject
 private slots:
     void printedForm_data();
     void printedForm();
+    void everyPrintedFormReadsBackToItsBytes();
     void shownNamesGiveTheirBytesBack_data();
     void shownNamesGiveTheirBytesBack();
 };
@@ -68,6 +117,31 @@ void TestQuotedPath::printedForm()
     }
     if (FileSystemFacts::CanCarryName(native)) {
         QCOMPARE(QuotedPath::quote(QString::fromUtf8(native)), printed);
+    }
+}
+
+void TestQuotedPath::everyPrintedFormReadsBackToItsBytes()
+{
+    // Names stitched from pieces that need escaping, pieces that don't, and parts of multi-byte
+    // sequences: whatever comes out is one line of visible characters that reads back to the name.
+    const QList<QByteArray> pieces = {"a",     " ",        "\"",          "\\",           "\n",   "\r",   "\t",
+                                      "\x1b",  "\x7f",     "x41",        "'",            "\xff", "\xc2", "\xe2\x80",
+                                      "u202e", "\xc2\x85", "\xe2\x80\xae", "\xf0\x9f\x94\x91", "\xc3\xa9", "\xef\xbf\xbd"};
+    QRandomGenerator random(20261213);
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray name;
+        const int count = int(random.bounded(1, 8));
+        for (int n = 0; n < count; ++n) {
+            name += pieces[random.bounded(int(pieces.size()))];
+        }
+        const QString printed = QuotedPath::quoteBytes(name);
+        for (const QChar c : printed) {
+            QVERIFY2(c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F) && c != u'\u202e',
+                     name.toHex().constData());
+        }
+        bool ok = false;
+        QCOMPARE(readBack(printed, ok).toHex(), name.toHex());
+        QVERIFY2(ok, qPrintable(printed));
     }
 }
 
