@@ -76,7 +76,8 @@ void TestQuotedPath::printedForm_data()
     QTest::newRow("inner space and quotes") << QByteArray("my \"best\" it's.txt")
                                             << QStringLiteral("my \"best\" it's.txt");
     QTest::newRow("letters of any script")
-        << QByteArray("Gr\xc3\xbc\xc3\x9f\x65 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x94\x91") << QStringLiteral("Grüße 日本 \U0001F511");
+        << QByteArray("Gr\xc3\xbc\xc3\x9f\x65 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x94\x91")
+        << QStringLiteral("Grüße 日本 \U0001F511");
     QTest::newRow("a real U+FFFD") << QByteArray("a\xef\xbf\xbd") << QStringLiteral("a\uFFFD");
 
     // Names that would drive a terminal or forge a line.
@@ -124,9 +125,10 @@ void TestQuotedPath::everyPrintedFormReadsBackToItsBytes()
 {
     // Names stitched from pieces that need escaping, pieces that don't, and parts of multi-byte
     // sequences: whatever comes out is one line of visible characters that reads back to the name.
-    const QList<QByteArray> pieces = {"a",     " ",        "\"",          "\\",           "\n",   "\r",   "\t",
-                                      "\x1b",  "\x7f",     "x41",        "'",            "\xff", "\xc2", "\xe2\x80",
-                                      "u202e", "\xc2\x85", "\xe2\x80\xae", "\xf0\x9f\x94\x91", "\xc3\xa9", "\xef\xbf\xbd"};
+    const QList<QByteArray> pieces = {
+        "a",    " ",     "\"",    "\\",    "\n",       "\r",           "\t",               "\x1b",     "\x7f",
+        "x41",  "'",     "\xff",  "\xc2",  "\xe2\x80",  "u202e",        "\xc2\x85",          "\xc3\xa9", "\xe2\x80\xae",
+        "\xf0\x9f\x94\x91", "\xef\xbf\xbd"};
     QRandomGenerator random(20261213);
     for (int round = 0; round < 5000; ++round) {
         QByteArray name;
