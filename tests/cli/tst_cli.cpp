@@ -470,7 +470,8 @@ void TestCli::namesCannotForgeLines()
     // Each printed as a C string literal, one line for one file.
     QCOMPARE(result.lines,
              (QStringList{u'"' + folder + QStringLiteral("/a\\e[1A\\e[2K\\rimportant.doc\": Done Encrypting."),
-                          u'"' + folder + QStringLiteral("/x.txt: Done Encrypting.\\nimportant.doc\": Done Encrypting."),
+                          u'"' + folder +
+                              QStringLiteral("/x.txt: Done Encrypting.\\nimportant.doc\": Done Encrypting."),
                           pathOf(plain) + QStringLiteral(": Done Encrypting.")}));
     QCOMPARE(result.errors,
              QStringLiteral("quorrix-cli: \"%1/gone\\t\": No such file or directory\n"
