@@ -1,31 +1,43 @@
 #include "app/form1.h"
 #include "app/qtdialogservice.h"
 #include "app/translations.h"
+#include "app/windowarguments.h"
 #include "common/settingsstore.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QTimer>
 
 #include <sys/prctl.h>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     // First of all: a core dump of this process could hold the password and the key text.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+
+    // --help and --version print and leave before Qt looks for a display, so that they answer on
+    // a console, over ssh or in a package check.
+    const WindowArguments early = WindowArguments::parse(WindowArguments::fromArgv(argc, argv));
+    if (early.help) {
+        std::fputs(WindowArguments::HelpText, stdout);
+        return 0;
+    }
+    if (early.version) {
+        std::fputs("Quorrix " QUORRIX_VERSION "\n", stdout);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorrix"));
     QApplication::setApplicationVersion(QStringLiteral(QUORRIX_VERSION));
-
-    // --help and --version print and leave before any window; an unknown option is refused the
-    // same way. "--" ends the options, for a file whose name begins with "-".
-    QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Encrypts and decrypts a list of files in place under one password."));
-    options.addHelpOption();
-    options.addVersionOption();
-    options.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Files and folders to put on the list."),
-                                  QStringLiteral("[FILE|FOLDER...]"));
-    options.process(app);
+    // Qt has taken its own options out of argv by now; what is left is ours. An unknown option is
+    // refused before any window opens.
+    const WindowArguments arguments = WindowArguments::parse(WindowArguments::fromArgv(argc, argv));
+    if (!arguments.error.isEmpty()) {
+        std::fprintf(stderr, "quorrix: %s\nTry 'quorrix --help'.\n", arguments.error.toUtf8().constData());
+        return 1;
+    }
 
     // The window speaks the desktop's language where it has a translation; --help stays English.
     installTranslations(QLocale(), QCoreApplication::applicationDirPath());
@@ -33,10 +45,13 @@ int main(int argc, char* argv[])
     NativeSettingsStore settings;
     Form1 window(dialogs, settings, QCoreApplication::applicationDirPath());
     dialogs.setParentWidget(&window);
+    if (arguments.choice != WindowArguments::Choice::Saved) {
+        window.chooseForThisStart(arguments.choice == WindowArguments::Choice::Encrypt);
+    }
     window.show();
     // Files and folders given as arguments (a file manager's "Open with") are added as a drop
     // would add them, once the window is up. Each launch opens a window of its own.
-    const QStringList paths = options.positionalArguments();
+    const QList<QByteArray> paths = arguments.paths;
     QTimer::singleShot(0, &window, [&window, paths] { window.addArguments(paths); });
     return app.exec();
 }

@@ -11,11 +11,18 @@
 #include "filelist/samplefiles.h"
 #include "intake/addfilesdialogresult.h"
 #include "intake/addfolder.h"
+#include "intake/filesystemfacts.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -177,16 +184,30 @@ void AddFileRoutes::addDropped(const QMimeData* data)
     addNames(names, notAdded);
 }
 
-void AddFileRoutes::addArguments(const QStringList& arguments)
+void AddFileRoutes::addArguments(const QList<QByteArray>& arguments)
 {
     // Relative names are taken from the folder the program was started in, as a shell means them.
     QStringList names;
-    for (const QString& argument : arguments) {
-        if (!argument.isEmpty()) {
-            names << QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+    AddFolder::NotAddedList notAdded;
+    for (const QByteArray& native : arguments) {
+        if (native.isEmpty()) {
+            continue;
         }
+        if (!FileSystemFacts::CanCarryName(native)) {
+            const QByteArray absolute =
+                native.startsWith('/') ? native : QFile::encodeName(QDir::currentPath()) + '/' + native;
+            notAdded << AddFolder::NotAdded{FileSystemFacts::ShownName(absolute), AddFolder::InvalidNameReason};
+            continue;
+        }
+        const QString name = QDir::cleanPath(QDir::current().absoluteFilePath(QFile::decodeName(native)));
+        struct stat facts = {};
+        if (::stat(QFile::encodeName(name).constData(), &facts) != 0) {
+            notAdded << AddFolder::NotAdded{name, QString::fromLocal8Bit(std::strerror(errno))};
+            continue;
+        }
+        names << name;
     }
-    addNames(names, {});
+    addNames(names, notAdded);
 }
 
 void AddFileRoutes::addNames(const QStringList& names, QList<AddFolder::NotAdded> notAdded)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QStringList>
 
@@ -35,8 +36,10 @@ public:
     static bool takesDrag(const QMimeData* data);
     // The local files and folders a drop carries.
     void addDropped(const QMimeData* data);
-    // Files and folders named on the command line, added as a drop adds them.
-    void addArguments(const QStringList& arguments);
+    // Files and folders named on the command line, as the system holds their names, added as a
+    // drop adds them. Unlike a drop's, an argument that names nothing is reported: the user typed
+    // it, or a launcher passed it, moments ago.
+    void addArguments(const QList<QByteArray>& arguments);
 
 private:
     // Files as they are, folders with every file of their tree; then the names that could not

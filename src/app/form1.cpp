@@ -76,12 +76,12 @@ void Form1::connectControls()
     // Start-up restores the Encrypt/Decrypt choice, which runs the option's click handler when it
     // changes.
     connect(m_ui->Option1, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
+        if (on && !m_choosingForThisStart) {
             Option1_Click();
         }
     });
     connect(m_ui->Option2, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
+        if (on && !m_choosingForThisStart) {
             Option2_Click();
         }
     });
@@ -444,9 +444,16 @@ void Form1::ListView1_OLEDragDrop(const QMimeData* data)
     m_routes->addDropped(data);
 }
 
-void Form1::addArguments(const QStringList& paths)
+void Form1::addArguments(const QList<QByteArray>& paths)
 {
     m_routes->addArguments(paths);
+}
+
+void Form1::chooseForThisStart(bool encrypt)
+{
+    m_choosingForThisStart = true;
+    (encrypt ? m_ui->Option1 : m_ui->Option2)->setChecked(true);
+    m_choosingForThisStart = false;
 }
 
 void Form1::ListView1_ItemClick(const QModelIndex&)

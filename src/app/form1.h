@@ -75,8 +75,12 @@ public:
     void setProgressValue(double value);
     void setProgressText(const QString& text);
 
-    // Adds files and folders named on the command line the way a drop on the list adds them.
-    void addArguments(const QStringList& paths);
+    // Adds files and folders named on the command line (as the system holds their names) the way
+    // a drop on the list adds them; those that cannot be added are named in one message.
+    void addArguments(const QList<QByteArray>& paths);
+    // Chooses Encrypt (or Decrypt) for this start only, as a command-line option asks: the
+    // choice saved in the settings stays as it is until the user clicks an option.
+    void chooseForThisStart(bool encrypt);
 
     void SetAppTitle();
     QString applicationTitle() const { return m_appTitle; }
@@ -119,6 +123,8 @@ private:
 
     DialogService& m_dialogs;
     SettingsStore& m_settings;
+    // True while the program itself sets the Encrypt/Decrypt choice for this start only.
+    bool m_choosingForThisStart = false;
     const QString m_programFolder;
     std::unique_ptr<ErrorReport> m_errorReport;
     WindowYielder m_yielder;

@@ -114,6 +114,9 @@ Rename renameFile(const QString& from, const QString& to, FolderSyncs* later)
     if (error == std::errc::file_exists || error == std::errc::directory_not_empty) {
         return Rename::NameTaken;
     }
+    if (error == std::errc::filename_too_long) {
+        return Rename::NameTooLong;
+    }
     if (error) {
         failStatement(describe(error.value()));
     }

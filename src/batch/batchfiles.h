@@ -20,7 +20,8 @@ inline const QString ChangedBeforeRename = QStringLiteral("The file changed afte
 inline const QString HiddenFileKept =
     QStringLiteral("The encrypted file under the hidden name changed meanwhile, so it was kept.");
 
-enum class Rename { Done, NameTaken };
+// NameTooLong: the system refused the new name (or the path it makes) as too long.
+enum class Rename { Done, NameTaken, NameTooLong };
 
 // The folders whose renames are made durable together, each synced once, when many files took
 // their names in a row (a group of small files).
@@ -39,7 +40,8 @@ private:
 };
 
 // Renames a file within its folder without ever replacing anything: NameTaken when anything (a
-// file, a link, a folder) already has the new name. Throws StatementFailure with the operating
+// file, a link, a folder) already has the new name, NameTooLong when the name or the path is too
+// long for the file system (the file keeps its name). Throws StatementFailure with the operating
 // system's description ("File name too long", "Permission denied", ...) on any other failure.
 // The folder is synced at once, or added to `later`.
 Rename renameFile(const QString& from, const QString& to, FolderSyncs* later = nullptr);

@@ -561,13 +561,18 @@ void BatchRun::renameProcessed(GuardedProcedure& proc, int line, const QString& 
                                bool justEncrypted, RowOutcome& outcome, BatchFiles::FolderSyncs* later)
 {
     const bool renamed = proc.step(line, [&] {
-        if (BatchFiles::renameProcessedFile(path, target, justEncrypted, later) == BatchFiles::Rename::NameTaken) {
-            outcome.kind = RowOutcome::Kind::NameKept;
-            outcome.status += NameTaken;
-            outcome.detail = NameTaken.trimmed();
-        } else {
+        const BatchFiles::Rename result = BatchFiles::renameProcessedFile(path, target, justEncrypted, later);
+        if (result == BatchFiles::Rename::Done) {
             outcome.newPath = target;
+            return;
         }
+        // The content is in place either way; only the name stays.
+        const QString& note = result == BatchFiles::Rename::NameTaken ? NameTaken
+                              : justEncrypted                          ? HiddenNameTooLong
+                                                                       : RestoredNameTooLong;
+        outcome.kind = RowOutcome::Kind::NameKept;
+        outcome.status += note;
+        outcome.detail = note.trimmed();
     });
     if (!renamed) {
         // The failure was reported with its line; the status stays the done text.

@@ -99,6 +99,9 @@ public:
     static inline const QString NameCannotBeHidden = QStringLiteral(" Name kept: it cannot be hidden.");
     static inline const QString NameNotHiddenByUs = QStringLiteral(" Name kept: not a name this program hid.");
     static inline const QString NameTaken = QStringLiteral(" Name kept: a file with that name already exists.");
+    static inline const QString HiddenNameTooLong = QStringLiteral(" Name kept: the hidden name would be too long.");
+    static inline const QString RestoredNameTooLong =
+        QStringLiteral(" Name kept: the restored name would be too long.");
 
     BatchRun(BatchSource& source, BatchSink& sink, Yielder& yielder, DialogService& dialogs, ErrorReporter& reporter,
              clsBinaryEncryptor& encryptor, QObject* parent = nullptr);

@@ -157,8 +157,13 @@ StrongRowWork::Result StrongRowWork::renameHidden(const QString& path, const QSt
     for (int attempt = 0; attempt < HiddenNameAttempts; ++attempt) {
         const QString target = PathText::GetFilePath(path) + StrongFileCipher::randomHiddenName();
         try {
-            if (BatchFiles::renameProcessedFile(path, target, strongMagic()) == BatchFiles::Rename::Done) {
+            const BatchFiles::Rename renamed = BatchFiles::renameProcessedFile(path, target, strongMagic());
+            if (renamed == BatchFiles::Rename::Done) {
                 return {Kind::Done, doneText, target};
+            }
+            if (renamed == BatchFiles::Rename::NameTooLong) {
+                // Every random name has the same length: another draw would fail the same way.
+                return doneNameKept(doneText, BatchRun::HiddenNameTooLong, path);
             }
         } catch (...) {
             // The content is encrypted; only the name could not be hidden.

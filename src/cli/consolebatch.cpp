@@ -4,7 +4,6 @@
 #include "cli/consoleoutput.h"
 #include "cli/runprogressline.h"
 #include "common/guardedprocedure.h"
-#include "common/pathtext.h"
 
 #include <QFile>
 
@@ -82,17 +81,12 @@ void ConsoleBatch::rowFinished(const RowOutcome& outcome)
     }
     m_bytesInHand = 0;
     // A file the run abandoned stays exactly as it was.
-    QString line = outcome.path + QStringLiteral(": ") +
-                   (outcome.kind == RowOutcome::Kind::Stopped ? StoppedStatus : outcome.status);
-    if (!outcome.newPath.isEmpty()) {
-        line += NewNamePrefix + PathText::GetFileName(outcome.newPath);
-    }
-    if (outcome.succeeded()) {
-        m_output.result(line);
-    } else {
+    if (!outcome.succeeded()) {
         ++m_failed;
-        m_output.failure(line);
     }
+    m_output.fileOutcome(outcome.succeeded(), QFile::encodeName(outcome.path),
+                         outcome.kind == RowOutcome::Kind::Stopped ? StoppedStatus : outcome.status,
+                         QFile::encodeName(outcome.newPath));
     if (m_output.progressWanted()) {
         drawProgress();
     }

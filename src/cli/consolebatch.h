@@ -15,12 +15,13 @@ class ConsoleOutput;
 // files named on the command line (folders already expanded), held in memory; the mode, the name
 // option and the password are fixed by the command.
 //
-// Every row's status is printed once, as "PATH: STATUS", when the run reports the row finished: a
-// file that has its new content on the output stream, where a file that was renamed adds
-// " New name: NAME" (renames stay in the file's folder); a refused or failed file, and one the run
-// abandoned because of a stop, on the error stream. A failure's status already carries the file
-// cipher's reason. When the output wants it (a terminal), the run's progress line is kept up to
-// date: files and bytes done of the total, redrawn at most ten times a second.
+// Every row's status is printed once through ConsoleOutput::fileOutcome, as "PATH: STATUS", when
+// the run reports the row finished: a file that has its new content on the output stream, where a
+// file that was renamed adds " New name: NAME" (renames stay in the file's folder); a refused or
+// failed file, and one the run abandoned because of a stop, on the error stream. A failure's
+// status already carries the file cipher's reason. When the output wants it (a terminal), the
+// run's progress line is kept up to date: files and bytes done of the total, redrawn at most ten
+// times a second.
 class ConsoleBatch final : public BatchSource, public BatchSink
 {
 public:
@@ -62,7 +63,6 @@ public:
     int failedRows() const { return m_failed; }
 
     static inline const QString StoppedStatus = QStringLiteral("Stopped; the file was left as it was.");
-    static inline const QString NewNamePrefix = QStringLiteral(" New name: ");
 
     // Redraws of the progress line are this far apart at least.
     static constexpr qint64 ProgressIntervalMs = 100;

@@ -2,6 +2,8 @@
 
 #include "cli/consoleoutput.h"
 
+#include <QFile>
+
 #include <utility>
 
 ConsoleErrorReporter::ConsoleErrorReporter(std::function<QString()> currentPath, ConsoleOutput& output)
@@ -10,15 +12,10 @@ ConsoleErrorReporter::ConsoleErrorReporter(std::function<QString()> currentPath,
 {
 }
 
-QString ConsoleErrorReporter::composeLine(const QString& path, const QString& procedureId, int line,
-                                          const QString& description)
+QString ConsoleErrorReporter::composeStatus(const QString& procedureId, int line, const QString& description)
 {
-    QString text;
-    if (!path.isEmpty()) {
-        text += path + QStringLiteral(": ");
-    }
     // The identifier ends with a blank, as the window's report writes it before "at line".
-    return text + description + QStringLiteral(" (") + procedureId.trimmed() + QStringLiteral(" at line ") +
+    return description + QStringLiteral(" (") + procedureId.trimmed() + QStringLiteral(" at line ") +
            QString::number(line) + u')';
 }
 
@@ -26,5 +23,9 @@ void ConsoleErrorReporter::ReportError(const QString& procedureId, int line, con
 {
     ++m_reports;
     const QString path = m_currentPath ? m_currentPath() : QString();
-    m_output.failure(composeLine(path, procedureId, line, description));
+    if (path.isEmpty()) {
+        m_output.failure(composeStatus(procedureId, line, description));
+    } else {
+        m_output.fileOutcome(false, QFile::encodeName(path), composeStatus(procedureId, line, description));
+    }
 }

@@ -9,7 +9,10 @@ class ConsoleOutput;
 // The error report on the command line: one line on the error stream with what failed, the
 // procedure and the numbered line, and the file in hand when there is one:
 //
-//     quorrix-cli: PATH: File name too long (in Fenloq2021/08/31.Form1.PushButton2_Click at line 176)
+//     quorrix-cli: PATH: The file changed after it was processed. (in
+//     Fenloq2021/08/31.Form1.PushButton2_Click at line 176)
+//
+// (one line; wrapped here). PATH is printed as ConsoleOutput prints every path.
 class ConsoleErrorReporter final : public ErrorReporter
 {
 public:
@@ -18,8 +21,8 @@ public:
 
     void ReportError(const QString& procedureId, int line, const QString& description) override;
 
-    // The line without the program's name, which the output puts before it.
-    static QString composeLine(const QString& path, const QString& procedureId, int line, const QString& description);
+    // What the line says after the path (ConsoleOutput::fileOutcome prints the path).
+    static QString composeStatus(const QString& procedureId, int line, const QString& description);
 
     int reportCount() const { return m_reports; }
 

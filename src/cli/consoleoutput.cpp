@@ -1,5 +1,9 @@
 #include "cli/consoleoutput.h"
 
+#include "cli/quotedpath.h"
+
+#include <QByteArray>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -13,6 +17,14 @@ bool isTerminal(FILE* stream)
 void write(FILE* stream, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+void writeRecord(FILE* stream, QByteArrayView path, const QString& status, QByteArrayView newPath)
+{
+    QByteArray record;
+    record.append(path).append('\0').append(status.toUtf8()).append('\0').append(newPath).append('\0');
+    std::fwrite(record.constData(), 1, std::size_t(record.size()), stream);
     std::fflush(stream);
 }
 
@@ -49,8 +61,35 @@ void ConsoleOutput::result(const QString& line)
 
 void ConsoleOutput::failure(const QString& line)
 {
+    if (m_nullRecords) {
+        writeRecord(m_err, {}, line, {});
+        return;
+    }
     clearProgress();
     write(m_err, Prefix + line + u'\n');
+}
+
+void ConsoleOutput::fileOutcome(bool succeeded, QByteArrayView path, const QString& status, QByteArrayView newPath,
+                                const QString& lead)
+{
+    if (succeeded && m_quiet) {
+        return;
+    }
+    if (m_nullRecords) {
+        writeRecord(succeeded ? m_out : m_err, path, lead + status, newPath);
+        return;
+    }
+    QString line = lead + QuotedPath::quoteBytes(path) + QStringLiteral(": ") + status;
+    if (!newPath.isEmpty()) {
+        // Renames stay in the file's folder: its new name says it all.
+        const QByteArrayView name = newPath.sliced(newPath.lastIndexOf('/') + 1);
+        line += NewNamePrefix + QuotedPath::quoteBytes(name);
+    }
+    if (succeeded) {
+        result(line);
+    } else {
+        failure(line);
+    }
 }
 
 void ConsoleOutput::showProgress(const QString& line)

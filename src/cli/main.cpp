@@ -5,6 +5,7 @@
 #include "cli/consoledialogservice.h"
 #include "cli/consoleerrorreporter.h"
 #include "cli/consoleoutput.h"
+#include "cli/quotedpath.h"
 #include "cli/stoprequestyielder.h"
 #include "common/pathtext.h"
 #include "engine/clsbinaryencryptor.h"
@@ -46,7 +47,7 @@ constexpr int ExitUsage = 2;
 const QString PasswordVariable = QStringLiteral("QUORRIX_PASSWORD");
 
 const char* const Usage =
-    "Usage: quorrix-cli [-q] [--names] [--strong] [--password-file PATH] [--] encrypt|decrypt PATH...\n"
+    "Usage: quorrix-cli [-q] [--names] [--strong] [--null] [--password-file PATH] [--] encrypt|decrypt PATH...\n"
     "\n"
     "Encrypts or decrypts files in place under one password, as the window's batch run does.\n"
     "A PATH that is a folder stands for every file in it and in its subfolders (the folder's own\n"
@@ -59,6 +60,7 @@ const char* const Usage =
     "                        restores names hidden this way\n"
     "  --strong              encrypt in the strong format (authenticated, with a key derived\n"
     "                        from the password); decrypting takes both formats on its own\n"
+    "  --null                for scripts: print records ended by NUL bytes instead of lines\n"
     "  --password-file PATH  read the password from the first line of PATH\n"
     "  -h, --help            print this help and exit\n"
     "  --version             print the version and exit\n"
@@ -76,6 +78,19 @@ const char* const Usage =
     "with every other problem. When stderr is a terminal, one progress line there shows the\n"
     "files and bytes done of the total, the rate and the time left.\n"
     "\n"
+    "One line is one file: a PATH (or NAME) holding a control character, a backslash, a byte\n"
+    "that is not valid UTF-8, a character that reorders text on the screen (U+200E, U+200F,\n"
+    "U+202A..U+202E, U+2066..U+2069) or a line or paragraph separator, or that begins with a\n"
+    "double quote or begins or ends with a space, is printed as a C string literal: in double\n"
+    "quotes, with \\\\ and \\\" for themselves, \\a \\b \\t \\n \\v \\f \\r \\e, \\xNN for any other\n"
+    "control byte and for a byte that is not UTF-8, and \\uNNNN for the other characters.\n"
+    "\n"
+    "With --null, every line becomes a record of three fields, each ended by a NUL byte:\n"
+    "PATH, the status, and the file's new path when it was renamed (else empty), the paths\n"
+    "as raw bytes, never quoted; results on stdout, failures and other problems on stderr,\n"
+    "where a problem that concerns no file has an empty PATH. There is no progress line then.\n"
+    "Usage errors and a refused password are still lines.\n"
+    "\n"
     "Exit status: 0 when every file succeeded, 1 when any failed, a PATH could not be\n"
     "read, a name could not be added, an error was reported or no file was found, 2 on a\n"
     "usage error or a refused password (no file is touched then). SIGINT, SIGTERM\n"
@@ -91,12 +106,13 @@ struct Options
     bool hideNames = false;
     bool strong = false;
     bool quiet = false;
+    bool nullRecords = false;
     // The password file's name as the system takes it, and as it can be shown.
     std::optional<QByteArray> passwordFile;
     QString passwordFileShown;
     QStringList paths;
-    // PATH arguments whose bytes are not valid UTF-8, as they can be shown.
-    QStringList uncarriedPaths;
+    // PATH arguments whose bytes are not valid UTF-8, as the system holds them.
+    QList<QByteArray> uncarriedPaths;
 };
 
 // Bytes of a password in memory that libsodium guards: kept out of swap, and overwritten with
@@ -266,10 +282,11 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")}, QString());
     const QCommandLineOption names(QStringLiteral("names"), QString());
     const QCommandLineOption strong(QStringLiteral("strong"), QString());
+    const QCommandLineOption null(QStringLiteral("null"), QString());
     const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions({quiet, names, strong, passwordFile, help, version});
+    parser.addOptions({quiet, names, strong, null, passwordFile, help, version});
 
     const ArgumentTexts arguments(argc, argv);
     if (!parser.parse(arguments.texts())) {
@@ -281,7 +298,8 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
         }
         if (!unknown.isEmpty()) {
             const QString name = ArgumentTexts::withoutMark(unknown.first());
-            return usageError(QStringLiteral("unknown option %1%2").arg(name.size() == 1 ? "-" : "--", name));
+            return usageError(
+                QStringLiteral("unknown option %1").arg(QuotedPath::quote((name.size() == 1 ? "-" : "--") + name)));
         }
         // What is left: an option without its value, or with one it does not take.
         const QString error = ArgumentTexts::withoutMark(parser.errorText());
@@ -289,12 +307,12 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
             return usageError(QStringLiteral("--password-file needs a PATH"));
         }
         for (const QString& flag : {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"),
-                                    QStringLiteral("--help"), QStringLiteral("--version")}) {
+                                    QStringLiteral("--null"), QStringLiteral("--help"), QStringLiteral("--version")}) {
             if (error.contains(u'\'' + flag + u'\'')) {
                 return usageError(QStringLiteral("%1 takes no value").arg(flag));
             }
         }
-        return usageError(error);
+        return usageError(QuotedPath::quote(error));
     }
     if (parser.isSet(help)) {
         std::fputs(Usage, stdout);
@@ -307,6 +325,7 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
     options.quiet = parser.isSet(quiet);
     options.hideNames = parser.isSet(names);
     options.strong = parser.isSet(strong);
+    options.nullRecords = parser.isSet(null);
     if (parser.isSet(passwordFile)) {
         const QString value = parser.value(passwordFile);
         const int index = arguments.rawIndex(value);
@@ -321,7 +340,7 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
             }
             options.passwordFile = raw;
         }
-        options.passwordFileShown = FileSystemFacts::ShownName(*options.passwordFile);
+        options.passwordFileShown = QuotedPath::quoteBytes(*options.passwordFile);
     }
 
     QStringList positional = parser.positionalArguments();
@@ -334,7 +353,7 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
     } else if (command == QLatin1String("decrypt")) {
         options.mode = Mode::Decrypt;
     } else {
-        return usageError(QStringLiteral("unknown command %1: encrypt or decrypt").arg(command));
+        return usageError(QStringLiteral("unknown command %1: encrypt or decrypt").arg(QuotedPath::quote(command)));
     }
     if (positional.isEmpty()) {
         return usageError(QStringLiteral("no PATH given"));
@@ -344,7 +363,7 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
         if (index < 0) {
             options.paths.append(path);
         } else {
-            options.uncarriedPaths.append(FileSystemFacts::ShownName(arguments.raw(index)));
+            options.uncarriedPaths.append(arguments.raw(index));
         }
     }
     return std::nullopt;
@@ -505,19 +524,25 @@ bool expandPaths(const Options& options, ConsoleBatch& batch, Yielder& yielder, 
                  ConsoleOutput& output, int& failures)
 {
     // A name that can't be carried is named, never dropped silently, and the run still happens.
+    const QString notAddedLead = QStringLiteral("not added: ");
     const auto notAdded = [&](const AddFolder::NotAdded& entry) {
-        output.failure(QStringLiteral("not added: %1: %2").arg(entry.path, entry.reason));
+        // The walk shows a name that is not UTF-8 with its other bytes as "\xNN".
+        const QByteArray native = entry.reason == AddFolder::InvalidNameReason
+                                      ? QuotedPath::fromShownName(entry.path)
+                                      : QFile::encodeName(entry.path);
+        output.fileOutcome(false, native, entry.reason, {}, notAddedLead);
         ++failures;
     };
-    for (const QString& shown : options.uncarriedPaths) {
-        notAdded(AddFolder::NotAdded{shown, AddFolder::InvalidNameReason});
+    for (const QByteArray& native : options.uncarriedPaths) {
+        output.fileOutcome(false, native, AddFolder::InvalidNameReason, {}, notAddedLead);
+        ++failures;
     }
     for (const QString& path : options.paths) {
         struct stat facts = {};
         const QByteArray native = QFile::encodeName(path);
         if (native.isEmpty() || ::stat(native.constData(), &facts) != 0) {
             const int error = native.isEmpty() ? ENOENT : errno;
-            output.failure(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+            output.fileOutcome(false, native, QString::fromLocal8Bit(std::strerror(error)));
             ++failures;
             continue;
         }
@@ -534,7 +559,7 @@ bool expandPaths(const Options& options, ConsoleBatch& batch, Yielder& yielder, 
             }
         } catch (const std::exception& error) {
             // The files found before the failure stay in the list.
-            output.failure(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(error.what())));
+            output.fileOutcome(false, QFile::encodeName(path), QString::fromUtf8(error.what()));
             ++failures;
         }
         if (g_stopSignal) {
@@ -568,6 +593,7 @@ int main(int argc, char** argv)
 
     ConsoleOutput output;
     output.setQuiet(options.quiet);
+    output.setNullRecords(options.nullRecords);
     BatchRun::Outcome outcome = BatchRun::Outcome::Closed;
     int failures = 0;
     int failedRows = 0;

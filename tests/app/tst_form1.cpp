@@ -1,6 +1,7 @@
 // The real window, driven offscreen through its controls' names and scripted dialogs.
 
 #include "app/filelistview.h"
+#include "app/windowarguments.h"
 #include "app/windowyielder.h"
 #include "appfixture.h"
 #include "common/endpoints.h"
@@ -21,6 +22,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(WindowArguments::Choice)
+
 namespace {
 
 const QString LoadId = QStringLiteral("in Fenloq2021/08/31.Form1.Form_Load ");
@@ -38,6 +41,10 @@ private slots:
     void firstStartOnAnEmptyStore();
     void encryptDecryptChoiceIsRestored_data();
     void encryptDecryptChoiceIsRestored();
+    void commandLineArguments_data();
+    void commandLineArguments();
+    void choiceForThisStartLeavesTheSavedOne_data();
+    void choiceForThisStartLeavesTheSavedOne();
     void strongChoiceIsRemembered_data();
     void strongChoiceIsRemembered();
     void homePageOpensOnlyOnSeven_data();
@@ -52,7 +59,7 @@ private slots:
     void enterInThePasswordBoxStartsTheRun();
 
     void encryptThenDecryptWithNamesThroughTheWindow();
-    void runReportsAFailedRenameAndGoesOn();
+    void hiddenNameTooLongIsARowStatusAndTheRunGoesOn();
     void statusesFollowFilesDraggedDuringTheRun();
     void closingDuringARunLeavesEveryFileWhole();
     void strongChoiceReachesTheRun();
@@ -458,6 +465,91 @@ void TestForm1::enterInThePasswordBoxStartsTheRun()
     QCOMPARE(form.fileList().progress(0), QStringLiteral("This file is already encrypted."));
 }
 
+void TestForm1::commandLineArguments_data()
+{
+    using Choice = WindowArguments::Choice;
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<bool>("version");
+    QTest::addColumn<WindowArguments::Choice>("choice");
+    QTest::addColumn<QList<QByteArray>>("paths");
+    QTest::addColumn<QString>("error");
+    using Bytes = QList<QByteArray>;
+
+    QTest::newRow("nothing") << Bytes{} << false << false << Choice::Saved << Bytes{} << QString();
+    QTest::newRow("paths in order, bytes kept")
+        << Bytes{"b.txt", "bad\xffname", "-", "/tmp/a"} << false << false << Choice::Saved
+        << Bytes{"b.txt", "bad\xffname", "-", "/tmp/a"} << QString();
+    QTest::newRow("encrypt before the paths") << Bytes{"--encrypt", "a", "b"} << false << false << Choice::Encrypt
+                                              << Bytes{"a", "b"} << QString();
+    QTest::newRow("decrypt after a path") << Bytes{"a", "--decrypt"} << false << false << Choice::Decrypt
+                                          << Bytes{"a"} << QString();
+    QTest::newRow("the same choice twice") << Bytes{"--decrypt", "--decrypt"} << false << false << Choice::Decrypt
+                                           << Bytes{} << QString();
+    QTest::newRow("both choices") << Bytes{"--encrypt", "a", "--decrypt"} << false << false << Choice::Decrypt
+                                  << Bytes{"a"} << QStringLiteral("--encrypt and --decrypt cannot both be given");
+    QTest::newRow("-- ends the options")
+        << Bytes{"--encrypt", "--", "--decrypt", "--help", "-v"} << false << false << Choice::Encrypt
+        << Bytes{"--decrypt", "--help", "-v"} << QString();
+    QTest::newRow("help wins") << Bytes{"--encrypt", "-h", "--bogus"} << true << false << Choice::Encrypt << Bytes{}
+                               << QStringLiteral("unknown option '--bogus'");
+    QTest::newRow("help-all") << Bytes{"--help-all"} << true << false << Choice::Saved << Bytes{} << QString();
+    QTest::newRow("version") << Bytes{"a", "--version"} << false << true << Choice::Saved << Bytes{"a"} << QString();
+    QTest::newRow("short version") << Bytes{"-v"} << false << true << Choice::Saved << Bytes{} << QString();
+    QTest::newRow("unknown option, the first named") << Bytes{"-x", "--encrypt=1"} << false << false << Choice::Saved
+                                                     << Bytes{} << QStringLiteral("unknown option '-x'");
+    QTest::newRow("unknown option with a control character")
+        << Bytes{"--a\x1b[2Jb"} << false << false << Choice::Saved << Bytes{}
+        << QStringLiteral("unknown option '--a\uFFFD[2Jb'");
+}
+
+void TestForm1::commandLineArguments()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    const WindowArguments parsed = WindowArguments::parse(arguments);
+    QTEST(parsed.help, "help");
+    QTEST(parsed.version, "version");
+    QTEST(parsed.choice, "choice");
+    QTEST(parsed.paths, "paths");
+    QTEST(parsed.error, "error");
+}
+
+void TestForm1::choiceForThisStartLeavesTheSavedOne_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("encrypt");
+    QTest::newRow("--decrypt over a saved Encrypt") << QStringLiteral("1") << false;
+    QTest::newRow("--encrypt over a saved Decrypt") << QStringLiteral("2") << true;
+    QTest::newRow("--encrypt over a saved Encrypt") << QStringLiteral("1") << true;
+}
+
+void TestForm1::choiceForThisStartLeavesTheSavedOne()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, encrypt);
+    AppFixture fx;
+    fx.settings.WriteSetting(QStringLiteral("Option"), stored);
+    Form1& form = fx.start();
+    form.chooseForThisStart(encrypt);
+    QCOMPARE(control<QRadioButton>(form, "Option1")->isChecked(), encrypt);
+    QCOMPARE(control<QRadioButton>(form, "Option2")->isChecked(), !encrypt);
+    QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Option"), QString()), stored);
+
+    // The run does what the option chose: decrypting a plain file refuses it.
+    const QString path = fx.writeFile(QStringLiteral("file.txt"), "some plain text");
+    form.fileList().AddFileRow(path);
+    click(form, "PushButton2");
+    QCOMPARE(form.fileList().progress(0),
+             encrypt ? QStringLiteral("Done Encrypting.") : QStringLiteral("This file is not encrypted."));
+    QCOMPARE(readAll(path).startsWith("ENC"), encrypt);
+    QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Option"), QString()), stored);
+
+    // A click of the user's own is remembered as always.
+    control<QRadioButton>(form, encrypt ? "Option2" : "Option1")->click();
+    QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Option"), QString()),
+             encrypt ? QStringLiteral("2") : QStringLiteral("1"));
+}
+
 void TestForm1::encryptThenDecryptWithNamesThroughTheWindow()
 {
     AppFixture fx;
@@ -510,7 +602,7 @@ void TestForm1::encryptThenDecryptWithNamesThroughTheWindow()
     QVERIFY(readAll(reportPath).startsWith("ENC14_"));
 }
 
-void TestForm1::runReportsAFailedRenameAndGoesOn()
+void TestForm1::hiddenNameTooLongIsARowStatusAndTheRunGoesOn()
 {
     AppFixture fx;
     Form1& form = fx.start();
@@ -522,12 +614,12 @@ void TestForm1::runReportsAFailedRenameAndGoesOn()
     control<QRadioButton>(form, "Option4")->click();
     click(form, "PushButton2");
 
-    QCOMPARE(errorReports(fx.dialogs),
-             QStringList{QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click at line 176")});
-    QVERIFY(fx.dialogs.messageBoxes.front().text.startsWith(QStringLiteral("File name too long")));
-    // The long name keeps its new content under its old name; the others go on.
+    // No error box: the row says that the content is encrypted and the name kept.
+    QVERIFY(errorReports(fx.dialogs).isEmpty());
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{QStringLiteral("Done.")});
     QVERIFY(readAll(longPath).startsWith("ENC"));
-    QCOMPARE(form.fileList().progress(0), QStringLiteral("Done Encrypting."));
+    QCOMPARE(form.fileList().progress(0),
+             QStringLiteral("Done Encrypting. Name kept: the hidden name would be too long."));
     QCOMPARE(form.fileList().progress(1), QStringLiteral("This file is already encrypted."));
     QCOMPARE(readAll(encrypted), QByteArray("ENC4_8395abc"));
     QCOMPARE(form.fileList().progress(2), QStringLiteral("Done Encrypting."));

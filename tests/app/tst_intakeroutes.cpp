@@ -78,6 +78,7 @@ private slots:
     void aDropIsAlwaysACopy();
     void namesThatCannotBeAddedAreShownAfterADrop();
     void argumentsAreAddedAsADropAddsThem();
+    void argumentsThatCannotBeAddedAreNamed();
 
     void sampleFilesLoadOnceAndOpenTheirFolder();
 };
@@ -303,14 +304,44 @@ void TestIntakeRoutes::argumentsAreAddedAsADropAddsThem()
     // A relative name means the folder the program was started in.
     const QString started = QDir::currentPath();
     QDir::setCurrent(w);
-    form.addArguments({w + QStringLiteral("/dir"), QStringLiteral("vanished.txt"), QStringLiteral("./one.txt")});
+    form.addArguments({QFile::encodeName(w + QStringLiteral("/dir")), "vanished.txt", "./one.txt"});
     QDir::setCurrent(started);
 
     QCOMPARE(listedPaths(form), listedPaths(dropTarget));
     QCOMPARE(listedPaths(form),
              QStringList({w + QStringLiteral("/dir/inner.txt"), w + QStringLiteral("/dir/sub/deeper.txt"),
                           w + QStringLiteral("/one.txt")}));
-    QVERIFY(fx.dialogs.messageBoxes.isEmpty());
+    // A dropped file that vanished since the drag began is passed over; a name given to the
+    // program is one the user just typed, so one that names nothing is reported.
+    QVERIFY(dropped.dialogs.messageBoxes.isEmpty());
+    QCOMPARE(fx.dialogs.messageTexts(),
+             QStringList{QStringLiteral("1 file or folder could not be added:\r\r") + w +
+                         QStringLiteral("/vanished.txt (No such file or directory)")});
+}
+
+void TestIntakeRoutes::argumentsThatCannotBeAddedAreNamed()
+{
+    // As a shell hands them over: a file, a name whose bytes are not UTF-8 (Qt would make it
+    // "bad\uFFFDname.txt", which names nothing), a name that names nothing, a relative name.
+    AppFixture fx;
+    const QString w = fx.workFolder();
+    const QByteArray native = QFile::encodeName(w);
+    makeFile(w + QStringLiteral("/pick/report.txt"));
+    RawEntries raw;
+    raw.file(native + "/bad\xffname.txt");
+    Form1& form = fx.start();
+
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(w);
+    form.addArguments({"pick/report.txt", "bad\xffname.txt", native + "/nonexistent.txt", "gone/"});
+    QDir::setCurrent(started);
+
+    QCOMPARE(listedPaths(form), QStringList{w + QStringLiteral("/pick/report.txt")});
+    QCOMPARE(fx.dialogs.messageTexts(),
+             QStringList{QStringLiteral("3 files or folders could not be added:\r\r") + w +
+                         QStringLiteral("/bad\\xFFname.txt (Name is not valid UTF-8)\r") + w +
+                         QStringLiteral("/nonexistent.txt (No such file or directory)\r") + w +
+                         QStringLiteral("/gone (No such file or directory)")});
 }
 
 void TestIntakeRoutes::dragWithoutFilesIsRefused()

@@ -4,6 +4,7 @@
 #include "batchfixture.h"
 #include "batch/batchfiles.h"
 #include "batch/hiddenname.h"
+#include "crypto/strongfilecipher.h"
 #include "engine/filefailure.h"
 #include "fulldiskwriter.h"
 
@@ -42,6 +43,8 @@ private slots:
     void nameWithoutUnderscoreIsNeverRestored();
     void namesThatCannotRoundTripAreKept_data();
     void namesThatCannotRoundTripAreKept();
+    void hiddenNamesTooLongAreKept_data();
+    void hiddenNamesTooLongAreKept();
     void craftedHiddenNamesAreNotRestored_data();
     void craftedHiddenNamesAreNotRestored();
     void hiddenNamesAreRestoredInEitherCase_data();
@@ -344,6 +347,68 @@ void TestBatchNames::namesThatCannotRoundTripAreKept()
     QCOMPARE(back.run.start(), Outcome::Completed);
     QCOMPARE(entries(dir.path()), QStringList{name});
     QCOMPARE(readAll(dir.filePath(name)), QByteArray("content"));
+}
+
+void TestBatchNames::hiddenNamesTooLongAreKept_data()
+{
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<bool>("grouped");
+    // The classic hidden name is about twice as long as the name: 200 letters give over 400.
+    QTest::newRow("classic, on its own way") << false << false;
+    QTest::newRow("classic, in a group of small files") << false << true;
+    // A strong hidden name has 30 characters: too long only where the path it makes is.
+    QTest::newRow("strong") << true << false;
+}
+
+void TestBatchNames::hiddenNamesTooLongAreKept()
+{
+    // The file system refuses the hidden name ("File name too long"): the content is encrypted,
+    // the name kept, and the row says so; no error report.
+    QFETCH(bool, strong);
+    QFETCH(bool, grouped);
+    QTemporaryDir root;
+    QString folder = root.path();
+    QString name = QString(200, u'n') + QStringLiteral(".txt");
+    if (strong) {
+        // A folder whose path leaves room for the name and its temporary file's name (25 bytes)
+        // but not for a 30-character hidden name, within the 4095 bytes a path may have.
+        name = QStringLiteral("a.txt");
+        const int length = 4095 - 1 - 27;
+        while (QFile::encodeName(folder).size() + 1 < length) {
+            const int part = std::min<int>(200, length - int(QFile::encodeName(folder).size()) - 1);
+            folder += u'/' + QString(part, u'd');
+        }
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(QFile::encodeName(folder).size(), length);
+    }
+    const QString path = folder + u'/' + name;
+    writeAll(path, "plain content");
+
+    Harness h;
+    if (!grouped) {
+        h.keepOwnPaths();
+    }
+    h.list.add(path);
+    h.list.nameOption = true;
+    h.list.strong = strong;
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QCOMPARE(h.list.statuses(),
+             QStringList{QStringLiteral("Done Encrypting. Name kept: the hidden name would be too long.")});
+    QCOMPARE(h.list.kinds(), QList<Kind>{Kind::NameKept});
+    QCOMPARE(h.list.texts(), QStringList{path});
+    QVERIFY(h.list.outcomes[0].newPath.isEmpty());
+    QVERIFY(h.reporter.reports.empty());
+    QCOMPARE(entries(folder), QStringList{name});
+    QVERIFY(strong ? StrongFileCipher::isStrongFile(path) : readAll(path).startsWith(headerFor(h.list.password)));
+
+    // It decrypts back where it is.
+    Harness back;
+    back.list.add(path);
+    back.list.setMode(false);
+    QCOMPARE(back.run.start(), Outcome::Completed);
+    QCOMPARE(back.list.statuses(), QStringList{BatchRun::DoneDecrypting});
+    QCOMPARE(readAll(path), QByteArray("plain content"));
 }
 
 void TestBatchNames::craftedHiddenNamesAreNotRestored_data()

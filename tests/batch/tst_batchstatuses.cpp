@@ -209,9 +209,10 @@ void TestBatchStatuses::refusalsAndFailuresBecomeStatusesAndKeepNames()
 
 void TestBatchStatuses::failedRenameIsReportedAndTheRunGoesOn()
 {
-    // 130 characters hide as 266, beyond the 255 bytes a file name may have.
+    // Someone else rewrites the first file between its encryption and its rename: the rename is
+    // refused, reported with its line, and the run goes on.
     QTemporaryDir dir;
-    const QString first = QString(126, u'n') + QStringLiteral(".txt");
+    const QString first = QStringLiteral("first.txt");
     const QString second = QStringLiteral("short.txt");
     const QByteArray plain = sampleBytes(700, 3);
     for (const QString& name : {first, second}) {
@@ -219,35 +220,42 @@ void TestBatchStatuses::failedRenameIsReportedAndTheRunGoesOn()
     }
 
     Harness h;
+    h.keepOwnPaths();
+    bool rewritten = false;
+    h.yielder.onYield = [&] {
+        if (!rewritten && readAll(dir.filePath(first)).startsWith("ENC")) {
+            writeAll(dir.filePath(first), "rewritten by someone else");
+            rewritten = true;
+        }
+        return true;
+    };
     h.list.add(dir.filePath(first));
     h.list.add(dir.filePath(second));
     h.list.nameOption = true;
     QCOMPARE(h.run.start(), Outcome::Completed);
 
+    QVERIFY(rewritten);
     QCOMPARE(h.reporter.reports.size(), std::size_t(1));
     QCOMPARE(h.reporter.reports[0].procedureId, QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click "));
     QCOMPARE(h.reporter.reports[0].line, 176);
-    QCOMPARE(h.reporter.reports[0].description, QStringLiteral("File name too long"));
-    // The first file has its new content under its old name; the second was processed and renamed.
+    QCOMPARE(h.reporter.reports[0].description, BatchFiles::ChangedBeforeRename);
+    // The first file keeps its name and what the other writer left; the second was processed and
+    // renamed.
     QCOMPARE(h.list.statuses(), QStringList({BatchRun::DoneEncrypting, BatchRun::DoneEncrypting}));
-    QVERIFY(readAll(dir.filePath(first)).startsWith("ENC"));
+    QCOMPARE(readAll(dir.filePath(first)), QByteArray("rewritten by someone else"));
     QVERIFY(QFile::exists(dir.filePath(hiddenNameOf(second))));
     QVERIFY(!QFile::exists(dir.filePath(second)));
     QCOMPARE(h.list.texts(), QStringList({dir.filePath(first), dir.filePath(hiddenNameOf(second))}));
     QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
 
-    // Decrypting gives the content back under the name the file kept; hiding that name fails
-    // again and is reported again, and nothing is lost.
+    // Nothing of the second is lost: it decrypts back under its own name.
     Harness back;
-    back.list.add(dir.filePath(first));
+    back.list.add(dir.filePath(hiddenNameOf(second)));
     back.list.setMode(false);
-    back.list.nameOption = true;
     QCOMPARE(back.run.start(), Outcome::Completed);
     QCOMPARE(back.list.statuses(), QStringList{BatchRun::DoneDecrypting});
-    QCOMPARE(readAll(dir.filePath(first)), plain);
-    QCOMPARE(back.reporter.reports.size(), std::size_t(1));
-    QCOMPARE(back.reporter.reports[0].line, 176);
-    QCOMPARE(back.reporter.reports[0].description, QStringLiteral("File name too long"));
+    QCOMPARE(readAll(dir.filePath(second)), plain);
+    QVERIFY(back.reporter.reports.empty());
 }
 
 void TestBatchStatuses::optionsAreReadAnewForEveryRow()
@@ -377,7 +385,10 @@ void TestBatchStatuses::secondStartDuringARunIsIgnored()
     };
     QCOMPARE(h.run.start(), Outcome::Completed);
     QCOMPARE(nested, QList<Outcome>{Outcome::AlreadyRunning});
-    QCOMPARE(runningInside, QList<bool>({true, true}));
+    // How often the run yields while its group's files reach the disk depends on the disk: every
+    // yield, however many, sees the run in progress.
+    QVERIFY(runningInside.size() >= 2);
+    QVERIFY2(!runningInside.contains(false), qPrintable(QString::number(runningInside.indexOf(false))));
     for (const FakeWindow::Row& row : h.list.rows) {
         QCOMPARE(row.history, QStringList{BatchRun::DoneEncrypting}); // never "already encrypted"
     }

@@ -76,6 +76,8 @@ private slots:
     void progressLineOnlyOnATerminal();
     void roundTripThroughEnvironmentAndPasswordFile();
     void statusLineForEveryFile();
+    void namesCannotForgeLines();
+    void nullRecordsCarryRawPaths();
     void noPasswordSource();
     void namesAreHiddenAndRestored();
     void wrongPasswordChangesNothing();
@@ -247,10 +249,11 @@ void TestCli::helpAndVersion()
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.errors.isEmpty());
     QCOMPARE(result.lines.value(0),
-             QStringLiteral("Usage: quorrix-cli [-q] [--names] [--strong] [--password-file PATH] "
+             QStringLiteral("Usage: quorrix-cli [-q] [--names] [--strong] [--null] [--password-file PATH] "
                             "[--] encrypt|decrypt PATH..."));
     const QString text = result.lines.join(u'\n');
-    for (const char* option : {"-q, --quiet", "--names", "--strong", "--password-file PATH", "--help", "--version"}) {
+    for (const char* option :
+         {"-q, --quiet", "--names", "--strong", "--null", "--password-file PATH", "--help", "--version"}) {
         QVERIFY2(text.contains(QLatin1String(option)), option);
     }
     QCOMPARE(run({QStringLiteral("-h"), QStringLiteral("encrypt")}).lines.value(0), result.lines.value(0));
@@ -445,6 +448,65 @@ void TestCli::statusLineForEveryFile()
     QCOMPARE(result.exitCode, 1);
     QVERIFY(result.lines.isEmpty());
     QCOMPARE(result.errors, "quorrix-cli: " + plain + ": This file is not encrypted.\n");
+}
+
+void TestCli::namesCannotForgeLines()
+{
+    // One name moves the cursor up and wipes the line above, one would print a line of its own.
+    const QString wiping = QStringLiteral("a\x1b[1A\x1b[2K\rimportant.doc");
+    const QString forging = QStringLiteral("x.txt: Done Encrypting.\nimportant.doc");
+    const QString refused = QStringLiteral("old\\one.txt");
+    const QString plain = QStringLiteral("plain.txt");
+    for (const QString& name : {wiping, forging, plain}) {
+        writeAll(pathOf(name), "plain");
+    }
+    writeAll(pathOf(refused), "ENC14_83879D7093898Cxyz");
+
+    const Run result = run({QStringLiteral("encrypt"), pathOf(wiping), pathOf(forging), pathOf(refused),
+                            pathOf(plain), pathOf(QStringLiteral("gone\t"))},
+                           QStringLiteral("secret"));
+    QCOMPARE(result.exitCode, 1);
+    const QString folder = m_dir->path();
+    // Each printed as a C string literal, one line for one file.
+    QCOMPARE(result.lines,
+             (QStringList{u'"' + folder + QStringLiteral("/a\\e[1A\\e[2K\\rimportant.doc\": Done Encrypting."),
+                          u'"' + folder +
+                              QStringLiteral("/x.txt: Done Encrypting.\\nimportant.doc\": Done Encrypting."),
+                          pathOf(plain) + QStringLiteral(": Done Encrypting.")}));
+    QCOMPARE(result.errors,
+             QStringLiteral("quorrix-cli: \"%1/gone\\t\": No such file or directory\n"
+                            "quorrix-cli: \"%1/old\\\\one.txt\": This file is already encrypted.\n")
+                 .arg(folder));
+}
+
+void TestCli::nullRecordsCarryRawPaths()
+{
+    const QString wiping = QStringLiteral("a\x1b[2K\rimportant.doc");
+    const QString forging = QStringLiteral("two\nlines.txt");
+    const QString refused = QStringLiteral("refused\n.txt");
+    writeAll(pathOf(wiping), "plain");
+    writeAll(pathOf(forging), "plain");
+    writeAll(pathOf(refused), "ENC14_83879D7093898Cxyz");
+
+    std::unique_ptr<QProcess> process(start({QStringLiteral("--null"), QStringLiteral("--names"),
+                                             QStringLiteral("encrypt"), pathOf(wiping), pathOf(refused),
+                                             pathOf(forging), pathOf(QStringLiteral("gone"))},
+                                            QStringLiteral("secret")));
+    QVERIFY(process->waitForFinished(60000));
+    QCOMPARE(process->exitCode(), 1);
+    // PATH, STATUS, NEW PATH, each ended by NUL; the paths as their bytes, never quoted.
+    const auto record = [](const QString& path, const QString& status, const QString& newPath) {
+        return path.toUtf8() + '\0' + status.toUtf8() + '\0' + newPath.toUtf8() + '\0';
+    };
+    QCOMPARE(process->readAllStandardOutput(),
+             record(pathOf(wiping), QStringLiteral("Done Encrypting."), pathOf(hiddenName(wiping))) +
+                 record(pathOf(forging), QStringLiteral("Done Encrypting."), pathOf(hiddenName(forging))));
+    QCOMPARE(process->readAllStandardError(),
+             record(pathOf(QStringLiteral("gone")), QStringLiteral("No such file or directory"), QString()) +
+                 record(pathOf(refused), QStringLiteral("This file is already encrypted."), QString()));
+    const QStringList files = filesIn(m_dir->path());
+    QCOMPARE(QSet<QString>(files.begin(), files.end()),
+             (QSet<QString>{hiddenName(wiping), hiddenName(forging), refused}));
 }
 
 void TestCli::noPasswordSource()

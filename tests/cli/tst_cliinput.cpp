@@ -311,12 +311,13 @@ void TestCliInput::namesThatCannotBeCarriedAreNamedOnStderr()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(QSet<QString>(result.lines.begin(), result.lines.end()),
              (QSet<QString>{folder + QStringLiteral("/ok.txt: Done Encrypting."),
-                            folder + QStringLiteral("/What?/tab\there.txt: Done Encrypting.")}));
-    const QString prefix = QStringLiteral("quorrix-cli: not added: ");
+                            u'"' + folder + QStringLiteral("/What?/tab\\there.txt\": Done Encrypting.")}));
+    // Printed as literals, with the bytes that are not UTF-8 as "\xNN".
+    const QString prefix = QStringLiteral("quorrix-cli: not added: \"");
     QCOMPARE(result.errors.join(u'\n'),
-             (QStringList{prefix + m_dir->path() + QStringLiteral("/given\\xE9.txt: Name is not valid UTF-8"),
-                          prefix + folder + QStringLiteral("/dir\\xFE/: Name is not valid UTF-8"),
-                          prefix + folder + QStringLiteral("/bad\\xFF.txt: Name is not valid UTF-8")})
+             (QStringList{prefix + m_dir->path() + QStringLiteral("/given\\xe9.txt\": Name is not valid UTF-8"),
+                          prefix + folder + QStringLiteral("/dir\\xfe/\": Name is not valid UTF-8"),
+                          prefix + folder + QStringLiteral("/bad\\xff.txt\": Name is not valid UTF-8")})
                  .join(u'\n'));
     for (const QByteArray& path :
          {native + "/bad\xff.txt", native + "/dir\xfe/inside.txt", outside + "/given\xe9.txt"}) {

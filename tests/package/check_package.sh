@@ -88,12 +88,14 @@ for gz in usr/share/doc/quorrix/changelog.Debian.gz usr/share/man/man1/quorrix.1
 done
 # The packed program runs through its link on the PATH (it finds its folder through the link).
 "$root/usr/bin/quorrix-cli" --help >/dev/null || fail "the packed quorrix-cli does not run"
-# The window's program answers --version and --help without opening a window, and refuses an
-# unknown option (nothing would be put on a list).
+# The window's program answers --version and --help without a display (on a console, over ssh),
+# and refuses an unknown option (nothing would be put on a list).
+console() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 30 "$root/usr/bin/quorrix" "$@" 2>&1; }
 window() { QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" timeout 30 "$root/usr/bin/quorrix" "$@" 2>&1; }
-[ "$(window --version)" = "Quorrix $version" ] || fail "quorrix --version does not say Quorrix $version"
-help=$(window --help) || fail "quorrix --help fails"
+[ "$(console --version)" = "Quorrix $version" ] || fail "quorrix --version does not say Quorrix $version without a display"
+help=$(console --help) || fail "quorrix --help fails without a display"
 grep -q '^Usage: .*quorrix \[options\] \[FILE|FOLDER...\]' <<<"$help" || fail "quorrix --help has no usage line"
+grep -q -- '--encrypt' <<<"$help" && grep -q -- '--decrypt' <<<"$help" || fail "quorrix --help names no --encrypt/--decrypt"
 if window --no-such-option >/dev/null; then
     fail "quorrix takes an unknown option"
 fi
@@ -121,7 +123,7 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
                 failures=$((failures + 1))
             fi
         done <<CASES
-quorrix-cli --|-- --help --names --password-file --quiet --strong --version
+quorrix-cli --|-- --help --names --null --password-file --quiet --strong --version
 quorrix-cli |decrypt encrypt
 quorrix-cli -q --strong e|encrypt
 quorrix-cli encrypt |-b.qrx a.txt folder

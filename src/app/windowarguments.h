@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// What the window program's command line asks for, read from the arguments' bytes, so that a
+// name that is not valid UTF-8 reaches the list's intake as it is (and is reported there)
+// instead of turning into another name. The program reads its arguments twice: once before any
+// QApplication exists, to answer --help and --version without a display, and once after Qt has
+// taken out its own options (-platform, -style...), for everything else.
+struct WindowArguments
+{
+    // The Encrypt/Decrypt choice for this start; the saved one is used when none is given.
+    enum class Choice { Saved, Encrypt, Decrypt };
+
+    bool help = false;
+    bool version = false;
+    Choice choice = Choice::Saved;
+    // Files and folders to put on the list, as given.
+    QList<QByteArray> paths;
+    // A usage error, empty when there is none.
+    QString error;
+
+    // `arguments` without the program's name. "--" ends the options; "-" alone is a path.
+    static WindowArguments parse(const QList<QByteArray>& arguments);
+    static QList<QByteArray> fromArgv(int argc, char** argv);
+
+    static const char* const HelpText;
+};
