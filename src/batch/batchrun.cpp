@@ -36,6 +36,18 @@ QString withReason(const QString& failureText, const QString& reason)
     return reason.isEmpty() ? failureText : failureText + QStringLiteral(": ") + reason;
 }
 
+// The length of the text in UTF-8, without making a copy of it (it is a password).
+qsizetype utf8Length(const QString& text)
+{
+    qsizetype length = 0;
+    for (const QChar ch : text) {
+        const char16_t unit = ch.unicode();
+        // A surrogate pair is four bytes, two for each half.
+        length += unit < 0x80 ? 1 : unit < 0x800 || ch.isSurrogate() ? 2 : 3;
+    }
+    return length;
+}
+
 } // namespace
 
 BatchRun::BatchRun(BatchSource& source, BatchSink& sink, Yielder& yielder, DialogService& dialogs,
@@ -87,6 +99,23 @@ BatchRun::Outcome BatchRun::start()
         proc.step(104, [&] { keyText = TextCipher::encrypt(m_source.fallbackPassword()); });
     } else {
         proc.step(106, [&] { keyText = TextCipher::encrypt(password); });
+    }
+    // A password is text of a bounded length, in every format and either mode; anything else is
+    // refused before any file is touched.
+    const QString* refusal = nullptr;
+    proc.step(107, [&] {
+        if (!password.isValidUtf16()) {
+            refusal = &PasswordNotText;
+        } else if (utf8Length(password) > MaxPasswordBytes) {
+            refusal = &PasswordTooLong;
+        }
+    });
+    if (refusal) {
+        proc.step(107, [&] {
+            m_dialogs.messageBox(*refusal, QString(), DialogService::Buttons::Ok, DialogService::Icon::Warning);
+        });
+        endRun(BatchSink::RunEnd::Refused);
+        return Outcome::Refused;
     }
     m_strongRun = m_source.strongSelected();
     m_runPassword = password;

@@ -71,7 +71,8 @@ public:
         NoFiles,        // the list was empty: "No files added." shown
         Closed,         // a yield said that the program is closing
         AlreadyRunning, // a run was in progress; this start did nothing (no event at all)
-        Refused,        // the password can't encrypt in the classic format; a message said why
+        Refused,        // the password is too long or not text, or it can't encrypt in the classic format;
+                        // a message said why
     };
 
     static inline const QString ProcedureId = QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click ");
@@ -85,6 +86,14 @@ public:
         "store, and each of them would be stored as \"?\".\r\rThe classic format accepts the Western European "
         "letters, digits and signs of Windows-1252 (for example A to Z, a to z, 0 to 9, \u00E9, \u00FC, \u00DF, "
         "\u00F1, \u20AC, @ and the space). Please choose a password made of these characters.");
+    // The longest password taken, in bytes of UTF-8: a longer one is refused before any file.
+    static constexpr qsizetype MaxPasswordBytes = 4096;
+    static inline const QString PasswordTooLong = QStringLiteral(
+        "This password is too long: a password may hold at most 4096 bytes of text (4096 Western letters, fewer "
+        "of other scripts). Please choose a shorter one.");
+    static inline const QString PasswordNotText = QStringLiteral(
+        "This password holds a broken character (half of a pair that makes one character) and cannot be used. "
+        "Please type the password again.");
     static inline const QString DoneMessage = QStringLiteral("Done.");
     static inline const QString ProcessingPrefix = QStringLiteral("Processing: ");
     static inline const QString IdleBarText = QStringLiteral("Progress Bar");

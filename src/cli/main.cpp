@@ -67,9 +67,10 @@ const char* const Usage =
     "\n"
     "The password is the first line of PATH with --password-file, else the value of\n"
     "QUORRIX_PASSWORD, else it is asked for on the terminal without echo. It is never\n"
-    "taken from the command line. An empty password is refused, and so is, when encrypting in\n"
-    "the classic format, a password with characters that format cannot store: it accepts the\n"
-    "Western European letters, digits and signs of Windows-1252.\n"
+    "taken from the command line. It must be UTF-8 text of at most 4096 bytes; an empty\n"
+    "password is refused, and so is, when encrypting in the classic format, a password with\n"
+    "characters that format cannot store: it accepts the Western European letters, digits and\n"
+    "signs of Windows-1252.\n"
     "\n"
     "Results go to stdout, one line per file, \"PATH: status\", printed when the file is done.\n"
     "A file that failed or was refused goes to stderr instead, as \"quorrix-cli: PATH: status\",\n"
@@ -121,6 +122,7 @@ public:
     void chop(std::size_t count) { m_size -= std::min(count, m_size); }
     bool endsWith(char c) const { return m_size > 0 && m_data[m_size - 1] == c; }
     bool isEmpty() const { return m_size == 0; }
+    std::size_t size() const { return m_size; }
     bool operator==(const SecretBytes& other) const
     {
         return m_size == other.m_size && (m_size == 0 || sodium_memcmp(m_data, other.m_data, m_size) == 0);
@@ -360,12 +362,15 @@ bool readPasswordFile(const QByteArray& native, const QString& path, SecretBytes
         return false;
     }
     // Read in small steps into guarded memory, so that no more of the file than the first line
-    // and one step beyond it ever passes through plain memory, and that step is wiped.
+    // and one step beyond it ever passes through plain memory, and that step is wiped. Never more
+    // than the longest password and its line end: a huge or endless file is refused at once.
     char chunk[256];
+    constexpr std::size_t Limit = std::size_t(BatchRun::MaxPasswordBytes) + 2;
+    std::size_t taken = 0;
     bool ended = false;
     bool ok = true;
-    while (!ended && ok) {
-        const ssize_t got = ::read(fd, chunk, sizeof(chunk));
+    while (!ended && ok && taken < Limit) {
+        const ssize_t got = ::read(fd, chunk, std::min(sizeof(chunk), Limit - taken));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -378,6 +383,7 @@ bool readPasswordFile(const QByteArray& native, const QString& path, SecretBytes
         if (got == 0) {
             break;
         }
+        taken += std::size_t(got);
         for (ssize_t i = 0; i < got && !ended; ++i) {
             if (chunk[i] == '\n') {
                 ended = true;
@@ -436,6 +442,9 @@ bool askOnTerminal(const char* prompt, SecretBytes& secret)
             ended = any = false;
             break;
         }
+        if (secret.size() > std::size_t(BatchRun::MaxPasswordBytes)) {
+            break; // refused as too long; the rest of the line is dropped with the terminal's input
+        }
     }
     c = 0;
     if (isTerminal) {
@@ -458,7 +467,7 @@ std::optional<QString> obtainPassword(const Options& options, QString& problem)
         }
         source = QStringLiteral("the first line of %1").arg(options.passwordFileShown);
     } else if (const char* value = std::getenv(PasswordVariable.toLatin1().constData())) {
-        for (const char* c = value; *c; ++c) {
+        for (const char* c = value; *c && secret.size() <= std::size_t(BatchRun::MaxPasswordBytes); ++c) {
             if (!secret.append(*c)) {
                 problem = QStringLiteral("no memory for the password");
                 return std::nullopt;
@@ -484,6 +493,19 @@ std::optional<QString> obtainPassword(const Options& options, QString& problem)
     if (secret.isEmpty()) {
         // The window uses its fallback password for an empty box; here an empty one is a mistake.
         problem = QStringLiteral("the password from %1 is empty; an empty password is refused").arg(source);
+        return std::nullopt;
+    }
+    if (secret.size() > std::size_t(BatchRun::MaxPasswordBytes)) {
+        problem = QStringLiteral("the password from %1 is too long: at most %2 bytes are taken")
+                      .arg(source)
+                      .arg(BatchRun::MaxPasswordBytes);
+        return std::nullopt;
+    }
+    if (!secret.view().isValidUtf8()) {
+        // Decoding would turn every such byte into U+FFFD, and many passwords into one.
+        problem = QStringLiteral("the password from %1 is not valid UTF-8: a password must be text, and bytes that "
+                                 "are not would make different passwords open the same files")
+                      .arg(source);
         return std::nullopt;
     }
     QString password = QString::fromUtf8(secret.view());

@@ -79,6 +79,8 @@ Run runCli(const QStringList& arguments, const std::optional<QString>& password)
 }
 
 const QString EmptyRefused = QStringLiteral("an empty password is refused");
+const QString NotUtf8Refused = QStringLiteral("is not valid UTF-8: a password must be text");
+const QString TooLongRefused = QStringLiteral("is too long: at most 4096 bytes are taken");
 const QString CodePageRefused =
     QStringLiteral("The classic format accepts the Western European letters, digits and signs of Windows-1252");
 
@@ -96,6 +98,8 @@ private slots:
 
     void refusedPasswordsTouchNothing_data();
     void refusedPasswordsTouchNothing();
+    void passwordsMustBeTextOfBoundedLength_data();
+    void passwordsMustBeTextOfBoundedLength();
     void theBatchRunRefusesToEncryptWithSuchAPassword_data();
     void theBatchRunRefusesToEncryptWithSuchAPassword();
     void filesMadeWithACollapsedPasswordStillOpen();
@@ -159,7 +163,7 @@ void TestCliInput::refusedPasswordsTouchNothing_data()
         << encrypt << Env(QString::fromUtf8("пароль")) << File() << CodePageRefused;
     QTest::newRow("Japanese password from a file") << encrypt << Env() << File(QByteArray("日本\n")) << CodePageRefused;
     QTest::newRow("a password that is not UTF-8")
-        << encrypt << Env() << File(QByteArray("pass\xE9")) << CodePageRefused;
+        << encrypt << Env() << File(QByteArray("pass\xE9")) << NotUtf8Refused;
 }
 
 void TestCliInput::refusedPasswordsTouchNothing()
@@ -195,25 +199,111 @@ void TestCliInput::refusedPasswordsTouchNothing()
     QCOMPARE(entriesOf(folder + QStringLiteral("/sub")), QStringList{QStringLiteral("encrypted.txt")});
 }
 
+void TestCliInput::passwordsMustBeTextOfBoundedLength_data()
+{
+    // The password comes from a file (its first line) or from a path read as one; every format
+    // refuses the same bytes, and the length counts bytes, not characters.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("fileContent");
+    QTest::addColumn<QString>("readFrom");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    const QStringList classic;
+    const QStringList strong{QStringLiteral("--strong")};
+    const QString none;
+    QTest::newRow("an invalid byte, strong") << strong << QByteArray("geheim\xFC\n") << none << NotUtf8Refused;
+    QTest::newRow("another invalid byte, strong") << strong << QByteArray("geheim\xE9") << none << NotUtf8Refused;
+    QTest::newRow("a cut-off character, classic") << classic << QByteArray("geheim\xC3") << none << NotUtf8Refused;
+    QTest::newRow("an overlong '/'") << strong << QByteArray("geheim\xC0\xAF") << none << NotUtf8Refused;
+    QTest::newRow("an overlong NUL") << classic << QByteArray("geheim\xC0\x80") << none << NotUtf8Refused;
+    QTest::newRow("a lone surrogate encoded") << strong << QByteArray("geheim\xED\xA0\x80") << none
+                                             << NotUtf8Refused;
+    QTest::newRow("4096 bytes") << classic << QByteArray(4096, 'k') << none << QString();
+    QTest::newRow("4096 bytes and a Windows line end") << strong << QByteArray(4096, 'k') + "\r\nrest" << none
+                                                        << QString();
+    QTest::newRow("4096 bytes of two-byte letters, strong") << strong << QString(2048, u'\u00E9').toUtf8() << none
+                                                            << QString();
+    QTest::newRow("4097 bytes") << classic << QByteArray(4097, 'k') + "\n" << none << TooLongRefused;
+    QTest::newRow("4097 bytes of letters, strong")
+        << strong << QString(2048, u'\u00E9').toUtf8() + "k" << none << TooLongRefused;
+    QTest::newRow("a big file without a line end") << strong << QByteArray(8 * 1024 * 1024, 'k') << none
+                                                   << TooLongRefused;
+    QTest::newRow("/dev/zero") << classic << QByteArray() << QStringLiteral("/dev/zero") << TooLongRefused;
+}
+
+void TestCliInput::passwordsMustBeTextOfBoundedLength()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, fileContent);
+    QFETCH(QString, readFrom);
+    QFETCH(QString, message);
+    const QString file = pathOf(QStringLiteral("letter.txt"));
+    writeAll(file, "dear reader");
+    QString passwordFile = readFrom;
+    if (passwordFile.isEmpty()) {
+        passwordFile = pathOf(QStringLiteral("pw"));
+        writeAll(passwordFile, fileContent);
+    }
+    const Run result = runCli(options + QStringList{QStringLiteral("--password-file"), passwordFile,
+                                                    QStringLiteral("encrypt"), file},
+                              QStringLiteral("ignored"));
+    if (message.isEmpty()) {
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(readAll(file) != QByteArray("dear reader"));
+        // And the same line opens it again.
+        QCOMPARE(runCli({QStringLiteral("--password-file"), passwordFile, QStringLiteral("decrypt"), file},
+                        QStringLiteral("ignored"))
+                     .exitCode,
+                 0);
+        QCOMPARE(readAll(file), QByteArray("dear reader"));
+        return;
+    }
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.lines.isEmpty());
+    QCOMPARE(result.errors.size(), 1);
+    QVERIFY2(result.errors.first().startsWith(QStringLiteral("quorrix-cli: the password from the first line of ")),
+             qPrintable(result.errors.first()));
+    QVERIFY2(result.errors.first().contains(message), qPrintable(result.errors.first()));
+    QCOMPARE(readAll(file), QByteArray("dear reader"));
+    QCOMPARE(entriesOf(m_dir->path()).contains(QStringLiteral("letter.txt")), true);
+    QCOMPARE(entriesOf(m_dir->path()).size(), readFrom.isEmpty() ? 2 : 1);
+}
+
 void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword_data()
 {
     QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("strong");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("encrypt, Cyrillic") << int(ConsoleBatch::Mode::Encrypt) << QString::fromUtf8("пароль") << true;
-    QTest::newRow("encrypt, emoji") << int(ConsoleBatch::Mode::Encrypt) << QString::fromUtf8("\xF0\x9F\x98\x80")
-                                    << true;
-    QTest::newRow("encrypt, Western") << int(ConsoleBatch::Mode::Encrypt) << QString::fromUtf8("Größe €5") << false;
-    QTest::newRow("decrypt, Cyrillic: old files still open")
-        << int(ConsoleBatch::Mode::Decrypt) << QString::fromUtf8("пароль") << false;
+    QTest::addColumn<QString>("refusal"); // empty: the run goes on
+    const int encrypt = int(ConsoleBatch::Mode::Encrypt);
+    const int decrypt = int(ConsoleBatch::Mode::Decrypt);
+    const QString taken;
+    QTest::newRow("encrypt, Cyrillic") << encrypt << false << QString::fromUtf8("пароль")
+                                       << BatchRun::PasswordOutsideCodePage;
+    QTest::newRow("encrypt, emoji") << encrypt << false << QString::fromUtf8("\xF0\x9F\x98\x80")
+                                    << BatchRun::PasswordOutsideCodePage;
+    QTest::newRow("encrypt, Western") << encrypt << false << QString::fromUtf8("Größe €5") << taken;
+    QTest::newRow("decrypt, Cyrillic: old files still open") << decrypt << false << QString::fromUtf8("пароль")
+                                                             << taken;
+    // A password box may hold anything it is given; the run takes only text of at most 4096 bytes.
+    QTest::newRow("decrypt, 4097 bytes") << decrypt << false << QString(4097, u'k') << BatchRun::PasswordTooLong;
+    QTest::newRow("strong, 1366 emoji (5464 bytes)")
+        << encrypt << true << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(1366) << BatchRun::PasswordTooLong;
+    QTest::newRow("encrypt, 2048 two-byte letters (4096 bytes)") << encrypt << false << QString(2048, u'\u00E9')
+                                                                  << taken;
+    QTest::newRow("strong, a lone surrogate") << encrypt << true << QStringLiteral("abc") + QChar(0xD800)
+                                              << BatchRun::PasswordNotText;
+    QTest::newRow("decrypt, a surrogate pair the wrong way round")
+        << decrypt << false << QString(QChar(0xDE00)) + QChar(0xD83D) << BatchRun::PasswordNotText;
 }
 
 void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
 {
     // The window's path: BatchRun::start() itself refuses, with a message box, before any row.
     QFETCH(int, mode);
+    QFETCH(bool, strong);
     QFETCH(QString, password);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
+    const bool refused = !refusal.isEmpty();
     const QString file = pathOf(QStringLiteral("letter.txt"));
     writeAll(file, "dear reader");
 
@@ -228,6 +318,7 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
         ConsoleOutput output(out, out);
         ConsoleBatch batch(ConsoleBatch::Mode(mode), false, password, cipher, output);
         batch.addRow(file);
+        batch.setStrong(strong);
         StopRequestYielder yielder([] { return false; });
         cipher.setYielder(&yielder);
         ConsoleErrorReporter reporter({}, output);
@@ -240,7 +331,7 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
     if (refused) {
         QCOMPARE(outcome, BatchRun::Outcome::Refused);
         QCOMPARE(failed, 0);
-        QCOMPARE(dialogs.messageTexts(), QStringList{BatchRun::PasswordOutsideCodePage});
+        QCOMPARE(dialogs.messageTexts(), QStringList{refusal});
         QCOMPARE(dialogs.messageBoxes.front().shownCaption, QStringLiteral("Quorrix"));
         QVERIFY(BatchRun::PasswordOutsideCodePage.contains(CodePageRefused));
         QCOMPARE(readAll(file), QByteArray("dear reader"));
