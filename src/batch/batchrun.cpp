@@ -10,6 +10,7 @@
 #include "common/pathtext.h"
 #include "common/yielder.h"
 #include "crypto/strongfilecipher.h"
+#include "crypto/strongparameters.h"
 #include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
@@ -22,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -47,6 +49,10 @@ qsizetype utf8Length(const QString& text)
     }
     return length;
 }
+
+static_assert(BatchRun::KeyCost().passes == StrongParameters::WriterPasses &&
+                  BatchRun::KeyCost().memoryKiB == StrongParameters::WriterMemoryKiB,
+              "the run asks about keys that cost more than the writer's own");
 
 } // namespace
 
@@ -123,6 +129,8 @@ BatchRun::Outcome BatchRun::start()
         m_strongWork.reset();
         m_runPassword.clear();
         m_strongRun = false;
+        m_costlyKeys.clear();
+        m_costlyAnswer.reset();
     });
     // The classic format keeps one Windows-1252 byte per password character; any other character
     // would become "?". Such a password encrypts nothing, before any file is touched.
@@ -478,6 +486,7 @@ StrongRowWork& BatchRun::strongWork()
     if (!m_strongWork) {
         m_strongWork = std::make_unique<StrongRowWork>(
             m_runPassword, m_yielder, [this](qint64 done, qint64 total) { showProgress(m_strongStage, done, total); });
+        m_strongWork->setKeyAdmission([this](const StrongParameters& parameters) { return admitKey(parameters); });
         m_strongWork->setPreparingKey([this] {
             // The hash takes a good part of a second before the first percentage comes.
             m_shownStage.reset();
@@ -489,6 +498,44 @@ StrongRowWork& BatchRun::strongWork()
         });
     }
     return *m_strongWork;
+}
+
+QString BatchRun::admitKey(const StrongParameters& parameters)
+{
+    if (parameters.passes <= m_costlyBound.passes && parameters.memoryKiB <= m_costlyBound.memoryKiB) {
+        return QString();
+    }
+    QByteArray id(reinterpret_cast<const char*>(parameters.runSalt.data()), qsizetype(parameters.runSalt.size()));
+    id += QByteArray::number(parameters.passes) + '/' + QByteArray::number(parameters.memoryKiB);
+    if (m_costlyKeys.contains(id)) {
+        return QString();
+    }
+    const qint64 mebibytes = (qint64(parameters.memoryKiB) + 1023) / 1024;
+    const auto status = [&](const QString& text) { return text.arg(mebibytes).arg(parameters.passes); };
+    if (m_costlyKeys.size() >= MaxCostlyKeys) {
+        return status(CostlyKeyTooMany);
+    }
+    switch (m_source.costlyKeys()) {
+    case BatchSource::CostlyKeys::Allow:
+        break;
+    case BatchSource::CostlyKeys::Refuse:
+        return status(CostlyKeyNotAllowed);
+    case BatchSource::CostlyKeys::Ask:
+        if (!m_costlyAnswer) {
+            // About 1.5 GiB of memory passes a second here; the first such file names the cost.
+            const qint64 seconds = std::max<qint64>(1, (mebibytes * parameters.passes + 750) / 1500);
+            const QString question = status(CostlyKeyQuestion).arg(seconds);
+            m_costlyAnswer = m_dialogs.messageBox(question, QString(), DialogService::Buttons::YesNo,
+                                                  DialogService::Icon::Question,
+                                                  DialogService::Answer::No) == DialogService::Answer::Yes;
+        }
+        if (!*m_costlyAnswer) {
+            return status(CostlyKeyDeclined);
+        }
+        break;
+    }
+    m_costlyKeys.insert(id);
+    return QString();
 }
 
 BatchRun::RowResult BatchRun::workOnStrongRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome)

@@ -3,7 +3,9 @@
 #include "batch/batchsink.h"
 #include "batch/commitgroup.h"
 
+#include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,7 @@ class DialogService;
 class ErrorReporter;
 class GuardedProcedure;
 class StrongRowWork;
+struct StrongParameters;
 class PendingReplacement;
 class Yielder;
 
@@ -48,6 +51,10 @@ class Yielder;
 // file the classic way. A strong file is "already encrypted" for either format. The classic
 // format's password rule (Windows-1252 only) and its fallback password do not apply to strong
 // files: any password works, and an empty one is refused row by row.
+// A strong file names the cost of its key (passes and memory). Above what Quorrix writes, each
+// such key is derived only as the source says (BatchSource::costlyKeys: the window asks once per
+// run, the command line needs to be allowed), and at most MaxCostlyKeys distinct ones per run;
+// every other such file is refused with a status that says why and left as it was.
 // Small files are written in groups (CommitGroup): their new content waits in temporary files
 // until the group's durable point, after which every file of the group takes its names and the
 // rows' outcomes are reported, still in row order, while the bar and the progress texts move per
@@ -118,6 +125,34 @@ public:
     Outcome start();
     bool isRunning() const { return m_running; }
 
+    // The most a strong file's key may cost (passes, memory in KiB) before the run asks or refuses;
+    // Quorrix's own: 3 passes over 256 MiB. Tests lower it to keep their hashes cheap.
+    struct KeyCost
+    {
+        quint32 passes = 3;
+        quint32 memoryKiB = 256 * 1024;
+    };
+    void setCostlyKeyBound(const KeyCost& bound) { m_costlyBound = bound; }
+    // Distinct costly keys one run derives at most.
+    static constexpr int MaxCostlyKeys = 8;
+
+    // The question before the first costly key of a run (window), and the statuses of the files
+    // whose key is not derived; %1 is the memory in MiB, %2 the passes, %3 the seconds.
+    static inline const QString CostlyKeyQuestion = QStringLiteral(
+        "A strong file in the list asks for a key that takes %1 MiB of memory and %2 passes to derive, more "
+        "than Quorrix uses for its own files: roughly %3 seconds for each such key, and up to 8 of them in this "
+        "run. A file made to slow your computer down asks for this too.\r\rDerive such keys in this run? With "
+        "No, those files are left as they were.");
+    static inline const QString CostlyKeyDeclined = QStringLiteral(
+        "Not decrypted: its key takes %1 MiB of memory and %2 passes to derive, and this run was told not to "
+        "derive such keys. The file was left as it was.");
+    static inline const QString CostlyKeyNotAllowed = QStringLiteral(
+        "Not decrypted: its key takes %1 MiB of memory and %2 passes to derive, more than Quorrix uses; such "
+        "keys are derived only when allowed (quorrix-cli --allow-costly-files). The file was left as it was.");
+    static inline const QString CostlyKeyTooMany = QStringLiteral(
+        "Not decrypted: its key takes %1 MiB of memory and %2 passes to derive, and this run already derived "
+        "8 such keys, the most one run derives. The file was left as it was.");
+
     // The budget of a group of small files, for the runs that start after this.
     void setGroupBudget(const CommitGroup::Budget& budget) { m_groupBudget = budget; }
 
@@ -157,6 +192,8 @@ private:
     RowResult workOnStrongRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome);
     // The run's strong work, made on first need with the password read at the start.
     StrongRowWork& strongWork();
+    // Whether a key for these parameters may be derived: empty, or the refused file's status.
+    QString admitKey(const StrongParameters& parameters);
     // Steps 164 to 176 up to the rename: the name the file is to take, after the yield that
     // comes before every rename, or the note in the status that it keeps its name.
     NamePlan planName(GuardedProcedure& proc, const QString& path, const QString& suffix, const QStringList& parts,
@@ -225,4 +262,9 @@ private:
     QString m_runPassword;
     std::unique_ptr<StrongRowWork> m_strongWork;
     RowProgress::Stage m_strongStage = RowProgress::Stage::Encrypting;
+    KeyCost m_costlyBound;
+    // Of the run in hand: the costly keys let through (by parameters), and the answer to the
+    // question once it was asked.
+    QSet<QByteArray> m_costlyKeys;
+    std::optional<bool> m_costlyAnswer;
 };

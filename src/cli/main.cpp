@@ -59,6 +59,9 @@ const char* const Usage =
     "                        restores names hidden this way\n"
     "  --strong              encrypt in the strong format (authenticated, with a key derived\n"
     "                        from the password); decrypting takes both formats on its own\n"
+    "  --allow-costly-files  decrypt strong files whose key costs more to derive than Quorrix's\n"
+    "                        own (3 passes over 256 MiB), up to 8 such keys per run; without it\n"
+    "                        such files are refused, since a file can ask for a lot\n"
     "  --password-file PATH  read the password from the first line of PATH\n"
     "  -h, --help            print this help and exit\n"
     "  --version             print the version and exit\n"
@@ -91,6 +94,7 @@ struct Options
     Mode mode = Mode::Encrypt;
     bool hideNames = false;
     bool strong = false;
+    bool allowCostly = false;
     bool quiet = false;
     // The password file's name as the system takes it, and as it can be shown.
     std::optional<QByteArray> passwordFile;
@@ -268,10 +272,11 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")}, QString());
     const QCommandLineOption names(QStringLiteral("names"), QString());
     const QCommandLineOption strong(QStringLiteral("strong"), QString());
+    const QCommandLineOption allowCostly(QStringLiteral("allow-costly-files"), QString());
     const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions({quiet, names, strong, passwordFile, help, version});
+    parser.addOptions({quiet, names, strong, allowCostly, passwordFile, help, version});
 
     const ArgumentTexts arguments(argc, argv);
     if (!parser.parse(arguments.texts())) {
@@ -291,7 +296,8 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
             return usageError(QStringLiteral("--password-file needs a PATH"));
         }
         for (const QString& flag : {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"),
-                                    QStringLiteral("--help"), QStringLiteral("--version")}) {
+                                    QStringLiteral("--allow-costly-files"), QStringLiteral("--help"),
+                                    QStringLiteral("--version")}) {
             if (error.contains(u'\'' + flag + u'\'')) {
                 return usageError(QStringLiteral("%1 takes no value").arg(flag));
             }
@@ -309,6 +315,7 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
     options.quiet = parser.isSet(quiet);
     options.hideNames = parser.isSet(names);
     options.strong = parser.isSet(strong);
+    options.allowCostly = parser.isSet(allowCostly);
     if (parser.isSet(passwordFile)) {
         const QString value = parser.value(passwordFile);
         const int index = arguments.rawIndex(value);
@@ -601,6 +608,7 @@ int main(int argc, char** argv)
         ConsoleBatch batch(options.mode, options.hideNames, *password, cipher, output);
         // Decrypting reads both formats whatever the option says.
         batch.setStrong(options.strong && options.mode == Mode::Encrypt);
+        batch.setAllowCostly(options.allowCostly);
         StopRequestYielder yielder([] { return g_stopSignal != 0; });
         cipher.setYielder(&yielder);
         ConsoleDialogService dialogs(output);

@@ -8,6 +8,10 @@
 #include "cli/consoleoutput.h"
 #include "cli/stoprequestyielder.h"
 #include "engine/clsbinaryencryptor.h"
+#include "crypto/runkey.h"
+#include "crypto/strongfilecipher.h"
+#include "crypto/strongparameters.h"
+#include "crypto/strongresult.h"
 #include "engine/codepage.h"
 #include "fakedialogservice.h"
 #include "rawentries.h"
@@ -106,6 +110,8 @@ private slots:
     void aPasswordFileIsReadToItsFirstLineEnd();
 
     void namesThatCannotBeCarriedAreNamedOnStderr();
+
+    void costlyStrongFilesNeedToBeAllowed();
 
 private:
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
@@ -419,6 +425,57 @@ void TestCliInput::namesThatCannotBeCarriedAreNamedOnStderr()
     }
 }
 
-QTEST_GUILESS_MAIN(TestCliInput)
 
+
+void TestCliInput::costlyStrongFilesNeedToBeAllowed()
+{
+    // Strong files that name keys dearer than Quorrix's own (3 passes over 256 MiB): the largest
+    // the format takes, under a key nobody knows (no hash here), and a real one of 4 passes.
+    const auto makeFile = [&](const QString& name, const RunKey& key) {
+        const QString path = pathOf(name);
+        writeAll(path, name.toUtf8());
+        StrongFileCipher cipher;
+        const StrongResult made = cipher.encrypt(path, path, key, name, false);
+        QVERIFY2(made.ok(), qPrintable(made.message()));
+    };
+    StrongParameters hostile;
+    hostile.passes = StrongParameters::MaxPasses;
+    hostile.memoryKiB = StrongParameters::MaxMemoryKiB;
+    hostile.runSalt.fill(1);
+    makeFile(QStringLiteral("hostile.txt"), RunKey::fromDerived(hostile, SecretBytes(RunKey::Size)));
+    StrongParameters dearer;
+    dearer.passes = 4;
+    dearer.memoryKiB = StrongParameters::MinMemoryKiB;
+    dearer.runSalt.fill(2);
+    const std::optional<RunKey> dearerKey = RunKey::derive(QStringLiteral("secret"), dearer);
+    QVERIFY(dearerKey);
+    makeFile(QStringLiteral("dearer.txt"), *dearerKey);
+    const QString hostilePath = pathOf(QStringLiteral("hostile.txt"));
+    const QString dearerPath = pathOf(QStringLiteral("dearer.txt"));
+    const QByteArray hostileBytes = readAll(hostilePath);
+    const QByteArray dearerBytes = readAll(dearerPath);
+
+    // Without the option both are refused at once, each with its cost, and left as they were.
+    const Run refused = runCli({QStringLiteral("decrypt"), hostilePath, dearerPath}, QStringLiteral("secret"));
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY(refused.lines.isEmpty());
+    QCOMPARE(refused.errors,
+             (QStringList{QStringLiteral("quorrix-cli: ") + hostilePath + QStringLiteral(": ") +
+                              BatchRun::CostlyKeyNotAllowed.arg(1024).arg(16),
+                          QStringLiteral("quorrix-cli: ") + dearerPath + QStringLiteral(": ") +
+                              BatchRun::CostlyKeyNotAllowed.arg(8).arg(4)}));
+    QVERIFY(refused.errors.first().contains(QStringLiteral("--allow-costly-files")));
+    QCOMPARE(readAll(hostilePath), hostileBytes);
+    QCOMPARE(readAll(dearerPath), dearerBytes);
+
+    // Allowed, the key is derived and the file opens.
+    const Run allowed =
+        runCli({QStringLiteral("decrypt"), QStringLiteral("--allow-costly-files"), dearerPath}, QStringLiteral("secret"));
+    QCOMPARE(allowed.exitCode, 0);
+    QCOMPARE(allowed.lines, QStringList{dearerPath + QStringLiteral(": Done Decrypting.")});
+    QCOMPARE(readAll(dearerPath), QByteArray("dearer.txt"));
+    QCOMPARE(readAll(hostilePath), hostileBytes);
+}
+
+QTEST_GUILESS_MAIN(TestCliInput)
 #include "tst_cliinput.moc"
