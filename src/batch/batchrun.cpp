@@ -15,6 +15,7 @@
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
 #include "engine/filefailure.h"
+#include "engine/keytext.h"
 #include "engine/pendingreplacement.h"
 #include "engine/textcipher.h"
 
@@ -96,16 +97,13 @@ BatchRun::Outcome BatchRun::start()
     }
 
     // The password is read once: typing during the run changes nothing for the rows that follow.
+    // The classic key text is made when the first classic file needs it (classicKeyText), never
+    // in a run that meets none.
     QString password;
-    QString keyText;
-    if (proc.test(102, [&] {
-            password = m_source.passwordText();
-            return password.isEmpty();
-        })) {
-        proc.step(104, [&] { keyText = TextCipher::encrypt(m_source.fallbackPassword()); });
-    } else {
-        proc.step(106, [&] { keyText = TextCipher::encrypt(password); });
-    }
+    m_keyFromFallback = proc.test(102, [&] {
+        password = m_source.passwordText();
+        return password.isEmpty();
+    });
     // A password is text of a bounded length, in every format and either mode; anything else is
     // refused before any file is touched.
     const QString* refusal = nullptr;
@@ -131,6 +129,8 @@ BatchRun::Outcome BatchRun::start()
         m_strongRun = false;
         m_costlyKeys.clear();
         m_costlyAnswer.reset();
+        m_keyText.reset();
+        m_keyTextTried = false;
     });
     // The classic format keeps one Windows-1252 byte per password character; any other character
     // would become "?". Such a password encrypts nothing, before any file is touched.
@@ -148,7 +148,7 @@ BatchRun::Outcome BatchRun::start()
     proc.step(108, [&] { count = m_source.rowCount(); });
     m_group = std::make_unique<CommitGroup>(m_groupBudget);
     for (int row = 0; row < count; ++row) {
-        if (processRow(proc, row, keyText) == RowResult::Stop) {
+        if (processRow(proc, row) == RowResult::Stop) {
             // The files the group holds are complete: they take their names, as the outcomes say.
             commitGroup();
             releaseBusy();
@@ -195,7 +195,22 @@ void BatchRun::endRun(BatchSink::RunEnd end)
     }
 }
 
-BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const QString& keyText)
+QString BatchRun::classicKeyText(GuardedProcedure& proc)
+{
+    if (!m_keyTextTried) {
+        // Tried once per run: a failure is reported once, and the rows go on with an empty key
+        // text, which the file cipher refuses or fails on.
+        m_keyTextTried = true;
+        if (m_keyFromFallback) {
+            proc.step(104, [&] { m_keyText = std::make_unique<KeyText>(m_source.fallbackPassword()); });
+        } else {
+            proc.step(106, [&] { m_keyText = std::make_unique<KeyText>(m_runPassword); });
+        }
+    }
+    return m_keyText ? m_keyText->text() : QString();
+}
+
+BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row)
 {
     RowStart start;
     start.row = row;
@@ -239,7 +254,7 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
     outcome.row = row;
     outcome.path = start.path;
     m_rowHeld = false;
-    const RowResult result = workOnRow(proc, start.path, keyText, outcome);
+    const RowResult result = workOnRow(proc, start.path, outcome);
     if (result == RowResult::Stop && !m_rowHeld && !outcome.succeeded()) {
         // The file cipher abandoned the file, or nothing was written yet: it is exactly as it was.
         outcome.kind = RowOutcome::Kind::Stopped;
@@ -297,8 +312,7 @@ bool BatchRun::joinsGroup(const QString& path, bool& goOn)
     return small;
 }
 
-BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& path, const QString& keyText,
-                                        RowOutcome& outcome)
+BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome)
 {
     const QString fileName = PathText::GetFileName(path);
     // The outcome, the message text and the name suffix start clear for every file.
@@ -311,6 +325,8 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
         }
         return workOnStrongRow(proc, path, outcome);
     }
+    // Refers to the run's guarded copy; lives for this row only.
+    const QString keyText = classicKeyText(proc);
     QString suffix;
     QStringList parts;
     if (proc.test(122, [&] { return fileName.contains(u'_'); })) {

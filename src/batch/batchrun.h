@@ -18,6 +18,7 @@ class clsBinaryEncryptor;
 class DialogService;
 class ErrorReporter;
 class GuardedProcedure;
+class KeyText;
 class StrongRowWork;
 struct StrongParameters;
 class PendingReplacement;
@@ -178,9 +179,12 @@ private:
     };
 
     // Steps 110 to 128 for one row, then its work and its rowFinished.
-    RowResult processRow(GuardedProcedure& proc, int row, const QString& keyText);
+    RowResult processRow(GuardedProcedure& proc, int row);
     // The work on the row's file from step 130 on; fills in the row's outcome.
-    RowResult workOnRow(GuardedProcedure& proc, const QString& path, const QString& keyText, RowOutcome& outcome);
+    RowResult workOnRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome);
+    // The classic key text of the run's password (steps 104 and 106), made on first need and
+    // kept in guarded memory until the run ends. The string refers to that memory.
+    QString classicKeyText(GuardedProcedure& proc);
     // Decrypts a file whose hidden name is restored into a new file under the restored name, then
     // removes the encrypted one; in place under the hidden name when the restored name is taken.
     RowResult decryptHiddenName(GuardedProcedure& proc, const QString& path, const QString& restoredPath,
@@ -262,6 +266,10 @@ private:
     QString m_runPassword;
     std::unique_ptr<StrongRowWork> m_strongWork;
     RowProgress::Stage m_strongStage = RowProgress::Stage::Encrypting;
+    // The classic key text, only once a classic file needed it (see classicKeyText).
+    bool m_keyFromFallback = false;
+    bool m_keyTextTried = false;
+    std::unique_ptr<KeyText> m_keyText;
     KeyCost m_costlyBound;
     // Of the run in hand: the costly keys let through (by parameters), and the answer to the
     // question once it was asked.

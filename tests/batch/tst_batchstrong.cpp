@@ -9,6 +9,7 @@
 #include "crypto/strongfilecipher.h"
 #include "crypto/strongparameters.h"
 #include "crypto/strongresult.h"
+#include "engine/keytext.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,7 @@ private slots:
     void costlyKeysAreAskedAboutOncePerRun();
     void aRunDerivesAtMostEightCostlyKeys();
     void aStopAbandonsTheHashInHand();
+    void onlyClassicFilesMakeTheKeyText();
 };
 
 void TestBatchStrong::strongRunEncryptsUnderOneHash_data()
@@ -428,6 +430,50 @@ void TestBatchStrong::aStopAbandonsTheHashInHand()
     QCOMPARE(readAll(path), encrypted);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("slow.txt")});
     QTRY_COMPARE_WITH_TIMEOUT(unfinishedWork(), 0, 120000);
+}
+
+void TestBatchStrong::onlyClassicFilesMakeTheKeyText()
+{
+    // The classic key text gives the password back to anyone who reads it: a run makes it only
+    // for a classic file, and none is left when the run ends.
+    QTemporaryDir dir;
+    const QStringList names{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    for (const QString& name : names) {
+        writeAll(dir.filePath(name), name.toUtf8());
+    }
+    const auto runOver = [&](const QStringList& paths, bool encrypting, bool strong) {
+        Harness h;
+        for (const QString& path : paths) {
+            h.list.add(path);
+        }
+        h.list.setMode(encrypting);
+        h.list.strong = strong;
+        const int before = KeyText::made();
+        [&] { QCOMPARE(h.run.start(), Outcome::Completed); }();
+        [&] { QCOMPARE(KeyText::alive(), 0); }();
+        return std::make_pair(KeyText::made() - before, h.list.statuses());
+    };
+    QStringList paths{dir.filePath(names[0]), dir.filePath(names[1])};
+
+    // Strong encryption, then decryption of strong files only: no key text.
+    auto [made, statuses] = runOver(paths, true, true);
+    QCOMPARE(made, 0);
+    QCOMPARE(statuses, QStringList(2, BatchRun::DoneEncrypting));
+    std::tie(made, statuses) = runOver(paths.mid(0, 1), false, false);
+    QCOMPARE(made, 0);
+    QCOMPARE(statuses, QStringList{BatchRun::DoneDecrypting});
+
+    // A classic encryption makes one for the whole run, and its header is the format's.
+    std::tie(made, statuses) = runOver(paths.mid(0, 1), true, false);
+    QCOMPARE(made, 1);
+    QCOMPARE(statuses, QStringList{BatchRun::DoneEncrypting});
+    QVERIFY(readAll(paths[0]).startsWith(headerFor(QStringLiteral("s3cret"))));
+    // A decryption meeting a classic file after a strong one makes it there.
+    std::tie(made, statuses) = runOver({paths[1], paths[0]}, false, false);
+    QCOMPARE(made, 1);
+    QCOMPARE(statuses, QStringList(2, BatchRun::DoneDecrypting));
+    QCOMPARE(readAll(paths[0]), QByteArray("a.txt"));
+    QCOMPARE(readAll(paths[1]), QByteArray("b.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestBatchStrong)
