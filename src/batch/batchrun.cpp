@@ -541,9 +541,9 @@ QString BatchRun::admitKey(const StrongParameters& parameters)
             // About 1.5 GiB of memory passes a second here; the first such file names the cost.
             const qint64 seconds = std::max<qint64>(1, (mebibytes * parameters.passes + 750) / 1500);
             const QString question = status(CostlyKeyQuestion).arg(seconds);
-            m_costlyAnswer = m_dialogs.messageBox(question, QString(), DialogService::Buttons::YesNo,
-                                                  DialogService::Icon::Question,
-                                                  DialogService::Answer::No) == DialogService::Answer::Yes;
+            m_costlyAnswer =
+                m_dialogs.messageBox(question, QString(), DialogService::Buttons::YesNo, DialogService::Icon::Question,
+                                     DialogService::Answer::No) == DialogService::Answer::Yes;
         }
         if (!*m_costlyAnswer) {
             return status(CostlyKeyDeclined);

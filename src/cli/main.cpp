@@ -295,9 +295,9 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
         if (error.contains(QStringLiteral("--password-file"))) {
             return usageError(QStringLiteral("--password-file needs a PATH"));
         }
-        for (const QString& flag : {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"),
-                                    QStringLiteral("--allow-costly-files"), QStringLiteral("--help"),
-                                    QStringLiteral("--version")}) {
+        for (const QString& flag :
+             {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"),
+              QStringLiteral("--allow-costly-files"), QStringLiteral("--help"), QStringLiteral("--version")}) {
             if (error.contains(u'\'' + flag + u'\'')) {
                 return usageError(QStringLiteral("%1 takes no value").arg(flag));
             }

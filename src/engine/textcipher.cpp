@@ -5,9 +5,8 @@
 
 #include <QList>
 
-#include <sodium.h>
-
 #include <cmath>
+#include <sodium.h>
 #include <vector>
 
 namespace TextCipher {

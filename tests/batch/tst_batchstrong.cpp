@@ -366,8 +366,8 @@ void TestBatchStrong::costlyKeysAreAskedAboutOncePerRun()
     Harness yes;
     decryptAll(yes, DialogService::Answer::Yes);
     QCOMPARE(yes.dialogs.messageTexts(), (QStringList{question, BatchRun::DoneMessage}));
-    QCOMPARE(yes.list.statuses(),
-             (QStringList{BatchRun::DoneDecrypting, clsBinaryEncryptor::NotEncryptedMessage, BatchRun::DoneDecrypting}));
+    QCOMPARE(yes.list.statuses(), (QStringList{BatchRun::DoneDecrypting, clsBinaryEncryptor::NotEncryptedMessage,
+                                               BatchRun::DoneDecrypting}));
     QCOMPARE(readAll(dir.filePath(names[0])), names[0].toUtf8());
     QCOMPARE(readAll(dir.filePath(names[2])), names[2].toUtf8());
 }
@@ -383,8 +383,8 @@ void TestBatchStrong::aRunDerivesAtMostEightCostlyKeys()
     for (int i = 0; i < 10; ++i) {
         const QString path = dir.filePath(QStringLiteral("f%1.txt").arg(i));
         writeAll(path, QByteArray::number(i));
-        std::optional<RunKey> key = i < 9 ? RunKey::derive(password, parametersOf(2, 8, static_cast<unsigned char>(i)))
-                                          : std::move(firstKey);
+        std::optional<RunKey> key =
+            i < 9 ? RunKey::derive(password, parametersOf(2, 8, static_cast<unsigned char>(i))) : std::move(firstKey);
         QVERIFY(key);
         QVERIFY(encryptUnder(path, *key));
         if (i == 0) {

@@ -7,11 +7,11 @@
 #include "cli/consoleerrorreporter.h"
 #include "cli/consoleoutput.h"
 #include "cli/stoprequestyielder.h"
-#include "engine/clsbinaryencryptor.h"
 #include "crypto/runkey.h"
 #include "crypto/strongfilecipher.h"
 #include "crypto/strongparameters.h"
 #include "crypto/strongresult.h"
+#include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
 #include "fakedialogservice.h"
 #include "rawentries.h"
@@ -168,8 +168,7 @@ void TestCliInput::refusedPasswordsTouchNothing_data()
     QTest::newRow("Cyrillic password from the environment")
         << encrypt << Env(QString::fromUtf8("пароль")) << File() << CodePageRefused;
     QTest::newRow("Japanese password from a file") << encrypt << Env() << File(QByteArray("日本\n")) << CodePageRefused;
-    QTest::newRow("a password that is not UTF-8")
-        << encrypt << Env() << File(QByteArray("pass\xE9")) << NotUtf8Refused;
+    QTest::newRow("a password that is not UTF-8") << encrypt << Env() << File(QByteArray("pass\xE9")) << NotUtf8Refused;
 }
 
 void TestCliInput::refusedPasswordsTouchNothing()
@@ -221,18 +220,17 @@ void TestCliInput::passwordsMustBeTextOfBoundedLength_data()
     QTest::newRow("a cut-off character, classic") << classic << QByteArray("geheim\xC3") << none << NotUtf8Refused;
     QTest::newRow("an overlong '/'") << strong << QByteArray("geheim\xC0\xAF") << none << NotUtf8Refused;
     QTest::newRow("an overlong NUL") << classic << QByteArray("geheim\xC0\x80") << none << NotUtf8Refused;
-    QTest::newRow("a lone surrogate encoded") << strong << QByteArray("geheim\xED\xA0\x80") << none
-                                             << NotUtf8Refused;
+    QTest::newRow("a lone surrogate encoded") << strong << QByteArray("geheim\xED\xA0\x80") << none << NotUtf8Refused;
     QTest::newRow("4096 bytes") << classic << QByteArray(4096, 'k') << none << QString();
-    QTest::newRow("4096 bytes and a Windows line end") << strong << QByteArray(4096, 'k') + "\r\nrest" << none
-                                                        << QString();
-    QTest::newRow("4096 bytes of two-byte letters, strong") << strong << QString(2048, u'\u00E9').toUtf8() << none
-                                                            << QString();
+    QTest::newRow("4096 bytes and a Windows line end")
+        << strong << QByteArray(4096, 'k') + "\r\nrest" << none << QString();
+    QTest::newRow("4096 bytes of two-byte letters, strong")
+        << strong << QString(2048, u'\u00E9').toUtf8() << none << QString();
     QTest::newRow("4097 bytes") << classic << QByteArray(4097, 'k') + "\n" << none << TooLongRefused;
     QTest::newRow("4097 bytes of letters, strong")
         << strong << QString(2048, u'\u00E9').toUtf8() + "k" << none << TooLongRefused;
-    QTest::newRow("a big file without a line end") << strong << QByteArray(8 * 1024 * 1024, 'k') << none
-                                                   << TooLongRefused;
+    QTest::newRow("a big file without a line end")
+        << strong << QByteArray(8 * 1024 * 1024, 'k') << none << TooLongRefused;
     QTest::newRow("/dev/zero") << classic << QByteArray() << QStringLiteral("/dev/zero") << TooLongRefused;
 }
 
@@ -249,9 +247,9 @@ void TestCliInput::passwordsMustBeTextOfBoundedLength()
         passwordFile = pathOf(QStringLiteral("pw"));
         writeAll(passwordFile, fileContent);
     }
-    const Run result = runCli(options + QStringList{QStringLiteral("--password-file"), passwordFile,
-                                                    QStringLiteral("encrypt"), file},
-                              QStringLiteral("ignored"));
+    const Run result =
+        runCli(options + QStringList{QStringLiteral("--password-file"), passwordFile, QStringLiteral("encrypt"), file},
+               QStringLiteral("ignored"));
     if (message.isEmpty()) {
         QCOMPARE(result.exitCode, 0);
         QVERIFY(readAll(file) != QByteArray("dear reader"));
@@ -288,16 +286,16 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword_data()
     QTest::newRow("encrypt, emoji") << encrypt << false << QString::fromUtf8("\xF0\x9F\x98\x80")
                                     << BatchRun::PasswordOutsideCodePage;
     QTest::newRow("encrypt, Western") << encrypt << false << QString::fromUtf8("Größe €5") << taken;
-    QTest::newRow("decrypt, Cyrillic: old files still open") << decrypt << false << QString::fromUtf8("пароль")
-                                                             << taken;
+    QTest::newRow("decrypt, Cyrillic: old files still open")
+        << decrypt << false << QString::fromUtf8("пароль") << taken;
     // A password box may hold anything it is given; the run takes only text of at most 4096 bytes.
     QTest::newRow("decrypt, 4097 bytes") << decrypt << false << QString(4097, u'k') << BatchRun::PasswordTooLong;
     QTest::newRow("strong, 1366 emoji (5464 bytes)")
         << encrypt << true << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(1366) << BatchRun::PasswordTooLong;
-    QTest::newRow("encrypt, 2048 two-byte letters (4096 bytes)") << encrypt << false << QString(2048, u'\u00E9')
-                                                                  << taken;
-    QTest::newRow("strong, a lone surrogate") << encrypt << true << QStringLiteral("abc") + QChar(0xD800)
-                                              << BatchRun::PasswordNotText;
+    QTest::newRow("encrypt, 2048 two-byte letters (4096 bytes)")
+        << encrypt << false << QString(2048, u'\u00E9') << taken;
+    QTest::newRow("strong, a lone surrogate")
+        << encrypt << true << QStringLiteral("abc") + QChar(0xD800) << BatchRun::PasswordNotText;
     QTest::newRow("decrypt, a surrogate pair the wrong way round")
         << decrypt << false << QString(QChar(0xDE00)) + QChar(0xD83D) << BatchRun::PasswordNotText;
 }
@@ -425,8 +423,6 @@ void TestCliInput::namesThatCannotBeCarriedAreNamedOnStderr()
     }
 }
 
-
-
 void TestCliInput::costlyStrongFilesNeedToBeAllowed()
 {
     // Strong files that name keys dearer than Quorrix's own (3 passes over 256 MiB): the largest
@@ -459,18 +455,17 @@ void TestCliInput::costlyStrongFilesNeedToBeAllowed()
     const Run refused = runCli({QStringLiteral("decrypt"), hostilePath, dearerPath}, QStringLiteral("secret"));
     QCOMPARE(refused.exitCode, 1);
     QVERIFY(refused.lines.isEmpty());
-    QCOMPARE(refused.errors,
-             (QStringList{QStringLiteral("quorrix-cli: ") + hostilePath + QStringLiteral(": ") +
-                              BatchRun::CostlyKeyNotAllowed.arg(1024).arg(16),
-                          QStringLiteral("quorrix-cli: ") + dearerPath + QStringLiteral(": ") +
-                              BatchRun::CostlyKeyNotAllowed.arg(8).arg(4)}));
+    QCOMPARE(refused.errors, (QStringList{QStringLiteral("quorrix-cli: ") + hostilePath + QStringLiteral(": ") +
+                                              BatchRun::CostlyKeyNotAllowed.arg(1024).arg(16),
+                                          QStringLiteral("quorrix-cli: ") + dearerPath + QStringLiteral(": ") +
+                                              BatchRun::CostlyKeyNotAllowed.arg(8).arg(4)}));
     QVERIFY(refused.errors.first().contains(QStringLiteral("--allow-costly-files")));
     QCOMPARE(readAll(hostilePath), hostileBytes);
     QCOMPARE(readAll(dearerPath), dearerBytes);
 
     // Allowed, the key is derived and the file opens.
-    const Run allowed =
-        runCli({QStringLiteral("decrypt"), QStringLiteral("--allow-costly-files"), dearerPath}, QStringLiteral("secret"));
+    const Run allowed = runCli({QStringLiteral("decrypt"), QStringLiteral("--allow-costly-files"), dearerPath},
+                               QStringLiteral("secret"));
     QCOMPARE(allowed.exitCode, 0);
     QCOMPARE(allowed.lines, QStringList{dearerPath + QStringLiteral(": Done Decrypting.")});
     QCOMPARE(readAll(dearerPath), QByteArray("dearer.txt"));
