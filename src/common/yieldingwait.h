@@ -76,17 +76,19 @@ auto runUnlessStopped(Yielder& yielder, Work work) -> std::optional<std::invoke_
     ++g_unfinishedWork;
     try {
         std::thread([shared]() mutable {
-            std::optional<Result> result;
-            std::exception_ptr failure;
-            try {
-                result.emplace(shared->work());
-            } catch (...) {
-                failure = std::current_exception();
-            }
             {
+                std::optional<Result> result;
+                std::exception_ptr failure;
+                try {
+                    result.emplace(shared->work());
+                } catch (...) {
+                    failure = std::current_exception();
+                }
                 std::lock_guard lock(shared->mutex);
-                shared->result = std::move(result);
-                shared->failure = failure;
+                if (result) {
+                    shared->result.emplace(std::move(*result));
+                }
+                shared->failure = std::move(failure);
                 shared->done = true;
             }
             shared->finished.notify_all();
