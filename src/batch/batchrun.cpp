@@ -10,11 +10,13 @@
 #include "common/pathtext.h"
 #include "common/yielder.h"
 #include "crypto/strongfilecipher.h"
+#include "crypto/strongparameters.h"
 #include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
 #include "engine/deferredclose.h"
 #include "engine/filefailure.h"
+#include "engine/keytext.h"
 #include "engine/pendingreplacement.h"
 #include "engine/textcipher.h"
 
@@ -24,6 +26,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -48,6 +51,22 @@ bool forWantOfRoom(const QString& reason)
     }
     return false;
 }
+
+// The length of the text in UTF-8, without making a copy of it (it is a password).
+qsizetype utf8Length(const QString& text)
+{
+    qsizetype length = 0;
+    for (const QChar ch : text) {
+        const char16_t unit = ch.unicode();
+        // A surrogate pair is four bytes, two for each half.
+        length += unit < 0x80 ? 1 : unit < 0x800 || ch.isSurrogate() ? 2 : 3;
+    }
+    return length;
+}
+
+static_assert(BatchRun::KeyCost().passes == StrongParameters::WriterPasses &&
+                  BatchRun::KeyCost().memoryKiB == StrongParameters::WriterMemoryKiB,
+              "the run asks about keys that cost more than the writer's own");
 
 } // namespace
 
@@ -91,15 +110,29 @@ BatchRun::Outcome BatchRun::start()
     }
 
     // The password is read once: typing during the run changes nothing for the rows that follow.
+    // The classic key text is made when the first classic file needs it (classicKeyText), never
+    // in a run that meets none.
     QString password;
-    QString keyText;
-    if (proc.test(102, [&] {
-            password = m_source.passwordText();
-            return password.isEmpty();
-        })) {
-        proc.step(104, [&] { keyText = TextCipher::encrypt(m_source.fallbackPassword()); });
-    } else {
-        proc.step(106, [&] { keyText = TextCipher::encrypt(password); });
+    m_keyFromFallback = proc.test(102, [&] {
+        password = m_source.passwordText();
+        return password.isEmpty();
+    });
+    // A password is text of a bounded length, in every format and either mode; anything else is
+    // refused before any file is touched.
+    const QString* refusal = nullptr;
+    proc.step(107, [&] {
+        if (!password.isValidUtf16()) {
+            refusal = &PasswordNotText;
+        } else if (utf8Length(password) > MaxPasswordBytes) {
+            refusal = &PasswordTooLong;
+        }
+    });
+    if (refusal) {
+        proc.step(107, [&] {
+            m_dialogs.messageBox(*refusal, QString(), DialogService::Buttons::Ok, DialogService::Icon::Warning);
+        });
+        endRun(BatchSink::RunEnd::Refused);
+        return Outcome::Refused;
     }
     m_strongRun = m_source.strongSelected();
     m_runPassword = password;
@@ -107,6 +140,10 @@ BatchRun::Outcome BatchRun::start()
         m_strongWork.reset();
         m_runPassword.clear();
         m_strongRun = false;
+        m_costlyKeys.clear();
+        m_costlyAnswer.reset();
+        m_keyText.reset();
+        m_keyTextTried = false;
     });
     // The classic format keeps one Windows-1252 byte per password character; any other character
     // would become "?". Such a password encrypts nothing, before any file is touched.
@@ -124,7 +161,7 @@ BatchRun::Outcome BatchRun::start()
     proc.step(108, [&] { count = m_source.rowCount(); });
     m_group = std::make_unique<CommitGroup>(m_groupBudget, m_fileSystemSync);
     for (int row = 0; row < count; ++row) {
-        if (processRow(proc, row, keyText) == RowResult::Stop) {
+        if (processRow(proc, row) == RowResult::Stop) {
             // The files the group holds are complete: they take their names, as the outcomes say.
             commitGroup();
             releaseBusy();
@@ -171,7 +208,22 @@ void BatchRun::endRun(BatchSink::RunEnd end)
     }
 }
 
-BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const QString& keyText)
+QString BatchRun::classicKeyText(GuardedProcedure& proc)
+{
+    if (!m_keyTextTried) {
+        // Tried once per run: a failure is reported once, and the rows go on with an empty key
+        // text, which the file cipher refuses or fails on.
+        m_keyTextTried = true;
+        if (m_keyFromFallback) {
+            proc.step(104, [&] { m_keyText = std::make_unique<KeyText>(m_source.fallbackPassword()); });
+        } else {
+            proc.step(106, [&] { m_keyText = std::make_unique<KeyText>(m_runPassword); });
+        }
+    }
+    return m_keyText ? m_keyText->text() : QString();
+}
+
+BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row)
 {
     RowStart start;
     start.row = row;
@@ -215,7 +267,7 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row, const 
     outcome.row = row;
     outcome.path = start.path;
     m_rowHeld = false;
-    const RowResult result = workOnRow(proc, start.path, keyText, outcome);
+    const RowResult result = workOnRow(proc, start.path, outcome);
     if (result == RowResult::Stop && !m_rowHeld && !outcome.succeeded()) {
         // The file cipher abandoned the file, or nothing was written yet: it is exactly as it was.
         outcome.kind = RowOutcome::Kind::Stopped;
@@ -273,12 +325,11 @@ bool BatchRun::joinsGroup(const QString& path, bool& goOn)
     return small;
 }
 
-BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& path, const QString& keyText,
-                                        RowOutcome& outcome)
+BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome)
 {
     const RowOutcome untried = outcome;
     m_tryAgainAlone = false;
-    const RowResult result = workOnFile(proc, path, keyText, outcome);
+    const RowResult result = workOnFile(proc, path, outcome);
     if (!m_tryAgainAlone) {
         return result;
     }
@@ -291,7 +342,7 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
     }
     DeferredClose::drain();
     outcome = untried;
-    return workOnFile(proc, path, keyText, outcome);
+    return workOnFile(proc, path, outcome);
 }
 
 bool BatchRun::triesAgainAlone(const CipherResult& result)
@@ -302,8 +353,7 @@ bool BatchRun::triesAgainAlone(const CipherResult& result)
     return m_tryAgainAlone;
 }
 
-BatchRun::RowResult BatchRun::workOnFile(GuardedProcedure& proc, const QString& path, const QString& keyText,
-                                         RowOutcome& outcome)
+BatchRun::RowResult BatchRun::workOnFile(GuardedProcedure& proc, const QString& path, RowOutcome& outcome)
 {
     const QString fileName = PathText::GetFileName(path);
     // The outcome, the message text and the name suffix start clear for every file.
@@ -316,6 +366,8 @@ BatchRun::RowResult BatchRun::workOnFile(GuardedProcedure& proc, const QString& 
         }
         return workOnStrongRow(proc, path, outcome);
     }
+    // Refers to the run's guarded copy; lives for this row only.
+    const QString keyText = classicKeyText(proc);
     QString suffix;
     QStringList parts;
     if (proc.test(122, [&] { return fileName.contains(u'_'); })) {
@@ -499,6 +551,7 @@ StrongRowWork& BatchRun::strongWork()
     if (!m_strongWork) {
         m_strongWork = std::make_unique<StrongRowWork>(
             m_runPassword, m_yielder, [this](qint64 done, qint64 total) { showProgress(m_strongStage, done, total); });
+        m_strongWork->setKeyAdmission([this](const StrongParameters& parameters) { return admitKey(parameters); });
         m_strongWork->setPreparingKey([this] {
             // The hash takes a good part of a second before the first percentage comes.
             m_shownStage.reset();
@@ -510,6 +563,44 @@ StrongRowWork& BatchRun::strongWork()
         });
     }
     return *m_strongWork;
+}
+
+QString BatchRun::admitKey(const StrongParameters& parameters)
+{
+    if (parameters.passes <= m_costlyBound.passes && parameters.memoryKiB <= m_costlyBound.memoryKiB) {
+        return QString();
+    }
+    QByteArray id(reinterpret_cast<const char*>(parameters.runSalt.data()), qsizetype(parameters.runSalt.size()));
+    id += QByteArray::number(parameters.passes) + '/' + QByteArray::number(parameters.memoryKiB);
+    if (m_costlyKeys.contains(id)) {
+        return QString();
+    }
+    const qint64 mebibytes = (qint64(parameters.memoryKiB) + 1023) / 1024;
+    const auto status = [&](const QString& text) { return text.arg(mebibytes).arg(parameters.passes); };
+    if (m_costlyKeys.size() >= MaxCostlyKeys) {
+        return status(CostlyKeyTooMany);
+    }
+    switch (m_source.costlyKeys()) {
+    case BatchSource::CostlyKeys::Allow:
+        break;
+    case BatchSource::CostlyKeys::Refuse:
+        return status(CostlyKeyNotAllowed);
+    case BatchSource::CostlyKeys::Ask:
+        if (!m_costlyAnswer) {
+            // About 1.5 GiB of memory passes a second here; the first such file names the cost.
+            const qint64 seconds = std::max<qint64>(1, (mebibytes * parameters.passes + 750) / 1500);
+            const QString question = status(CostlyKeyQuestion).arg(seconds);
+            m_costlyAnswer =
+                m_dialogs.messageBox(question, QString(), DialogService::Buttons::YesNo, DialogService::Icon::Question,
+                                     DialogService::Answer::No) == DialogService::Answer::Yes;
+        }
+        if (!*m_costlyAnswer) {
+            return status(CostlyKeyDeclined);
+        }
+        break;
+    }
+    m_costlyKeys.insert(id);
+    return QString();
 }
 
 BatchRun::RowResult BatchRun::workOnStrongRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome)

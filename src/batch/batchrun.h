@@ -3,7 +3,9 @@
 #include "batch/batchsink.h"
 #include "batch/commitgroup.h"
 
+#include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,9 @@ class clsBinaryEncryptor;
 class DialogService;
 class ErrorReporter;
 class GuardedProcedure;
+class KeyText;
 class StrongRowWork;
+struct StrongParameters;
 class PendingReplacement;
 class Yielder;
 
@@ -48,6 +52,10 @@ class Yielder;
 // file the classic way. A strong file is "already encrypted" for either format. The classic
 // format's password rule (Windows-1252 only) and its fallback password do not apply to strong
 // files: any password works, and an empty one is refused row by row.
+// A strong file names the cost of its key (passes and memory). Above what Quorrix writes, each
+// such key is derived only as the source says (BatchSource::costlyKeys: the window asks once per
+// run, the command line needs to be allowed), and at most MaxCostlyKeys distinct ones per run;
+// every other such file is refused with a status that says why and left as it was.
 // Small files are written in groups (CommitGroup): their new content waits in temporary files
 // until the group's durable point, after which every file of the group takes its names and the
 // rows' outcomes are reported, still in row order, while the bar and the progress texts move per
@@ -71,7 +79,8 @@ public:
         NoFiles,        // the list was empty: "No files added." shown
         Closed,         // a yield said that the program is closing
         AlreadyRunning, // a run was in progress; this start did nothing (no event at all)
-        Refused,        // the password can't encrypt in the classic format; a message said why
+        Refused,        // the password is too long or not text, or it can't encrypt in the classic format;
+                        // a message said why
     };
 
     static inline const QString ProcedureId = QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click ");
@@ -85,6 +94,14 @@ public:
         "store, and each of them would be stored as \"?\".\r\rThe classic format accepts the Western European "
         "letters, digits and signs of Windows-1252 (for example A to Z, a to z, 0 to 9, \u00E9, \u00FC, \u00DF, "
         "\u00F1, \u20AC, @ and the space). Please choose a password made of these characters.");
+    // The longest password taken, in bytes of UTF-8: a longer one is refused before any file.
+    static constexpr qsizetype MaxPasswordBytes = 4096;
+    static inline const QString PasswordTooLong = QStringLiteral(
+        "This password is too long: a password may hold at most 4096 bytes of text (4096 Western letters, fewer "
+        "of other scripts). Please choose a shorter one.");
+    static inline const QString PasswordNotText = QStringLiteral(
+        "This password holds a broken character (half of a pair that makes one character) and cannot be used. "
+        "Please type the password again.");
     static inline const QString DoneMessage = QStringLiteral("Done.");
     static inline const QString ProcessingPrefix = QStringLiteral("Processing: ");
     static inline const QString IdleBarText = QStringLiteral("Progress Bar");
@@ -111,6 +128,34 @@ public:
     // ignored, so no file is ever processed by two runs.
     Outcome start();
     bool isRunning() const { return m_running; }
+
+    // The most a strong file's key may cost (passes, memory in KiB) before the run asks or refuses;
+    // Quorrix's own: 3 passes over 256 MiB. Tests lower it to keep their hashes cheap.
+    struct KeyCost
+    {
+        quint32 passes = 3;
+        quint32 memoryKiB = 256 * 1024;
+    };
+    void setCostlyKeyBound(const KeyCost& bound) { m_costlyBound = bound; }
+    // Distinct costly keys one run derives at most.
+    static constexpr int MaxCostlyKeys = 8;
+
+    // The question before the first costly key of a run (window), and the statuses of the files
+    // whose key is not derived; %1 is the memory in MiB, %2 the passes, %3 the seconds.
+    static inline const QString CostlyKeyQuestion = QStringLiteral(
+        "A strong file in the list asks for a key that takes %1 MiB of memory and %2 passes to derive, more "
+        "than Quorrix uses for its own files: roughly %3 seconds for each such key, and up to 8 of them in this "
+        "run. A file made to slow your computer down asks for this too.\r\rDerive such keys in this run? With "
+        "No, those files are left as they were.");
+    static inline const QString CostlyKeyDeclined = QStringLiteral(
+        "Not decrypted: its key takes %1 MiB of memory and %2 passes to derive, and this run was told not to "
+        "derive such keys. The file was left as it was.");
+    static inline const QString CostlyKeyNotAllowed = QStringLiteral(
+        "Not decrypted: its key takes %1 MiB of memory and %2 passes to derive, more than Quorrix uses; such "
+        "keys are derived only when allowed (quorrix-cli --allow-costly-files). The file was left as it was.");
+    static inline const QString CostlyKeyTooMany = QStringLiteral(
+        "Not decrypted: its key takes %1 MiB of memory and %2 passes to derive, and this run already derived "
+        "8 such keys, the most one run derives. The file was left as it was.");
 
     // The budget of a group of small files, for the runs that start after this.
     void setGroupBudget(const CommitGroup::Budget& budget) { m_groupBudget = budget; }
@@ -139,16 +184,19 @@ private:
     };
 
     // Steps 110 to 128 for one row, then its work and its rowFinished.
-    RowResult processRow(GuardedProcedure& proc, int row, const QString& keyText);
+    RowResult processRow(GuardedProcedure& proc, int row);
     // The work on the row's file from step 130 on; fills in the row's outcome. A file of a group
     // that failed for want of descriptors or space, which the files waiting before it hold, is
     // tried again alone once that group is committed.
-    RowResult workOnRow(GuardedProcedure& proc, const QString& path, const QString& keyText, RowOutcome& outcome);
+    RowResult workOnRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome);
     // One try of workOnRow.
-    RowResult workOnFile(GuardedProcedure& proc, const QString& path, const QString& keyText, RowOutcome& outcome);
+    RowResult workOnFile(GuardedProcedure& proc, const QString& path, RowOutcome& outcome);
     // True, and the row marked to be tried again alone, when a file written for the group failed
     // for want of descriptors or space while other files wait in the group.
     bool triesAgainAlone(const CipherResult& result);
+    // The classic key text of the run's password (steps 104 and 106), made on first need and
+    // kept in guarded memory until the run ends. The string refers to that memory.
+    QString classicKeyText(GuardedProcedure& proc);
     // Decrypts a file whose hidden name is restored into a new file under the restored name, then
     // removes the encrypted one; in place under the hidden name when the restored name is taken.
     RowResult decryptHiddenName(GuardedProcedure& proc, const QString& path, const QString& restoredPath,
@@ -160,6 +208,8 @@ private:
     RowResult workOnStrongRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome);
     // The run's strong work, made on first need with the password read at the start.
     StrongRowWork& strongWork();
+    // Whether a key for these parameters may be derived: empty, or the refused file's status.
+    QString admitKey(const StrongParameters& parameters);
     // Steps 164 to 176 up to the rename: the name the file is to take, after the yield that
     // comes before every rename, or the note in the status that it keeps its name.
     NamePlan planName(GuardedProcedure& proc, const QString& path, const QString& suffix, const QStringList& parts,
@@ -231,4 +281,13 @@ private:
     QString m_runPassword;
     std::unique_ptr<StrongRowWork> m_strongWork;
     RowProgress::Stage m_strongStage = RowProgress::Stage::Encrypting;
+    // The classic key text, only once a classic file needed it (see classicKeyText).
+    bool m_keyFromFallback = false;
+    bool m_keyTextTried = false;
+    std::unique_ptr<KeyText> m_keyText;
+    KeyCost m_costlyBound;
+    // Of the run in hand: the costly keys let through (by parameters), and the answer to the
+    // question once it was asked.
+    QSet<QByteArray> m_costlyKeys;
+    std::optional<bool> m_costlyAnswer;
 };

@@ -33,6 +33,13 @@ public:
     // one. Decrypting takes either format whatever this says. Read once, when the run starts.
     virtual bool strongSelected() const = 0;
 
+    // What the run does with a strong file whose key would cost more to derive than Quorrix's own
+    // (the file names the cost, and a file made to hurt can name a lot): ask once per run (the
+    // window), derive it (the command line when allowed), or refuse the file. Read when such a
+    // file first comes.
+    enum class CostlyKeys { Ask, Allow, Refuse };
+    virtual CostlyKeys costlyKeys() const { return CostlyKeys::Ask; }
+
     // When a yield asks to stop while a file's new content is in place and only its new name is
     // left, true gives the file its name before the run stops (the command line: stopping between
     // the two would leave an encrypted file under its plain name, safe but not hidden); false

@@ -16,11 +16,19 @@
 #include <QObject>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace {
 
 constexpr int HiddenNameAttempts = 8;
+
+// What a hash on a worker hands back: the key, or why there is none.
+struct Derived
+{
+    std::optional<RunKey> key;
+    QString failure;
+};
 
 QByteArray strongMagic()
 {
@@ -103,18 +111,23 @@ bool StrongRowWork::ensureWritingKey(QString& failure, bool& cancelled)
     if (m_preparing) {
         m_preparing();
     }
-    const SecretBytes& password = *m_password;
-    std::optional<std::optional<RunKey>> derived =
-        runWhileYielding(m_yielder, [&password, &failure] { return RunKey::deriveForWriting(password, &failure); });
+    // The worker owns its copy of the password: a stop leaves it running without us.
+    auto password = std::make_shared<const SecretBytes>(m_password->data(), m_password->size());
+    std::optional<Derived> derived = runUnlessStopped(m_yielder, [password] {
+        Derived result;
+        result.key = RunKey::deriveForWriting(*password, &result.failure);
+        return result;
+    });
     ++m_writingHashes;
     if (!derived) {
         cancelled = true;
         return false;
     }
-    if (!*derived) {
+    if (!derived->key) {
+        failure = derived->failure;
         return false;
     }
-    m_writingKey = std::make_unique<RunKey>(std::move(**derived));
+    m_writingKey = std::make_unique<RunKey>(std::move(*derived->key));
     return true;
 }
 
@@ -182,19 +195,29 @@ StrongRowWork::Result StrongRowWork::decrypt(const QString& path)
     }
     const StrongParameters parameters = *result.parameters;
     if (!m_cache->find(parameters)) {
+        // The parameters come from the file: whoever made it chose what the hash costs us.
+        if (m_admission) {
+            const QString refusal = m_admission(parameters);
+            if (!refusal.isEmpty()) {
+                return {Kind::Refused, refusal, path};
+            }
+        }
         if (m_preparing) {
             m_preparing();
         }
-        RunKeyCache& cache = *m_cache;
-        QString failure;
-        const std::optional<bool> derived = runWhileYielding(
-            m_yielder, [&cache, &parameters, &failure] { return cache.obtain(parameters, &failure) != nullptr; });
+        auto password = std::make_shared<const SecretBytes>(m_password->data(), m_password->size());
+        std::optional<Derived> derived = runUnlessStopped(m_yielder, [password, parameters] {
+            Derived result;
+            result.key = RunKey::derive(*password, parameters, &result.failure);
+            return result;
+        });
         if (!derived) {
             return {Kind::Cancelled, QString(), path};
         }
-        if (!*derived) {
-            return failedWith(decryptFailed, failure, path);
+        if (!derived->key) {
+            return failedWith(decryptFailed, derived->failure, path);
         }
+        m_cache->adopt(std::move(*derived->key));
     }
 
     // Everything is checked before anything is written: the password, the metadata, the name.

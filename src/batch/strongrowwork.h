@@ -10,6 +10,7 @@ class RunKey;
 class RunKeyCache;
 class SecretBytes;
 class StrongFileCipher;
+struct StrongParameters;
 class Yielder;
 
 // One row of a batch run in the strong format: the row's file encrypted under the run's key, or a
@@ -17,7 +18,10 @@ class Yielder;
 //
 // The password is hashed once per run, on a thread of its own while the caller keeps yielding:
 // for encryption when the first file needs the key, for decryption whenever a file names
-// parameters that the run has not derived a key for yet (files of one run share them).
+// parameters that the run has not derived a key for yet (files of one run share them), and then
+// only when the key admission lets it (a file's parameters can ask for a costly hash). A stop
+// abandons a hash in hand at once: the thread owns a copy of the password in guarded memory, and
+// drops it and the key it made when it ends.
 //
 // Names: a hidden name is 26 random characters and ".qrx"; the real name lives only inside the
 // file's authenticated metadata. No rename ever replaces anything: a taken name leaves the file
@@ -76,6 +80,10 @@ public:
 
     // Called before a hash starts (for example to show PreparingKeyText on the bar).
     void setPreparingKey(std::function<void()> preparing) { m_preparing = std::move(preparing); }
+    // Asked before a key is derived for a file's parameters (never for the writer's own): an
+    // empty text lets the hash go on, any other refuses the file with that status, unchanged.
+    using KeyAdmission = std::function<QString(const StrongParameters& parameters)>;
+    void setKeyAdmission(KeyAdmission admission) { m_admission = std::move(admission); }
     // How many times the password was hashed so far.
     int hashes() const;
 
@@ -92,4 +100,5 @@ private:
     int m_writingHashes = 0;
     Progress m_progress;
     std::function<void()> m_preparing;
+    KeyAdmission m_admission;
 };

@@ -46,6 +46,9 @@ public:
     QString fallbackPassword() const override;
     bool strongSelected() const override { return m_strong; }
     void setStrong(bool strong) { m_strong = strong; }
+    // Strong files whose key costs more than Quorrix's own are refused unless allowed.
+    CostlyKeys costlyKeys() const override { return m_allowCostly ? CostlyKeys::Allow : CostlyKeys::Refuse; }
+    void setAllowCostly(bool allow) { m_allowCostly = allow; }
     // A file whose new content is already in place still gets its new name before the run stops.
     bool renameBeforeStopping() const override { return m_renameBeforeStopping; }
     void setRenameBeforeStopping(bool rename) { m_renameBeforeStopping = rename; }
@@ -79,6 +82,7 @@ private:
     ConsoleOutput& m_output;
     bool m_renameBeforeStopping = true;
     bool m_strong = false;
+    bool m_allowCostly = false;
 
     std::vector<QString> m_rows;
     // -1 before the first row.

@@ -47,7 +47,8 @@ constexpr int ExitUsage = 2;
 const QString PasswordVariable = QStringLiteral("QUORRIX_PASSWORD");
 
 const char* const Usage =
-    "Usage: quorrix-cli [-q] [--names] [--strong] [--null] [--password-file PATH] [--] encrypt|decrypt PATH...\n"
+    "Usage: quorrix-cli [-q] [--names] [--strong] [--allow-costly-files] [--null] [--password-file PATH] [--]\n"
+    "                   encrypt|decrypt PATH...\n"
     "\n"
     "Encrypts or decrypts files in place under one password, as the window's batch run does.\n"
     "A PATH that is a folder stands for every file in it and in its subfolders (the folder's own\n"
@@ -60,6 +61,9 @@ const char* const Usage =
     "                        restores names hidden this way\n"
     "  --strong              encrypt in the strong format (authenticated, with a key derived\n"
     "                        from the password); decrypting takes both formats on its own\n"
+    "  --allow-costly-files  decrypt strong files whose key costs more to derive than Quorrix's\n"
+    "                        own (3 passes over 256 MiB), up to 8 such keys per run; without it\n"
+    "                        such files are refused, since a file can ask for a lot\n"
     "  --null                for scripts: print records ended by NUL bytes instead of lines\n"
     "  --password-file PATH  read the password from the first line of PATH\n"
     "  -h, --help            print this help and exit\n"
@@ -69,9 +73,10 @@ const char* const Usage =
     "\n"
     "The password is the first line of PATH with --password-file, else the value of\n"
     "QUORRIX_PASSWORD, else it is asked for on the terminal without echo. It is never\n"
-    "taken from the command line. An empty password is refused, and so is, when encrypting in\n"
-    "the classic format, a password with characters that format cannot store: it accepts the\n"
-    "Western European letters, digits and signs of Windows-1252.\n"
+    "taken from the command line. It must be UTF-8 text of at most 4096 bytes; an empty\n"
+    "password is refused, and so is, when encrypting in the classic format, a password with\n"
+    "characters that format cannot store: it accepts the Western European letters, digits and\n"
+    "signs of Windows-1252.\n"
     "\n"
     "Results go to stdout, one line per file, \"PATH: status\", printed when the file is done.\n"
     "A file that failed or was refused goes to stderr instead, as \"quorrix-cli: PATH: status\",\n"
@@ -105,6 +110,7 @@ struct Options
     Mode mode = Mode::Encrypt;
     bool hideNames = false;
     bool strong = false;
+    bool allowCostly = false;
     bool quiet = false;
     bool nullRecords = false;
     // The password file's name as the system takes it, and as it can be shown.
@@ -137,6 +143,7 @@ public:
     void chop(std::size_t count) { m_size -= std::min(count, m_size); }
     bool endsWith(char c) const { return m_size > 0 && m_data[m_size - 1] == c; }
     bool isEmpty() const { return m_size == 0; }
+    std::size_t size() const { return m_size; }
     bool operator==(const SecretBytes& other) const
     {
         return m_size == other.m_size && (m_size == 0 || sodium_memcmp(m_data, other.m_data, m_size) == 0);
@@ -283,10 +290,11 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
     const QCommandLineOption names(QStringLiteral("names"), QString());
     const QCommandLineOption strong(QStringLiteral("strong"), QString());
     const QCommandLineOption null(QStringLiteral("null"), QString());
+    const QCommandLineOption allowCostly(QStringLiteral("allow-costly-files"), QString());
     const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions({quiet, names, strong, null, passwordFile, help, version});
+    parser.addOptions({quiet, names, strong, null, allowCostly, passwordFile, help, version});
 
     const ArgumentTexts arguments(argc, argv);
     if (!parser.parse(arguments.texts())) {
@@ -306,8 +314,9 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
         if (error.contains(QStringLiteral("--password-file"))) {
             return usageError(QStringLiteral("--password-file needs a PATH"));
         }
-        for (const QString& flag : {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"),
-                                    QStringLiteral("--null"), QStringLiteral("--help"), QStringLiteral("--version")}) {
+        for (const QString& flag :
+             {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"), QStringLiteral("--null"),
+              QStringLiteral("--allow-costly-files"), QStringLiteral("--help"), QStringLiteral("--version")}) {
             if (error.contains(u'\'' + flag + u'\'')) {
                 return usageError(QStringLiteral("%1 takes no value").arg(flag));
             }
@@ -326,6 +335,7 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
     options.hideNames = parser.isSet(names);
     options.strong = parser.isSet(strong);
     options.nullRecords = parser.isSet(null);
+    options.allowCostly = parser.isSet(allowCostly);
     if (parser.isSet(passwordFile)) {
         const QString value = parser.value(passwordFile);
         const int index = arguments.rawIndex(value);
@@ -379,12 +389,15 @@ bool readPasswordFile(const QByteArray& native, const QString& path, SecretBytes
         return false;
     }
     // Read in small steps into guarded memory, so that no more of the file than the first line
-    // and one step beyond it ever passes through plain memory, and that step is wiped.
+    // and one step beyond it ever passes through plain memory, and that step is wiped. Never more
+    // than the longest password and its line end: a huge or endless file is refused at once.
     char chunk[256];
+    constexpr std::size_t Limit = std::size_t(BatchRun::MaxPasswordBytes) + 2;
+    std::size_t taken = 0;
     bool ended = false;
     bool ok = true;
-    while (!ended && ok) {
-        const ssize_t got = ::read(fd, chunk, sizeof(chunk));
+    while (!ended && ok && taken < Limit) {
+        const ssize_t got = ::read(fd, chunk, std::min(sizeof(chunk), Limit - taken));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -397,6 +410,7 @@ bool readPasswordFile(const QByteArray& native, const QString& path, SecretBytes
         if (got == 0) {
             break;
         }
+        taken += std::size_t(got);
         for (ssize_t i = 0; i < got && !ended; ++i) {
             if (chunk[i] == '\n') {
                 ended = true;
@@ -455,6 +469,9 @@ bool askOnTerminal(const char* prompt, SecretBytes& secret)
             ended = any = false;
             break;
         }
+        if (secret.size() > std::size_t(BatchRun::MaxPasswordBytes)) {
+            break; // refused as too long; the rest of the line is dropped with the terminal's input
+        }
     }
     c = 0;
     if (isTerminal) {
@@ -477,7 +494,7 @@ std::optional<QString> obtainPassword(const Options& options, QString& problem)
         }
         source = QStringLiteral("the first line of %1").arg(options.passwordFileShown);
     } else if (const char* value = std::getenv(PasswordVariable.toLatin1().constData())) {
-        for (const char* c = value; *c; ++c) {
+        for (const char* c = value; *c && secret.size() <= std::size_t(BatchRun::MaxPasswordBytes); ++c) {
             if (!secret.append(*c)) {
                 problem = QStringLiteral("no memory for the password");
                 return std::nullopt;
@@ -503,6 +520,19 @@ std::optional<QString> obtainPassword(const Options& options, QString& problem)
     if (secret.isEmpty()) {
         // The window uses its fallback password for an empty box; here an empty one is a mistake.
         problem = QStringLiteral("the password from %1 is empty; an empty password is refused").arg(source);
+        return std::nullopt;
+    }
+    if (secret.size() > std::size_t(BatchRun::MaxPasswordBytes)) {
+        problem = QStringLiteral("the password from %1 is too long: at most %2 bytes are taken")
+                      .arg(source)
+                      .arg(BatchRun::MaxPasswordBytes);
+        return std::nullopt;
+    }
+    if (!secret.view().isValidUtf8()) {
+        // Decoding would turn every such byte into U+FFFD, and many passwords into one.
+        problem = QStringLiteral("the password from %1 is not valid UTF-8: a password must be text, and bytes that "
+                                 "are not would make different passwords open the same files")
+                      .arg(source);
         return std::nullopt;
     }
     QString password = QString::fromUtf8(secret.view());
@@ -605,6 +635,7 @@ int main(int argc, char** argv)
         ConsoleBatch batch(options.mode, options.hideNames, *password, cipher, output);
         // Decrypting reads both formats whatever the option says.
         batch.setStrong(options.strong && options.mode == Mode::Encrypt);
+        batch.setAllowCostly(options.allowCostly);
         StopRequestYielder yielder([] { return g_stopSignal != 0; });
         cipher.setYielder(&yielder);
         ConsoleDialogService dialogs(output);

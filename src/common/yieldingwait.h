@@ -2,8 +2,13 @@
 
 #include "common/yielder.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -33,4 +38,80 @@ auto runWhileYielding(Yielder& yielder, Work&& work) -> std::optional<std::invok
         return std::nullopt;
     }
     return done.get();
+}
+
+// How many pieces of work started by runUnlessStopped have not yet finished and dropped what they
+// held, abandoned ones included.
+inline std::atomic<int> g_unfinishedWork{0};
+
+inline int unfinishedWork()
+{
+    return g_unfinishedWork.load();
+}
+
+// Like runWhileYielding, but a yield that says stop abandons the work instead of waiting for it:
+// nothing comes back, at once, and the work goes on to its end on its own thread, which then
+// destroys the work and its result itself. So the work must own everything it uses (copies of
+// the caller's data, secrets among them in guarded memory) and touch nothing of the caller's, and
+// the result must clean up after itself when destroyed (a key wipes itself). The process may
+// also end while abandoned work still runs. A throw from the work is thrown to the caller.
+template <typename Work>
+auto runUnlessStopped(Yielder& yielder, Work work) -> std::optional<std::invoke_result_t<Work&>>
+{
+    using Result = std::invoke_result_t<Work&>;
+    struct Shared
+    {
+        explicit Shared(Work&& ownWork)
+            : work(std::move(ownWork))
+        {
+        }
+        Work work;
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+    auto shared = std::make_shared<Shared>(std::move(work));
+    ++g_unfinishedWork;
+    try {
+        std::thread([shared]() mutable {
+            {
+                std::optional<Result> result;
+                std::exception_ptr failure;
+                try {
+                    result.emplace(shared->work());
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                std::lock_guard lock(shared->mutex);
+                if (result) {
+                    shared->result.emplace(std::move(*result));
+                }
+                shared->failure = std::move(failure);
+                shared->done = true;
+            }
+            shared->finished.notify_all();
+            // When the caller has gone, the work and its result are destroyed here.
+            shared.reset();
+            --g_unfinishedWork;
+        }).detach();
+    } catch (...) {
+        --g_unfinishedWork;
+        throw;
+    }
+    while (true) {
+        {
+            std::unique_lock lock(shared->mutex);
+            if (shared->finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return shared->done; })) {
+                if (shared->failure) {
+                    std::rethrow_exception(shared->failure);
+                }
+                return std::move(shared->result);
+            }
+        }
+        if (!yielder.yieldToEvents()) {
+            return std::nullopt;
+        }
+    }
 }

@@ -33,6 +33,16 @@ const RunKey* RunKeyCache::obtain(const StrongParameters& parameters, QString* f
     return m_keys.back().get();
 }
 
+const RunKey* RunKeyCache::adopt(RunKey key)
+{
+    std::lock_guard lock(m_mutex);
+    if (const RunKey* known = findLocked(key.parameters())) {
+        return known;
+    }
+    m_keys.push_back(std::make_unique<RunKey>(std::move(key)));
+    return m_keys.back().get();
+}
+
 const RunKey* RunKeyCache::find(const StrongParameters& parameters) const
 {
     std::lock_guard lock(m_mutex);

@@ -29,6 +29,9 @@ public:
     // hash); nullptr with the reason when it cannot be derived. The key stays valid as long as
     // the cache.
     const RunKey* obtain(const StrongParameters& parameters, QString* failure = nullptr);
+    // Keeps a key derived elsewhere (on a worker that owns a copy of the password) under its
+    // parameters, unless one is there already; the key kept.
+    const RunKey* adopt(RunKey key);
     // The cached key, or nullptr; never hashes.
     const RunKey* find(const StrongParameters& parameters) const;
     // How many keys were derived (for the one-hash-per-run guarantee and its tests).

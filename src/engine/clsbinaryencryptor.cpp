@@ -13,10 +13,12 @@
 #include "engine/strongmagic.h"
 
 #include <QMetaMethod>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <sodium.h>
 #include <utility>
 #include <vector>
 
@@ -358,9 +360,14 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
 CipherResult clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement& out, qint64 offset, qint64 count,
                                             const QString& keyText, bool enciphering)
 {
-    const std::vector<unsigned char> key = ByteCipher::keyBytes(keyText);
+    std::vector<unsigned char> key = ByteCipher::keyBytes(keyText);
     const std::size_t block = static_cast<std::size_t>(std::min(count, BlockSize));
-    const std::vector<unsigned char> expandedKey = ByteCipher::expandKey(key, block);
+    std::vector<unsigned char> expandedKey = ByteCipher::expandKey(key, block);
+    // The key bytes give the key text, and so the password, back: wiped however the file ends.
+    const auto wipeKey = qScopeGuard([&] {
+        sodium_memzero(key.data(), key.size());
+        sodium_memzero(expandedKey.data(), expandedKey.size());
+    });
     std::vector<unsigned char> buffer(block);
     const ProgressSignal signal =
         enciphering ? &clsBinaryEncryptor::EncryptProgress : &clsBinaryEncryptor::DecryptProgress;

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <cmath>
+#include <sodium.h>
 #include <vector>
 
 namespace TextCipher {
@@ -50,7 +51,9 @@ QString hexPair(int value, QChar fill)
     return QStringLiteral("%1").arg(value, 2, 16, fill).toUpper();
 }
 
-QString encryptWith(const QString& cipherKey, const QString& text, double seed)
+// Encrypts the code-page codes of a text, handing every pair's value and fill to `pair` in order.
+template <typename Pair>
+void encryptCodes(const QString& cipherKey, const QByteArray& codes, double seed, Pair&& pair)
 {
     const std::vector<unsigned char> key = keyCodes(cipherKey);
     // Seed x 10000 to the nearest 32-bit integer, halves to even (nearbyint in the default mode).
@@ -61,15 +64,34 @@ QString encryptWith(const QString& cipherKey, const QString& text, double seed)
     const auto r = static_cast<qint32>(scaled);
     int offset = r % 255 + 1;
 
-    QString out = hexPair(offset, QLatin1Char('0'));
+    pair(offset, QLatin1Char('0'));
     std::size_t position = 0;
-    for (const char c : CodePage::encode(text)) {
+    for (const char c : codes) {
         int m = (static_cast<unsigned char>(c) + offset) % 255;
         m ^= nextKeyCode(key, position);
-        out += hexPair(m, QLatin1Char(' '));
+        pair(m, QLatin1Char(' '));
         offset = m;
     }
+}
+
+QString encryptWith(const QString& cipherKey, const QString& text, double seed)
+{
+    QString out;
+    encryptCodes(cipherKey, CodePage::encode(text), seed, [&](int value, QChar fill) { out += hexPair(value, fill); });
     return out;
+}
+
+// The codes of a password; wiped by the caller.
+QByteArray passwordCodes(const QString& text)
+{
+    return CodePage::encode(text);
+}
+
+void wipe(QByteArray& bytes)
+{
+    if (!bytes.isEmpty()) {
+        sodium_memzero(bytes.data(), std::size_t(bytes.size()));
+    }
 }
 
 QString decryptWith(const QString& cipherKey, const QString& text)
@@ -126,6 +148,31 @@ int readHexLenient(QStringView piece)
         value = value * 16 + digit;
     }
     return value;
+}
+
+qsizetype encryptedLength(const QString& text)
+{
+    QByteArray codes = passwordCodes(text);
+    const qsizetype length = 2 + 2 * codes.size();
+    wipe(codes);
+    return length;
+}
+
+void encryptInto(const QString& text, QChar* out)
+{
+    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
+    QByteArray codes = passwordCodes(text);
+    try {
+        // With the fixed key and seed every value lies in 0 to 255: two digits, as hexPair makes them.
+        encryptCodes(FixedKey, codes, FixedSeed, [&](int value, QChar fill) {
+            *out++ = value < 0x10 ? fill : QChar(Digits[(value >> 4) & 0xF]);
+            *out++ = QChar(Digits[value & 0xF]);
+        });
+    } catch (...) {
+        wipe(codes);
+        throw;
+    }
+    wipe(codes);
 }
 
 QString apply(Direction direction, const QString& key, const QString& text, double seed)

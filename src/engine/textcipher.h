@@ -35,6 +35,12 @@ inline QString decrypt(const QString& text)
     return apply(Direction::Decrypt, FixedKey, text, FixedSeed);
 }
 
+// encrypt() written into memory the caller owns, for a text that must not pass through ordinary
+// memory on the way (the key text of a password): encryptedLength() characters at `out`, which is
+// exactly what encrypt() returns.
+qsizetype encryptedLength(const QString& text);
+void encryptInto(const QString& text, QChar* out);
+
 // The lenient hexadecimal reading used when decrypting: digits in either case from the start of
 // the piece, stopping at the first other character; no leading digit reads as 0.
 int readHexLenient(QStringView piece);

@@ -4,6 +4,7 @@
 #include "batchfixture.h"
 #include "batch/batchfiles.h"
 #include "batch/hiddenname.h"
+#include "engine/deferredclose.h"
 #include "engine/filefailure.h"
 #include "fulldiskwriter.h"
 
@@ -257,6 +258,9 @@ void TestBatchFaults::unusableFilesBecomeFailureStatuses()
         QCOMPARE(::chmod(encodedPath.constData(), 0444), 0);
     } else if (kind == QLatin1String("readonly-folder")) {
         if (mount->mounted()) {
+            // A file written there a moment ago may still be closing on a thread of its own, and a
+            // file open for writing keeps the mount from turning read-only.
+            DeferredClose::drain();
             QVERIFY(mount->makeReadOnly());
         } else {
             QCOMPARE(::chmod(encodedFolder.constData(), 0555), 0);

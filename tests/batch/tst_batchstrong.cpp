@@ -4,8 +4,12 @@
 
 #include "batchfixture.h"
 #include "batch/strongrowwork.h"
+#include "common/yieldingwait.h"
+#include "crypto/runkey.h"
 #include "crypto/strongfilecipher.h"
+#include "crypto/strongparameters.h"
 #include "crypto/strongresult.h"
+#include "engine/keytext.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +35,30 @@ QString strongEncrypted(const QString& path, const QString& password, bool hideN
     return result.path;
 }
 
+// Parameters a file of another program could name: `passes` over `mebibytes`, run salt `salt`.
+StrongParameters parametersOf(quint32 passes, quint32 mebibytes, unsigned char salt)
+{
+    StrongParameters parameters;
+    parameters.passes = passes;
+    parameters.memoryKiB = mebibytes * 1024;
+    parameters.runSalt.fill(salt);
+    return parameters;
+}
+
+// Encrypts the file in place in the strong format under this key, its name kept.
+bool encryptUnder(const QString& path, const RunKey& key)
+{
+    StrongFileCipher cipher;
+    const StrongResult result = cipher.encrypt(path, path, key, QFileInfo(path).fileName(), false);
+    if (!result.ok()) {
+        qWarning() << "strong encryption failed:" << result.message();
+    }
+    return result.ok();
+}
+
+// Keys of 2 passes over 8 MiB cost a moment; the run is told that 1 pass is already costly.
+constexpr BatchRun::KeyCost CheapBound{1, 8 * 1024};
+
 } // namespace
 
 class TestBatchStrong : public QObject
@@ -47,6 +75,10 @@ private slots:
     void emptyPasswordIsRefusedRowByRow();
     void closingDuringStrongRowLeavesFileAsItWas_data();
     void closingDuringStrongRowLeavesFileAsItWas();
+    void costlyKeysAreAskedAboutOncePerRun();
+    void aRunDerivesAtMostEightCostlyKeys();
+    void aStopAbandonsTheHashInHand();
+    void onlyClassicFilesMakeTheKeyText();
 };
 
 void TestBatchStrong::strongRunEncryptsUnderOneHash_data()
@@ -287,6 +319,161 @@ void TestBatchStrong::closingDuringStrongRowLeavesFileAsItWas()
         QVERIFY(StrongFileCipher::isHiddenName(hidden));
         QVERIFY(StrongFileCipher::isStrongFile(dir.filePath(hidden)));
     }
+}
+
+void TestBatchStrong::costlyKeysAreAskedAboutOncePerRun()
+{
+    // Two files with costly keys of their own and one with a key no dearer than the bound.
+    QTemporaryDir dir;
+    const QString password = QStringLiteral("s3cret");
+    const QStringList names{QStringLiteral("first.txt"), QStringLiteral("cheap.txt"), QStringLiteral("second.txt")};
+    const QList<StrongParameters> parameters{parametersOf(2, 8, 1), parametersOf(1, 8, 2), parametersOf(2, 8, 3)};
+    QList<QByteArray> encrypted;
+    for (int i = 0; i < names.size(); ++i) {
+        writeAll(dir.filePath(names[i]), names[i].toUtf8());
+        std::optional<RunKey> key = RunKey::derive(password, parameters[i]);
+        QVERIFY(key);
+        QVERIFY(encryptUnder(dir.filePath(names[i]), *key));
+        encrypted << readAll(dir.filePath(names[i]));
+    }
+    const auto decryptAll = [&](Harness& h, DialogService::Answer answer) {
+        for (const QString& name : names) {
+            h.list.add(dir.filePath(name));
+        }
+        h.list.setMode(false);
+        h.list.password = password;
+        h.run.setCostlyKeyBound(CheapBound);
+        h.dialogs.messageAnswers = {answer};
+        QCOMPARE(h.run.start(), Outcome::Completed);
+    };
+    const QString question = BatchRun::CostlyKeyQuestion.arg(8).arg(2).arg(1);
+
+    // No: asked once, on the first costly file; both costly files stay as they were.
+    Harness no;
+    decryptAll(no, DialogService::Answer::No);
+    QCOMPARE(no.dialogs.messageTexts(), (QStringList{question, BatchRun::DoneMessage}));
+    QCOMPARE(no.dialogs.messageBoxes.front().buttons, DialogService::Buttons::YesNo);
+    QCOMPARE(no.dialogs.messageBoxes.front().defaultButton, DialogService::Answer::No);
+    const QString declined = BatchRun::CostlyKeyDeclined.arg(8).arg(2);
+    QCOMPARE(no.list.statuses(), (QStringList{declined, BatchRun::DoneDecrypting, declined}));
+    QCOMPARE(no.list.kinds(), (QList<Kind>{Kind::Refused, Kind::Done, Kind::Refused}));
+    QCOMPARE(readAll(dir.filePath(names[0])), encrypted[0]);
+    QCOMPARE(readAll(dir.filePath(names[1])), names[1].toUtf8());
+    QCOMPARE(readAll(dir.filePath(names[2])), encrypted[2]);
+    QVERIFY(no.reporter.reports.empty());
+
+    // Yes in the next run: asked once again, and both keys are derived.
+    Harness yes;
+    decryptAll(yes, DialogService::Answer::Yes);
+    QCOMPARE(yes.dialogs.messageTexts(), (QStringList{question, BatchRun::DoneMessage}));
+    QCOMPARE(yes.list.statuses(), (QStringList{BatchRun::DoneDecrypting, clsBinaryEncryptor::NotEncryptedMessage,
+                                               BatchRun::DoneDecrypting}));
+    QCOMPARE(readAll(dir.filePath(names[0])), names[0].toUtf8());
+    QCOMPARE(readAll(dir.filePath(names[2])), names[2].toUtf8());
+}
+
+void TestBatchStrong::aRunDerivesAtMostEightCostlyKeys()
+{
+    // Nine files under nine distinct costly keys, then a tenth under the first file's key.
+    QTemporaryDir dir;
+    const QString password = QStringLiteral("s3cret");
+    Harness h;
+    std::optional<RunKey> firstKey;
+    QList<QByteArray> encrypted;
+    for (int i = 0; i < 10; ++i) {
+        const QString path = dir.filePath(QStringLiteral("f%1.txt").arg(i));
+        writeAll(path, QByteArray::number(i));
+        std::optional<RunKey> key =
+            i < 9 ? RunKey::derive(password, parametersOf(2, 8, static_cast<unsigned char>(i))) : std::move(firstKey);
+        QVERIFY(key);
+        QVERIFY(encryptUnder(path, *key));
+        if (i == 0) {
+            firstKey = std::move(key);
+        }
+        encrypted << readAll(path);
+        h.list.add(path);
+    }
+    h.list.setMode(false);
+    h.list.password = password;
+    h.run.setCostlyKeyBound(CheapBound);
+    h.dialogs.messageAnswers = {DialogService::Answer::Yes};
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QCOMPARE(h.dialogs.messageTexts().size(), 2); // the question once, then "Done."
+    QStringList expected(8, BatchRun::DoneDecrypting);
+    expected << BatchRun::CostlyKeyTooMany.arg(8).arg(2) << BatchRun::DoneDecrypting;
+    QCOMPARE(h.list.statuses(), expected);
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("f8.txt"))), encrypted[8]);
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("f9.txt"))), QByteArray("9"));
+}
+
+void TestBatchStrong::aStopAbandonsTheHashInHand()
+{
+    // A file whose key takes a good while to derive; the program closes while it is derived. The
+    // run ends while the hash still runs, and the hash ends on its own later.
+    QTRY_COMPARE_WITH_TIMEOUT(unfinishedWork(), 0, 120000); // hashes abandoned by earlier tests
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("slow.txt"));
+    writeAll(path, "slow");
+    const StrongParameters slow = parametersOf(16, 96, 7);
+    QVERIFY(encryptUnder(path, RunKey::fromDerived(slow, SecretBytes(RunKey::Size))));
+    const QByteArray encrypted = readAll(path);
+
+    Harness h;
+    h.list.add(path);
+    h.list.setMode(false);
+    h.dialogs.messageAnswers = {DialogService::Answer::Yes};
+    h.yielder.onYield = [&] { return !h.list.rows[0].history.contains(StrongRowWork::PreparingKeyText); };
+    QCOMPARE(h.run.start(), Outcome::Closed);
+    QCOMPARE(unfinishedWork(), 1);
+    QCOMPARE(h.list.kinds(), QList<Kind>{Kind::Stopped});
+    QCOMPARE(readAll(path), encrypted);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("slow.txt")});
+    QTRY_COMPARE_WITH_TIMEOUT(unfinishedWork(), 0, 120000);
+}
+
+void TestBatchStrong::onlyClassicFilesMakeTheKeyText()
+{
+    // The classic key text gives the password back to anyone who reads it: a run makes it only
+    // for a classic file, and none is left when the run ends.
+    QTemporaryDir dir;
+    const QStringList names{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    for (const QString& name : names) {
+        writeAll(dir.filePath(name), name.toUtf8());
+    }
+    const auto runOver = [&](const QStringList& paths, bool encrypting, bool strong) {
+        Harness h;
+        for (const QString& path : paths) {
+            h.list.add(path);
+        }
+        h.list.setMode(encrypting);
+        h.list.strong = strong;
+        const int before = KeyText::made();
+        [&] { QCOMPARE(h.run.start(), Outcome::Completed); }();
+        [&] { QCOMPARE(KeyText::alive(), 0); }();
+        return std::make_pair(KeyText::made() - before, h.list.statuses());
+    };
+    QStringList paths{dir.filePath(names[0]), dir.filePath(names[1])};
+
+    // Strong encryption, then decryption of strong files only: no key text.
+    auto [made, statuses] = runOver(paths, true, true);
+    QCOMPARE(made, 0);
+    QCOMPARE(statuses, QStringList(2, BatchRun::DoneEncrypting));
+    std::tie(made, statuses) = runOver(paths.mid(0, 1), false, false);
+    QCOMPARE(made, 0);
+    QCOMPARE(statuses, QStringList{BatchRun::DoneDecrypting});
+
+    // A classic encryption makes one for the whole run, and its header is the format's.
+    std::tie(made, statuses) = runOver(paths.mid(0, 1), true, false);
+    QCOMPARE(made, 1);
+    QCOMPARE(statuses, QStringList{BatchRun::DoneEncrypting});
+    QVERIFY(readAll(paths[0]).startsWith(headerFor(QStringLiteral("s3cret"))));
+    // A decryption meeting a classic file after a strong one makes it there.
+    std::tie(made, statuses) = runOver({paths[1], paths[0]}, false, false);
+    QCOMPARE(made, 1);
+    QCOMPARE(statuses, QStringList(2, BatchRun::DoneDecrypting));
+    QCOMPARE(readAll(paths[0]), QByteArray("a.txt"));
+    QCOMPARE(readAll(paths[1]), QByteArray("b.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestBatchStrong)

@@ -249,11 +249,13 @@ void TestCli::helpAndVersion()
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.errors.isEmpty());
     QCOMPARE(result.lines.value(0),
-             QStringLiteral("Usage: quorrix-cli [-q] [--names] [--strong] [--null] [--password-file PATH] "
-                            "[--] encrypt|decrypt PATH..."));
+             QStringLiteral("Usage: quorrix-cli [-q] [--names] [--strong] [--allow-costly-files] [--null] "
+                            "[--password-file PATH] [--]"));
+    QCOMPARE(result.lines.value(1).trimmed(), QStringLiteral("encrypt|decrypt PATH..."));
     const QString text = result.lines.join(u'\n');
     for (const char* option :
-         {"-q, --quiet", "--names", "--strong", "--null", "--password-file PATH", "--help", "--version"}) {
+         {"-q, --quiet", "--names", "--strong", "--allow-costly-files", "--null", "--password-file PATH", "--help",
+          "--version"}) {
         QVERIFY2(text.contains(QLatin1String(option)), option);
     }
     QCOMPARE(run({QStringLiteral("-h"), QStringLiteral("encrypt")}).lines.value(0), result.lines.value(0));

@@ -7,6 +7,10 @@
 #include "cli/consoleerrorreporter.h"
 #include "cli/consoleoutput.h"
 #include "cli/stoprequestyielder.h"
+#include "crypto/runkey.h"
+#include "crypto/strongfilecipher.h"
+#include "crypto/strongparameters.h"
+#include "crypto/strongresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
 #include "fakedialogservice.h"
@@ -79,6 +83,8 @@ Run runCli(const QStringList& arguments, const std::optional<QString>& password)
 }
 
 const QString EmptyRefused = QStringLiteral("an empty password is refused");
+const QString NotUtf8Refused = QStringLiteral("is not valid UTF-8: a password must be text");
+const QString TooLongRefused = QStringLiteral("is too long: at most 4096 bytes are taken");
 const QString CodePageRefused =
     QStringLiteral("The classic format accepts the Western European letters, digits and signs of Windows-1252");
 
@@ -96,12 +102,16 @@ private slots:
 
     void refusedPasswordsTouchNothing_data();
     void refusedPasswordsTouchNothing();
+    void passwordsMustBeTextOfBoundedLength_data();
+    void passwordsMustBeTextOfBoundedLength();
     void theBatchRunRefusesToEncryptWithSuchAPassword_data();
     void theBatchRunRefusesToEncryptWithSuchAPassword();
     void filesMadeWithACollapsedPasswordStillOpen();
     void aPasswordFileIsReadToItsFirstLineEnd();
 
     void namesThatCannotBeCarriedAreNamedOnStderr();
+
+    void costlyStrongFilesNeedToBeAllowed();
 
 private:
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
@@ -158,8 +168,7 @@ void TestCliInput::refusedPasswordsTouchNothing_data()
     QTest::newRow("Cyrillic password from the environment")
         << encrypt << Env(QString::fromUtf8("пароль")) << File() << CodePageRefused;
     QTest::newRow("Japanese password from a file") << encrypt << Env() << File(QByteArray("日本\n")) << CodePageRefused;
-    QTest::newRow("a password that is not UTF-8")
-        << encrypt << Env() << File(QByteArray("pass\xE9")) << CodePageRefused;
+    QTest::newRow("a password that is not UTF-8") << encrypt << Env() << File(QByteArray("pass\xE9")) << NotUtf8Refused;
 }
 
 void TestCliInput::refusedPasswordsTouchNothing()
@@ -195,25 +204,110 @@ void TestCliInput::refusedPasswordsTouchNothing()
     QCOMPARE(entriesOf(folder + QStringLiteral("/sub")), QStringList{QStringLiteral("encrypted.txt")});
 }
 
+void TestCliInput::passwordsMustBeTextOfBoundedLength_data()
+{
+    // The password comes from a file (its first line) or from a path read as one; every format
+    // refuses the same bytes, and the length counts bytes, not characters.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("fileContent");
+    QTest::addColumn<QString>("readFrom");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    const QStringList classic;
+    const QStringList strong{QStringLiteral("--strong")};
+    const QString none;
+    QTest::newRow("an invalid byte, strong") << strong << QByteArray("geheim\xFC\n") << none << NotUtf8Refused;
+    QTest::newRow("another invalid byte, strong") << strong << QByteArray("geheim\xE9") << none << NotUtf8Refused;
+    QTest::newRow("a cut-off character, classic") << classic << QByteArray("geheim\xC3") << none << NotUtf8Refused;
+    QTest::newRow("an overlong '/'") << strong << QByteArray("geheim\xC0\xAF") << none << NotUtf8Refused;
+    QTest::newRow("an overlong NUL") << classic << QByteArray("geheim\xC0\x80") << none << NotUtf8Refused;
+    QTest::newRow("a lone surrogate encoded") << strong << QByteArray("geheim\xED\xA0\x80") << none << NotUtf8Refused;
+    QTest::newRow("4096 bytes") << classic << QByteArray(4096, 'k') << none << QString();
+    QTest::newRow("4096 bytes and a Windows line end")
+        << strong << QByteArray(4096, 'k') + "\r\nrest" << none << QString();
+    QTest::newRow("4096 bytes of two-byte letters, strong")
+        << strong << QString(2048, u'\u00E9').toUtf8() << none << QString();
+    QTest::newRow("4097 bytes") << classic << QByteArray(4097, 'k') + "\n" << none << TooLongRefused;
+    QTest::newRow("4097 bytes of letters, strong")
+        << strong << QString(2048, u'\u00E9').toUtf8() + "k" << none << TooLongRefused;
+    QTest::newRow("a big file without a line end")
+        << strong << QByteArray(8 * 1024 * 1024, 'k') << none << TooLongRefused;
+    QTest::newRow("/dev/zero") << classic << QByteArray() << QStringLiteral("/dev/zero") << TooLongRefused;
+}
+
+void TestCliInput::passwordsMustBeTextOfBoundedLength()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, fileContent);
+    QFETCH(QString, readFrom);
+    QFETCH(QString, message);
+    const QString file = pathOf(QStringLiteral("letter.txt"));
+    writeAll(file, "dear reader");
+    QString passwordFile = readFrom;
+    if (passwordFile.isEmpty()) {
+        passwordFile = pathOf(QStringLiteral("pw"));
+        writeAll(passwordFile, fileContent);
+    }
+    const Run result =
+        runCli(options + QStringList{QStringLiteral("--password-file"), passwordFile, QStringLiteral("encrypt"), file},
+               QStringLiteral("ignored"));
+    if (message.isEmpty()) {
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(readAll(file) != QByteArray("dear reader"));
+        // And the same line opens it again.
+        QCOMPARE(runCli({QStringLiteral("--password-file"), passwordFile, QStringLiteral("decrypt"), file},
+                        QStringLiteral("ignored"))
+                     .exitCode,
+                 0);
+        QCOMPARE(readAll(file), QByteArray("dear reader"));
+        return;
+    }
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.lines.isEmpty());
+    QCOMPARE(result.errors.size(), 1);
+    QVERIFY2(result.errors.first().startsWith(QStringLiteral("quorrix-cli: the password from the first line of ")),
+             qPrintable(result.errors.first()));
+    QVERIFY2(result.errors.first().contains(message), qPrintable(result.errors.first()));
+    QCOMPARE(readAll(file), QByteArray("dear reader"));
+    QCOMPARE(entriesOf(m_dir->path()).contains(QStringLiteral("letter.txt")), true);
+    QCOMPARE(entriesOf(m_dir->path()).size(), readFrom.isEmpty() ? 2 : 1);
+}
+
 void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword_data()
 {
     QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("strong");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("encrypt, Cyrillic") << int(ConsoleBatch::Mode::Encrypt) << QString::fromUtf8("пароль") << true;
-    QTest::newRow("encrypt, emoji") << int(ConsoleBatch::Mode::Encrypt) << QString::fromUtf8("\xF0\x9F\x98\x80")
-                                    << true;
-    QTest::newRow("encrypt, Western") << int(ConsoleBatch::Mode::Encrypt) << QString::fromUtf8("Größe €5") << false;
+    QTest::addColumn<QString>("refusal"); // empty: the run goes on
+    const int encrypt = int(ConsoleBatch::Mode::Encrypt);
+    const int decrypt = int(ConsoleBatch::Mode::Decrypt);
+    const QString taken;
+    QTest::newRow("encrypt, Cyrillic") << encrypt << false << QString::fromUtf8("пароль")
+                                       << BatchRun::PasswordOutsideCodePage;
+    QTest::newRow("encrypt, emoji") << encrypt << false << QString::fromUtf8("\xF0\x9F\x98\x80")
+                                    << BatchRun::PasswordOutsideCodePage;
+    QTest::newRow("encrypt, Western") << encrypt << false << QString::fromUtf8("Größe €5") << taken;
     QTest::newRow("decrypt, Cyrillic: old files still open")
-        << int(ConsoleBatch::Mode::Decrypt) << QString::fromUtf8("пароль") << false;
+        << decrypt << false << QString::fromUtf8("пароль") << taken;
+    // A password box may hold anything it is given; the run takes only text of at most 4096 bytes.
+    QTest::newRow("decrypt, 4097 bytes") << decrypt << false << QString(4097, u'k') << BatchRun::PasswordTooLong;
+    QTest::newRow("strong, 1366 emoji (5464 bytes)")
+        << encrypt << true << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(1366) << BatchRun::PasswordTooLong;
+    QTest::newRow("encrypt, 2048 two-byte letters (4096 bytes)")
+        << encrypt << false << QString(2048, u'\u00E9') << taken;
+    QTest::newRow("strong, a lone surrogate")
+        << encrypt << true << QStringLiteral("abc") + QChar(0xD800) << BatchRun::PasswordNotText;
+    QTest::newRow("decrypt, a surrogate pair the wrong way round")
+        << decrypt << false << QString(QChar(0xDE00)) + QChar(0xD83D) << BatchRun::PasswordNotText;
 }
 
 void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
 {
     // The window's path: BatchRun::start() itself refuses, with a message box, before any row.
     QFETCH(int, mode);
+    QFETCH(bool, strong);
     QFETCH(QString, password);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
+    const bool refused = !refusal.isEmpty();
     const QString file = pathOf(QStringLiteral("letter.txt"));
     writeAll(file, "dear reader");
 
@@ -228,6 +322,7 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
         ConsoleOutput output(out, out);
         ConsoleBatch batch(ConsoleBatch::Mode(mode), false, password, cipher, output);
         batch.addRow(file);
+        batch.setStrong(strong);
         StopRequestYielder yielder([] { return false; });
         cipher.setYielder(&yielder);
         ConsoleErrorReporter reporter({}, output);
@@ -240,7 +335,7 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
     if (refused) {
         QCOMPARE(outcome, BatchRun::Outcome::Refused);
         QCOMPARE(failed, 0);
-        QCOMPARE(dialogs.messageTexts(), QStringList{BatchRun::PasswordOutsideCodePage});
+        QCOMPARE(dialogs.messageTexts(), QStringList{refusal});
         QCOMPARE(dialogs.messageBoxes.front().shownCaption, QStringLiteral("Quorrix"));
         QVERIFY(BatchRun::PasswordOutsideCodePage.contains(CodePageRefused));
         QCOMPARE(readAll(file), QByteArray("dear reader"));
@@ -329,6 +424,54 @@ void TestCliInput::namesThatCannotBeCarriedAreNamedOnStderr()
     }
 }
 
-QTEST_GUILESS_MAIN(TestCliInput)
+void TestCliInput::costlyStrongFilesNeedToBeAllowed()
+{
+    // Strong files that name keys dearer than Quorrix's own (3 passes over 256 MiB): the largest
+    // the format takes, under a key nobody knows (no hash here), and a real one of 4 passes.
+    const auto makeFile = [&](const QString& name, const RunKey& key) {
+        const QString path = pathOf(name);
+        writeAll(path, name.toUtf8());
+        StrongFileCipher cipher;
+        const StrongResult made = cipher.encrypt(path, path, key, name, false);
+        QVERIFY2(made.ok(), qPrintable(made.message()));
+    };
+    StrongParameters hostile;
+    hostile.passes = StrongParameters::MaxPasses;
+    hostile.memoryKiB = StrongParameters::MaxMemoryKiB;
+    hostile.runSalt.fill(1);
+    makeFile(QStringLiteral("hostile.txt"), RunKey::fromDerived(hostile, SecretBytes(RunKey::Size)));
+    StrongParameters dearer;
+    dearer.passes = 4;
+    dearer.memoryKiB = StrongParameters::MinMemoryKiB;
+    dearer.runSalt.fill(2);
+    const std::optional<RunKey> dearerKey = RunKey::derive(QStringLiteral("secret"), dearer);
+    QVERIFY(dearerKey);
+    makeFile(QStringLiteral("dearer.txt"), *dearerKey);
+    const QString hostilePath = pathOf(QStringLiteral("hostile.txt"));
+    const QString dearerPath = pathOf(QStringLiteral("dearer.txt"));
+    const QByteArray hostileBytes = readAll(hostilePath);
+    const QByteArray dearerBytes = readAll(dearerPath);
 
+    // Without the option both are refused at once, each with its cost, and left as they were.
+    const Run refused = runCli({QStringLiteral("decrypt"), hostilePath, dearerPath}, QStringLiteral("secret"));
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY(refused.lines.isEmpty());
+    QCOMPARE(refused.errors, (QStringList{QStringLiteral("quorrix-cli: ") + hostilePath + QStringLiteral(": ") +
+                                              BatchRun::CostlyKeyNotAllowed.arg(1024).arg(16),
+                                          QStringLiteral("quorrix-cli: ") + dearerPath + QStringLiteral(": ") +
+                                              BatchRun::CostlyKeyNotAllowed.arg(8).arg(4)}));
+    QVERIFY(refused.errors.first().contains(QStringLiteral("--allow-costly-files")));
+    QCOMPARE(readAll(hostilePath), hostileBytes);
+    QCOMPARE(readAll(dearerPath), dearerBytes);
+
+    // Allowed, the key is derived and the file opens.
+    const Run allowed = runCli({QStringLiteral("decrypt"), QStringLiteral("--allow-costly-files"), dearerPath},
+                               QStringLiteral("secret"));
+    QCOMPARE(allowed.exitCode, 0);
+    QCOMPARE(allowed.lines, QStringList{dearerPath + QStringLiteral(": Done Decrypting.")});
+    QCOMPARE(readAll(dearerPath), QByteArray("dearer.txt"));
+    QCOMPARE(readAll(hostilePath), hostileBytes);
+}
+
+QTEST_GUILESS_MAIN(TestCliInput)
 #include "tst_cliinput.moc"

@@ -38,6 +38,7 @@ private slots:
     void normalizePathCollapsesPairs();
     void longWorkYieldsUntilItIsDone();
     void closingYieldStillWaitsForTheWork();
+    void stoppedWorkIsAbandonedAndDropsItsResult();
 };
 
 void TestCommon::composesTheMessageExactly()
@@ -221,6 +222,67 @@ void TestCommon::closingYieldStillWaitsForTheWork()
     // The work may use the caller's objects, so it has ended before the call returns.
     QVERIFY(finished);
     QCOMPARE(yielder.count, 1);
+}
+
+namespace {
+
+// A result that says when it is destroyed, and on which thread.
+struct Tracked
+{
+    explicit Tracked(std::atomic<int>* destroyedOn)
+        : destroyed(destroyedOn)
+    {
+    }
+    Tracked(Tracked&& other) noexcept
+        : destroyed(std::exchange(other.destroyed, nullptr))
+    {
+    }
+    Tracked& operator=(Tracked&&) = delete;
+    ~Tracked()
+    {
+        if (destroyed) {
+            *destroyed = std::this_thread::get_id() == mainThread ? 1 : 2;
+        }
+    }
+    std::atomic<int>* destroyed;
+    static inline std::thread::id mainThread;
+};
+
+} // namespace
+
+void TestCommon::stoppedWorkIsAbandonedAndDropsItsResult()
+{
+    Tracked::mainThread = std::this_thread::get_id();
+    // Finished work hands its result over; the caller destroys it.
+    std::atomic<int> kept = 0;
+    CountingYielder goOn(true);
+    std::optional<Tracked> result = runUnlessStopped(goOn, [&kept] { return Tracked(&kept); });
+    QVERIFY(result);
+    result.reset();
+    QCOMPARE(kept.load(), 1);
+
+    // A stop returns at once, while the work still waits; the work then ends on its own and
+    // destroys its result on its own thread.
+    std::atomic<bool> release = false;
+    std::atomic<int> dropped = 0;
+    CountingYielder stop(false);
+    const std::optional<Tracked> none = runUnlessStopped(stop, [&release, &dropped] {
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return Tracked(&dropped);
+    });
+    QVERIFY(!none);
+    QCOMPARE(stop.count, 1);
+    QCOMPARE(unfinishedWork(), 1);
+    release = true;
+    QTRY_COMPARE(unfinishedWork(), 0);
+    QCOMPARE(dropped.load(), 2);
+
+    // A throw from the work reaches the caller.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             runUnlessStopped(goOn, []() -> int { throw std::runtime_error("no memory"); }));
+    QTRY_COMPARE(unfinishedWork(), 0);
 }
 
 #include "tst_common.moc"

@@ -2,6 +2,7 @@
 
 #include "common/guardedprocedure.h"
 #include "engine/codepage.h"
+#include "engine/keytext.h"
 #include "engine/modcrypt.h"
 #include "engine/textcipher.h"
 
@@ -41,6 +42,7 @@ private slots:
     void keyCyclesFromItsFirstCharacter();
     void cryptTakesEAndDOnly();
     void keyFailures();
+    void keyTextInGuardedMemoryIsTheKeyText();
 };
 
 void TestTextCipher::codePageRoundTripsEveryByte()
@@ -170,6 +172,26 @@ void TestTextCipher::keyFailures()
     const QString longKey(32768, u'k');
     QVERIFY_THROWS_EXCEPTION(StatementFailure, encryptWith(longKey, QString()));
     QCOMPARE(encryptWith(QString(32767, u'k'), QString()), QStringLiteral("83"));
+}
+
+void TestTextCipher::keyTextInGuardedMemoryIsTheKeyText()
+{
+    // Written straight into guarded memory, digit by digit: every code after every other (pairs
+    // below 0x10 take a space), and texts of every vector above.
+    QStringList texts{QString(), QStringLiteral("granite"), QStringLiteral("\u0416\u4E2D"),
+                      QString::fromUcs4(U"a\U0001F600b")};
+    for (int first = 0; first < 256; ++first) {
+        QString text;
+        for (int next = 0; next < 256; next += 15) {
+            text += CodePage::charOf(static_cast<unsigned char>(first));
+            text += CodePage::charOf(static_cast<unsigned char>(next));
+        }
+        texts << text;
+    }
+    for (const QString& text : texts) {
+        const KeyText key(text);
+        QCOMPARE(key.text(), TextCipher::encrypt(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextCipher)

@@ -123,7 +123,8 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
                 failures=$((failures + 1))
             fi
         done <<CASES
-quorrix-cli --|-- --help --names --null --password-file --quiet --strong --version
+quorrix-cli --|-- --allow-costly-files --help --names --null --password-file --quiet --strong --version
+quorrix-cli --al|--allow-costly-files
 quorrix-cli |decrypt encrypt
 quorrix-cli -q --strong e|encrypt
 quorrix-cli encrypt |-b.qrx a.txt folder
