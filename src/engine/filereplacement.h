@@ -2,6 +2,7 @@
 
 #include "common/temporaryname.h"
 #include "engine/alignedbuffer.h"
+#include "engine/folderofpath.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,8 +20,11 @@
 // renamed over the destination, and the folder is synced. A failure or an abandoned replacement
 // removes the temporary file, so the destination is exactly as it was.
 //
-// Refused, before anything is written: a destination that is a symbolic link (links are never
-// followed, so a link swapped in can't lead the write elsewhere), not a regular file, read-only
+// The destination's folder is opened once, without following a link on the way (FolderOfPath), and
+// every look, creation, rename and removal after that goes by name relative to it.
+//
+// Refused, before anything is written: a destination that is a symbolic link or lies behind one
+// (links are never followed, so a link swapped in can't lead the write elsewhere), not a regular file, read-only
 // (owner write bit clear), or has other hard links (they would keep the old content); one owned by
 // another user when this process may not give files away, and one whose group this process may
 // not give. Refused at the end: a destination that changed in any way since begin() (another
@@ -91,8 +95,8 @@ public:
     // destination that did not exist is given its name only if nothing has taken it meanwhile.
     // With deferSync the caller has made the content durable and syncs the folder itself.
     bool replace();
-    // The destination's folder ("" for the current folder), as replace() syncs it.
-    QByteArray folder() const;
+    // The destination's folder, as replace() syncs it, and the destination's name in it.
+    const FolderOfPath& folder() const;
     // Removes the temporary file; the destination stays as it was.
     void abandon();
 
@@ -130,7 +134,8 @@ private:
     AlignedBuffer m_staging;
     std::size_t m_staged = 0;
     enum class Direct { Untried, On, Off } m_direct = Direct::Untried;
-    QByteArray m_target;
+    // The destination's folder and name; the temporary file's name in that folder.
+    FolderOfPath m_folder;
     QByteArray m_temporary;
     int m_fd = -1;
     // Bytes written to the temporary file, and how many of them are known to be on disk.

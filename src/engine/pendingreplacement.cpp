@@ -70,7 +70,7 @@ CipherResult PendingReplacement::complete()
     return CipherResult();
 }
 
-QByteArray PendingReplacement::folder() const
+const FolderOfPath& PendingReplacement::folder() const
 {
     return m_out->folder();
 }
@@ -83,6 +83,11 @@ bool PendingReplacement::sourceUnchanged()
 QString PendingReplacement::sourceFailure() const
 {
     return m_source->failure();
+}
+
+const FolderOfPath& PendingReplacement::sourceFolder() const
+{
+    return m_source->folder();
 }
 
 const struct stat& PendingReplacement::sourceFacts() const

@@ -11,6 +11,7 @@
 #include "engine/deferredclose.h"
 #include "engine/filefailure.h"
 #include "engine/filereplacement.h"
+#include "engine/folderofpath.h"
 #include "engine/modcrypt.h"
 #include "engine/noreplacerename.h"
 #include "engine/pendingreplacement.h"
@@ -1613,7 +1614,10 @@ void TestFileCipher::renameNoReplaceNeverReplaces()
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("to")));
     }
 
-    const std::error_code error = byLink ? renameNoReplaceByLink(from, to) : renameNoReplace(from, to);
+    FolderOfPath folder;
+    QVERIFY(folder.open(from));
+    const std::error_code error =
+        byLink ? renameNoReplaceByLink(folder, "from", "to") : renameNoReplace(folder, "from", "to");
     if (atName == QLatin1String("nothing")) {
         QVERIFY2(!error, error.message().c_str());
         QVERIFY(!QFileInfo::exists(pathOf(QStringLiteral("from"))));
