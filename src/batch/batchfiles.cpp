@@ -108,8 +108,10 @@ Rename renameIn(const FolderOfPath& folder, const QByteArray& toName, FolderSync
 
 void FolderSyncs::addFolder(const FolderOfPath& folder)
 {
-    if (folder.isOpen()) {
-        m_folders.try_emplace({folder.device(), folder.inode()}, folder);
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (folder.identity(device, inode)) {
+        m_folders.try_emplace({device, inode}, folder);
     }
 }
 

@@ -399,7 +399,9 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
     }
 
     FileReplacement out(m_writer, FileReplacement::Cache::Bypassed);
-    if (!out.begin(destination, file.descriptor()) ||
+    // In place, the new content goes into the very folder the source was read from.
+    if (!(source == destination ? out.begin(file.folder(), file.descriptor())
+                                  : out.begin(destination, file.descriptor())) ||
         !out.write(reinterpret_cast<const char*>(header->data()), header->size())) {
         return failed(out.failure());
     }
@@ -503,7 +505,8 @@ StrongResult StrongFileCipher::decryptFile(const QString& source, const QString&
     StrongStreamReader stream(fileKeys.stream, opened.header->streamHeader(), plainSize, m_chunkSize);
 
     FileReplacement out(m_writer, FileReplacement::Cache::Bypassed);
-    if (!out.begin(destination, file.descriptor())) {
+    if (!(source == destination ? out.begin(file.folder(), file.descriptor())
+                                  : out.begin(destination, file.descriptor()))) {
         return failed(out.failure());
     }
     const quint64 count = StrongStreamLayout::chunkCount(plainSize, m_chunkSize);

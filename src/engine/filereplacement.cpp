@@ -140,10 +140,10 @@ bool FileReplacement::fail(const QString& description)
     return false;
 }
 
-bool FileReplacement::resolveTarget(const QString& destination, int madeFrom)
+bool FileReplacement::resolveTarget(int madeFrom)
 {
     // Every name below is relative to the folder, which was reached without following a link.
-    if (!m_folder.open(destination)) {
+    if (!m_folder.isOpen()) {
         return fail(m_folder.failure());
     }
     // Looked at without following a link, and only then opened: opening a FIFO or a device can
@@ -247,6 +247,13 @@ bool FileReplacement::keepOwner()
 
 bool FileReplacement::begin(const QString& destination, int madeFrom)
 {
+    FolderOfPath folder;
+    folder.open(destination);
+    return begin(folder, madeFrom);
+}
+
+bool FileReplacement::begin(const FolderOfPath& destination, int madeFrom)
+{
     abandon();
     releaseOld();
     m_written = 0;
@@ -257,7 +264,8 @@ bool FileReplacement::begin(const QString& destination, int madeFrom)
     m_accessFd = -1;
     m_targetIsSource = false;
     m_failure.clear();
-    if (!resolveTarget(destination, madeFrom)) {
+    m_folder = destination;
+    if (!resolveTarget(madeFrom)) {
         return false;
     }
     m_hadTarget = m_oldFd >= 0 || m_targetIsSource;

@@ -80,6 +80,9 @@ public:
     // that does not exist yet takes over (it stays the caller's, and must stay open until the
     // replacement is done); when it is the destination itself, it is not opened again.
     bool begin(const QString& destination, int madeFrom = -1);
+    // The same with the destination's folder open already and the destination's name in it (a
+    // replacement in place passes the folder the source was opened in: SourceFile::folder()).
+    bool begin(const FolderOfPath& destination, int madeFrom = -1);
     bool write(const char* data, std::size_t size);
     bool write(const QByteArray& data) { return write(data.constData(), static_cast<std::size_t>(data.size())); }
     // Leaves the sync of the temporary file and of the folder to the caller; called before begin().
@@ -113,7 +116,7 @@ public:
 private:
     bool fail(int error);
     bool fail(const QString& description);
-    bool resolveTarget(const QString& destination, int madeFrom);
+    bool resolveTarget(int madeFrom);
     // The refusals of an existing destination, by its look in m_targetStat.
     bool checkTarget();
     bool createTemporary();

@@ -123,18 +123,21 @@ bool FolderOfPath::open(const QByteArray& path)
     if (fd < 0) {
         return fail(errno);
     }
-    struct stat facts = {};
-    if (::fstat(fd, &facts) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return fail(error);
-    }
-    m_device = facts.st_dev;
-    m_inode = facts.st_ino;
     m_folder = std::shared_ptr<const int>(new int(fd), [](const int* held) {
         ::close(*held);
         delete held;
     });
+    return true;
+}
+
+bool FolderOfPath::identity(dev_t& device, ino_t& inode) const
+{
+    struct stat facts = {};
+    if (!m_folder || ::fstat(*m_folder, &facts) != 0) {
+        return false;
+    }
+    device = facts.st_dev;
+    inode = facts.st_ino;
     return true;
 }
 

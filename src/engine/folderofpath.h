@@ -38,9 +38,9 @@ public:
     const QByteArray& leaf() const { return m_leaf; }
     const char* name() const { return m_leaf.constData(); }
 
-    // The folder's device and inode, which say whether two of these are the same folder.
-    dev_t device() const { return m_device; }
-    ino_t inode() const { return m_inode; }
+    // The folder's device and inode, which say whether two of these are the same folder; false
+    // when the folder can't be looked at.
+    bool identity(dev_t& device, ino_t& inode) const;
 
     // Makes the folder's entries durable (its renames, creations and removals). False when the
     // folder could not be synced; the caller decides what that costs.
@@ -58,8 +58,6 @@ private:
 
     std::shared_ptr<const int> m_folder;
     QByteArray m_leaf;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
     QString m_failure;
     int m_error = 0;
 };

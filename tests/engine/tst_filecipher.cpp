@@ -1195,8 +1195,11 @@ void TestFileCipher::foldersOnTheWayNeverFollowed()
     QCOMPARE(folder.leaf(), QByteArray("f.txt"));
     struct stat real = {};
     QCOMPARE(::stat(QFile::encodeName(pathOf(QStringLiteral("d/e/g"))).constData(), &real), 0);
-    QCOMPARE(folder.device(), real.st_dev);
-    QCOMPARE(folder.inode(), real.st_ino);
+    dev_t device = 0;
+    ino_t inode = 0;
+    QVERIFY(folder.identity(device, inode));
+    QCOMPARE(device, real.st_dev);
+    QCOMPARE(inode, real.st_ino);
     QVERIFY(readAll(pathOf(QStringLiteral("d/e/g/f.txt"))) == plain);
 }
 
