@@ -24,24 +24,14 @@ QString describe(int error)
     return QString::fromStdString(std::system_category().message(error));
 }
 
-QByteArray folderOf(const QByteArray& path)
+// The folder of the path, or the statement fails with the reason (a link on the way, say).
+FolderOfPath openFolderOf(const QString& path)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-}
-
-void syncFolder(const QByteArray& folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    FolderOfPath folder;
+    if (!folder.open(path)) {
+        failStatement(folder.failure());
     }
-}
-
-void syncFolderOf(const QByteArray& path)
-{
-    syncFolder(folderOf(path));
+    return folder;
 }
 
 // A file opened without following a link and locked exclusively, as the file cipher locks a file
@@ -49,9 +39,9 @@ void syncFolderOf(const QByteArray& path)
 class LockedFile
 {
 public:
-    explicit LockedFile(const QByteArray& path)
+    explicit LockedFile(const FolderOfPath& folder)
     {
-        m_fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        m_fd = ::openat(folder.fd(), folder.name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (m_fd < 0) {
             failStatement(describe(errno));
         }
@@ -61,8 +51,8 @@ public:
         }
         // A file system without locks still gets the checks below.
         struct stat named = {};
-        if (::fstat(m_fd, &m_facts) != 0 || ::lstat(path.constData(), &named) != 0 || !S_ISREG(m_facts.st_mode) ||
-            named.st_dev != m_facts.st_dev || named.st_ino != m_facts.st_ino) {
+        if (::fstat(m_fd, &m_facts) != 0 || ::fstatat(folder.fd(), folder.name(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(m_facts.st_mode) || named.st_dev != m_facts.st_dev || named.st_ino != m_facts.st_ino) {
             m_changed = true;
         }
     }
@@ -87,30 +77,19 @@ private:
     bool m_changed = false;
 };
 
-} // namespace
-
-void FolderSyncs::addFolderOf(const QByteArray& path)
+// The name `to` takes in the folder of `from`: renames never leave the file's folder.
+QByteArray nameInSameFolder(const QByteArray& from, const QByteArray& to)
 {
-    m_folders.insert(folderOf(path));
-}
-
-void FolderSyncs::addFolder(const QByteArray& folder)
-{
-    // "dir/" names the same folder as a file "dir/x" does.
-    addFolderOf(folder + "x");
-}
-
-void FolderSyncs::syncAll()
-{
-    for (const QByteArray& folder : std::exchange(m_folders, {})) {
-        syncFolder(folder);
+    const qsizetype slash = to.lastIndexOf('/');
+    if (to.left(slash + 1) != from.left(from.lastIndexOf('/') + 1)) {
+        failStatement(describe(EXDEV));
     }
+    return to.mid(slash + 1);
 }
 
-Rename renameFile(const QString& from, const QString& to, FolderSyncs* later)
+Rename renameIn(const FolderOfPath& folder, const QByteArray& toName, FolderSyncs* later)
 {
-    const QByteArray target = QFile::encodeName(to);
-    const std::error_code error = renameNoReplace(QFile::encodeName(from), target);
+    const std::error_code error = renameNoReplace(folder, folder.leaf(), toName);
     if (error == std::errc::file_exists || error == std::errc::directory_not_empty) {
         return Rename::NameTaken;
     }
@@ -121,18 +100,42 @@ Rename renameFile(const QString& from, const QString& to, FolderSyncs* later)
         failStatement(describe(error.value()));
     }
     if (later) {
-        later->addFolderOf(target);
+        later->addFolder(folder);
     } else {
-        syncFolderOf(target);
+        folder.sync();
     }
     return Rename::Done;
 }
 
+} // namespace
+
+void FolderSyncs::addFolder(const FolderOfPath& folder)
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (folder.identity(device, inode)) {
+        m_folders.try_emplace({device, inode}, folder);
+    }
+}
+
+void FolderSyncs::syncAll()
+{
+    for (const auto& [identity, folder] : std::exchange(m_folders, {})) {
+        folder.sync();
+    }
+}
+
+Rename renameFile(const QString& from, const QString& to, FolderSyncs* later)
+{
+    const QByteArray toName = nameInSameFolder(QFile::encodeName(from), QFile::encodeName(to));
+    return renameIn(openFolderOf(from), toName, later);
+}
+
 std::optional<struct stat> factsOf(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    FolderOfPath folder;
     struct stat facts = {};
-    if (native.isEmpty() || ::lstat(native.constData(), &facts) != 0) {
+    if (!folder.open(path) || ::fstatat(folder.fd(), folder.name(), &facts, AT_SYMLINK_NOFOLLOW) != 0) {
         return std::nullopt;
     }
     return facts;
@@ -140,10 +143,13 @@ std::optional<struct stat> factsOf(const QString& path)
 
 bool nameTaken(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    FolderOfPath folder;
+    if (!folder.open(path)) {
+        // Anything but "no such name" counts as taken: a name that can't be examined is not free.
+        return folder.error() != ENOENT;
+    }
     struct stat facts = {};
-    // Anything but "no such name" counts as taken: a name that can't be examined is not free.
-    return ::lstat(native.constData(), &facts) == 0 || errno != ENOENT;
+    return ::fstatat(folder.fd(), folder.name(), &facts, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -161,36 +167,38 @@ Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEn
 Rename renameProcessedFile(const QString& from, const QString& to, const QByteArray& mustBeginWith,
                            FolderSyncs* later)
 {
-    const LockedFile file(QFile::encodeName(from));
+    const QByteArray toName = nameInSameFolder(QFile::encodeName(from), QFile::encodeName(to));
+    // The file checked and the file renamed are the same name in the same open folder.
+    const FolderOfPath folder = openFolderOf(from);
+    const LockedFile file(folder);
     if (!file.stillNamed() || !file.beginsWith(mustBeginWith)) {
         failStatement(ChangedBeforeRename);
     }
-    return renameFile(from, to, later);
+    return renameIn(folder, toName, later);
 }
 
 void removeDecryptedSource(const QString& path, const struct stat& before)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const LockedFile file(native);
+    const FolderOfPath folder = openFolderOf(path);
+    const LockedFile file(folder);
     if (!file.stillNamed() || !sameFile(file.facts(), before)) {
         failStatement(HiddenFileKept);
     }
-    if (::unlink(native.constData()) != 0) {
+    if (::unlinkat(folder.fd(), folder.name(), 0) != 0) {
         failStatement(describe(errno));
     }
-    syncFolderOf(native);
+    folder.sync();
 }
 
-void removeHeldSource(const QString& path, bool stillTheSame, FolderSyncs& later)
+void removeHeldSource(const FolderOfPath& folder, bool stillTheSame, FolderSyncs& later)
 {
     if (!stillTheSame) {
         failStatement(HiddenFileKept);
     }
-    const QByteArray native = QFile::encodeName(path);
-    if (::unlink(native.constData()) != 0) {
+    if (::unlinkat(folder.fd(), folder.name(), 0) != 0) {
         failStatement(describe(errno));
     }
-    later.addFolderOf(native);
+    later.addFolder(folder);
 }
 
 } // namespace BatchFiles

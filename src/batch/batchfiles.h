@@ -1,17 +1,22 @@
 #pragma once
 
+#include "engine/folderofpath.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <sys/stat.h>
 
+#include <map>
 #include <optional>
-#include <set>
+#include <utility>
 
 // The file operations of the batch run besides the file cipher. None of them ever replaces or
 // deletes a file that the run did not just process: a rename never takes a name that is in use,
 // and the one removal (the encrypted file under its hidden name, once its plain content is complete
 // under the restored name) happens only while that file is still exactly the one that was decrypted.
+// Each works relative to the file's folder, opened without following a link on the way
+// (FolderOfPath): a path that leads through a link fails with FileFailure::ThroughSymbolicLink.
 namespace BatchFiles {
 
 // The reasons given when a file is left as it is around a rename.
@@ -28,15 +33,13 @@ enum class Rename { Done, NameTaken, NameTooLong };
 class FolderSyncs
 {
 public:
-    // The folder of this file path.
-    void addFolderOf(const QByteArray& path);
-    // A folder as FileReplacement::folder() gives it ("" for the current one, or ending in "/").
-    void addFolder(const QByteArray& folder);
+    // A folder opened on the way to a file; the same folder reached twice is synced once.
+    void addFolder(const FolderOfPath& folder);
     // Syncs every folder added, once; a folder that can't be synced costs durability only.
     void syncAll();
 
 private:
-    std::set<QByteArray> m_folders;
+    std::map<std::pair<dev_t, ino_t>, FolderOfPath> m_folders;
 };
 
 // Renames a file within its folder without ever replacing anything: NameTaken when anything (a
@@ -72,7 +75,8 @@ Rename renameProcessedFile(const QString& from, const QString& to, const QByteAr
 void removeDecryptedSource(const QString& path, const struct stat& before);
 
 // The same for a caller that still holds the encrypted file open and locked since it was read, and
-// has just checked that it is unchanged (`stillTheSame`): removes it, its folder added to `later`.
-void removeHeldSource(const QString& path, bool stillTheSame, FolderSyncs& later);
+// has just checked through `folder` (the folder it was opened in) that it is unchanged
+// (`stillTheSame`): removes it from that folder, which is added to `later`.
+void removeHeldSource(const FolderOfPath& folder, bool stillTheSame, FolderSyncs& later);
 
 } // namespace BatchFiles

@@ -802,7 +802,7 @@ BatchRun::RowResult BatchRun::decryptHiddenNameInGroup(GuardedProcedure& proc, c
              // its name still refers to it, unchanged.
              proc.step(170, [&] {
                  row.newPath = restoredPath;
-                 BatchFiles::removeHeldSource(path, pending.sourceUnchanged(), folders);
+                 BatchFiles::removeHeldSource(pending.sourceFolder(), pending.sourceUnchanged(), folders);
              });
          });
     return RowResult::Next;

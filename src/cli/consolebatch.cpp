@@ -1,15 +1,16 @@
 #include "cli/consolebatch.h"
 
+#include "batch/batchfiles.h"
 #include "batch/batchrun.h"
 #include "cli/consoleoutput.h"
 #include "cli/runprogressline.h"
 #include "common/guardedprocedure.h"
 
-#include <QFile>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 ConsoleBatch::ConsoleBatch(Mode mode, bool hideNames, QString password, const clsBinaryEncryptor&,
@@ -107,9 +108,10 @@ void ConsoleBatch::measureRows()
     m_sizes.reserve(m_rows.size());
     for (const QString& path : m_rows) {
         // The size of what the run will find there; a link is never followed, so it counts nothing.
-        struct stat facts = {};
-        const bool regular = ::lstat(QFile::encodeName(path).constData(), &facts) == 0 && S_ISREG(facts.st_mode);
-        m_sizes.push_back(regular ? qint64(facts.st_size) : 0);
+        // Looked at the way the run will reach it, through no link on the way either.
+        const std::optional<struct stat> facts = BatchFiles::factsOf(path);
+        const bool regular = facts && S_ISREG(facts->st_mode);
+        m_sizes.push_back(regular ? qint64(facts->st_size) : 0);
         m_bytesTotal += m_sizes.back();
     }
 }

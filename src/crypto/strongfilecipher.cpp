@@ -53,6 +53,12 @@ StrongResult readFailure(SourceFile& file, qint64 got)
     return failed(got < 0 ? file.failure() : FileFailure::Changed);
 }
 
+// The classic format's signature: its files begin with "ENC".
+bool startsClassic(const unsigned char* bytes, qint64 length)
+{
+    return length >= 3 && bytes[0] == 'E' && bytes[1] == 'N' && bytes[2] == 'C';
+}
+
 // Chunks in hand at once: read ones and sealed (or opened) ones. Each is 1 MiB; together with the
 // staging buffer of the direct writes they are most of the memory a big file takes.
 constexpr std::size_t ReadDepth = 3;
@@ -291,7 +297,7 @@ StrongFileCipher::FileKind StrongFileCipher::classify(const QString& path)
     if (StrongHeader::startsWithMagic(bytes)) {
         return FileKind::Strong;
     }
-    if (got >= 3 && start[0] == 'E' && start[1] == 'N' && start[2] == 'C') {
+    if (startsClassic(start, got)) {
         return FileKind::Classic;
     }
     return FileKind::Plain;
@@ -370,7 +376,9 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
     if (got != startLength) {
         return readFailure(file, got);
     }
-    if (StrongHeader::startsWithMagic({start, static_cast<std::size_t>(got)})) {
+    // Either format's start, read from the descriptor that is encrypted: the caller looked at the
+    // file before the key was derived, and another run may have encrypted it meanwhile.
+    if (StrongHeader::startsWithMagic({start, static_cast<std::size_t>(got)}) || startsClassic(start, got)) {
         return StrongResult::of(Outcome::AlreadyEncrypted);
     }
     if (!StrongStreamLayout::bodyLength(static_cast<quint64>(size), m_chunkSize)) {
@@ -391,7 +399,9 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
     }
 
     FileReplacement out(m_writer, FileReplacement::Cache::Bypassed);
-    if (!out.begin(destination, file.descriptor()) ||
+    // In place, the new content goes into the very folder the source was read from.
+    if (!(source == destination ? out.begin(file.folder(), file.descriptor())
+                                  : out.begin(destination, file.descriptor())) ||
         !out.write(reinterpret_cast<const char*>(header->data()), header->size())) {
         return failed(out.failure());
     }
@@ -495,7 +505,8 @@ StrongResult StrongFileCipher::decryptFile(const QString& source, const QString&
     StrongStreamReader stream(fileKeys.stream, opened.header->streamHeader(), plainSize, m_chunkSize);
 
     FileReplacement out(m_writer, FileReplacement::Cache::Bypassed);
-    if (!out.begin(destination, file.descriptor())) {
+    if (!(source == destination ? out.begin(file.folder(), file.descriptor())
+                                  : out.begin(destination, file.descriptor()))) {
         return failed(out.failure());
     }
     const quint64 count = StrongStreamLayout::chunkCount(plainSize, m_chunkSize);

@@ -62,8 +62,8 @@ public:
 
     // Encrypts source into destination (the same path for in place) under the run's key, keeping
     // storedName (a plain name) and the hidden flag in the metadata. A fresh file salt and stream
-    // header per file. AlreadyEncrypted for a strong file; any other file, also an empty one, is
-    // taken.
+    // header per file. AlreadyEncrypted for a file in either format, by the bytes of the file as it
+    // is opened here; any other file, also an empty one, is taken.
     StrongResult encrypt(const QString& source, const QString& destination, const RunKey& runKey,
                          const QString& storedName, bool nameHidden);
 

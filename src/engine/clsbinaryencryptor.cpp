@@ -236,7 +236,9 @@ CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QStrin
     if (pending) {
         out.deferSync();
     }
-    if (!out.begin(destination, file.descriptor()) || !out.write(header)) {
+    // In place, the new content goes into the very folder the source was read from.
+    if (!(source == destination ? out.begin(file.folder(), file.descriptor())
+                                  : out.begin(destination, file.descriptor())) || !out.write(header)) {
         return CipherResult::failed(out.failure());
     }
     const CipherResult streamed = streamBody(file, out, 0, size, password, true);
@@ -257,7 +259,8 @@ CipherResult clsBinaryEncryptor::decryptFile(const QString& source, const QStrin
     if (pending) {
         out.deferSync();
     }
-    if (!out.begin(destination, file.descriptor())) {
+    if (!(source == destination ? out.begin(file.folder(), file.descriptor())
+                                  : out.begin(destination, file.descriptor()))) {
         return CipherResult::failed(out.failure());
     }
     const CipherResult streamed = streamBody(file, out, body.offset, body.length, password, false);

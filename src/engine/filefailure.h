@@ -15,6 +15,9 @@ inline const QString ReadOnly = QStringLiteral("The file is read-only.");
 inline const QString Changed = QStringLiteral("The file changed while it was being processed.");
 inline const QString Cancelled = QStringLiteral("Cancelled.");
 inline const QString SymbolicLink = QStringLiteral("The path is a symbolic link, and links are never followed.");
+// A folder on the way to the file is a link (one swapped in after the file was listed, say).
+inline const QString ThroughSymbolicLink =
+    QStringLiteral("The path leads through a symbolic link, and links are never followed.");
 inline const QString HardLinked = QStringLiteral("The file has other hard links, which would keep its old content.");
 inline const QString ForeignOwner = QStringLiteral("The file belongs to another user, and its owner cannot be kept.");
 inline const QString GroupNotKept =

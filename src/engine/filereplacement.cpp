@@ -6,7 +6,6 @@
 #include "engine/filestamp.h"
 #include "engine/noreplacerename.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -97,16 +96,6 @@ bool attributeNames(int fd, std::vector<QByteArray>& names)
     return true;
 }
 
-void syncFolder(const QByteArray& folder)
-{
-    const int fd = ::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        // The new content is already in place; a folder that can't be synced costs durability only.
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 std::error_code FileReplacement::writeAll(int fd, const char* data, std::size_t size)
@@ -151,16 +140,16 @@ bool FileReplacement::fail(const QString& description)
     return false;
 }
 
-bool FileReplacement::resolveTarget(const QString& destination, int madeFrom)
+bool FileReplacement::resolveTarget(int madeFrom)
 {
-    m_target = QFile::encodeName(destination);
-    if (m_target.isEmpty()) {
-        return fail(ENOENT);
+    // Every name below is relative to the folder, which was reached without following a link.
+    if (!m_folder.isOpen()) {
+        return fail(m_folder.failure());
     }
     // Looked at without following a link, and only then opened: opening a FIFO or a device can
     // block or have side effects.
     struct stat look = {};
-    if (::lstat(m_target.constData(), &look) != 0) {
+    if (::fstatat(m_folder.fd(), m_folder.name(), &look, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT || fail(errno); // a new file
     }
     if (S_ISLNK(look.st_mode)) {
@@ -180,7 +169,7 @@ bool FileReplacement::resolveTarget(const QString& destination, int madeFrom)
     }
     // Held open through the rename: its attributes are read from it, and its identity is what
     // the path must still show at the end.
-    m_oldFd = ::open(m_target.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    m_oldFd = ::openat(m_folder.fd(), m_folder.name(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (m_oldFd < 0) {
         return errno == ELOOP ? fail(FileFailure::SymbolicLink) : fail(errno);
     }
@@ -207,9 +196,7 @@ bool FileReplacement::checkTarget()
 
 bool FileReplacement::createTemporary()
 {
-    const qsizetype slash = m_target.lastIndexOf('/');
-    const QByteArray folder = m_target.left(slash + 1);
-    const QByteArray name = m_target.mid(slash + 1);
+    const QByteArray& name = m_folder.leaf();
     const QByteArray stem =
         "." + shortenName(name, NAME_MAX - 1 - TemporaryName::Marker.size() - SuffixLength) +
         TemporaryName::Marker.toLatin1();
@@ -218,8 +205,8 @@ bool FileReplacement::createTemporary()
     // file's new content is never exposed.
     const mode_t mode = m_accessFd >= 0 ? 0600 : 0666;
     for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
-        const QByteArray candidate = folder + stem + randomSuffix();
-        m_fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        const QByteArray candidate = stem + randomSuffix();
+        m_fd = ::openat(m_folder.fd(), candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (m_fd >= 0) {
             m_temporary = candidate;
             return true;
@@ -260,6 +247,13 @@ bool FileReplacement::keepOwner()
 
 bool FileReplacement::begin(const QString& destination, int madeFrom)
 {
+    FolderOfPath folder;
+    folder.open(destination);
+    return begin(folder, madeFrom);
+}
+
+bool FileReplacement::begin(const FolderOfPath& destination, int madeFrom)
+{
     abandon();
     releaseOld();
     m_written = 0;
@@ -270,7 +264,8 @@ bool FileReplacement::begin(const QString& destination, int madeFrom)
     m_accessFd = -1;
     m_targetIsSource = false;
     m_failure.clear();
-    if (!resolveTarget(destination, madeFrom)) {
+    m_folder = destination;
+    if (!resolveTarget(madeFrom)) {
         return false;
     }
     m_hadTarget = m_oldFd >= 0 || m_targetIsSource;
@@ -509,9 +504,9 @@ bool FileReplacement::sync()
     return ::fsync(m_fd) == 0 || fail(errno);
 }
 
-QByteArray FileReplacement::folder() const
+const FolderOfPath& FileReplacement::folder() const
 {
-    return m_target.left(m_target.lastIndexOf('/') + 1);
+    return m_folder;
 }
 
 bool FileReplacement::replace()
@@ -524,21 +519,22 @@ bool FileReplacement::replace()
     }
     if (m_hadTarget) {
         struct stat now = {};
-        if (::fstatat(AT_FDCWD, m_target.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(m_folder.fd(), m_folder.name(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             !sameFileAndStamps(now, *m_targetStat)) {
             return fail(FileFailure::Changed);
         }
-        if (::rename(m_temporary.constData(), m_target.constData()) != 0) {
+        if (::renameat(m_folder.fd(), m_temporary.constData(), m_folder.fd(), m_folder.name()) != 0) {
             return fail(errno);
         }
-    } else if (const std::error_code error = renameNoReplace(m_temporary, m_target)) {
+    } else if (const std::error_code error = renameNoReplace(m_folder, m_temporary, m_folder.leaf())) {
         // Whatever took the name meanwhile is not ours to replace.
         return fail(error.value() == EEXIST ? FileFailure::NameTaken : FileFailure::describe(error));
     }
     m_replaced = true;
     m_temporary.clear();
     if (!m_deferSync) {
-        syncFolder(folder());
+        // The new content is already in place; a folder that can't be synced costs durability only.
+        m_folder.sync();
     }
     releaseOld();
     return true;
@@ -560,7 +556,7 @@ void FileReplacement::abandon()
         ::close(std::exchange(m_fd, -1));
     }
     if (!m_temporary.isEmpty() && !m_replaced) {
-        ::unlink(m_temporary.constData());
+        ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);
     }
     m_temporary.clear();
 }

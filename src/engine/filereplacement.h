@@ -2,6 +2,7 @@
 
 #include "common/temporaryname.h"
 #include "engine/alignedbuffer.h"
+#include "engine/folderofpath.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,8 +20,11 @@
 // renamed over the destination, and the folder is synced. A failure or an abandoned replacement
 // removes the temporary file, so the destination is exactly as it was.
 //
-// Refused, before anything is written: a destination that is a symbolic link (links are never
-// followed, so a link swapped in can't lead the write elsewhere), not a regular file, read-only
+// The destination's folder is opened once, without following a link on the way (FolderOfPath), and
+// every look, creation, rename and removal after that goes by name relative to it.
+//
+// Refused, before anything is written: a destination that is a symbolic link or lies behind one
+// (links are never followed, so a link swapped in can't lead the write elsewhere), not a regular file, read-only
 // (owner write bit clear), or has other hard links (they would keep the old content); one owned by
 // another user when this process may not give files away, and one whose group this process may
 // not give. Refused at the end: a destination that changed in any way since begin() (another
@@ -76,6 +80,9 @@ public:
     // that does not exist yet takes over (it stays the caller's, and must stay open until the
     // replacement is done); when it is the destination itself, it is not opened again.
     bool begin(const QString& destination, int madeFrom = -1);
+    // The same with the destination's folder open already and the destination's name in it (a
+    // replacement in place passes the folder the source was opened in: SourceFile::folder()).
+    bool begin(const FolderOfPath& destination, int madeFrom = -1);
     bool write(const char* data, std::size_t size);
     bool write(const QByteArray& data) { return write(data.constData(), static_cast<std::size_t>(data.size())); }
     // Leaves the sync of the temporary file and of the folder to the caller; called before begin().
@@ -91,8 +98,8 @@ public:
     // destination that did not exist is given its name only if nothing has taken it meanwhile.
     // With deferSync the caller has made the content durable and syncs the folder itself.
     bool replace();
-    // The destination's folder ("" for the current folder), as replace() syncs it.
-    QByteArray folder() const;
+    // The destination's folder, as replace() syncs it, and the destination's name in it.
+    const FolderOfPath& folder() const;
     // Removes the temporary file; the destination stays as it was.
     void abandon();
 
@@ -109,7 +116,7 @@ public:
 private:
     bool fail(int error);
     bool fail(const QString& description);
-    bool resolveTarget(const QString& destination, int madeFrom);
+    bool resolveTarget(int madeFrom);
     // The refusals of an existing destination, by its look in m_targetStat.
     bool checkTarget();
     bool createTemporary();
@@ -130,7 +137,8 @@ private:
     AlignedBuffer m_staging;
     std::size_t m_staged = 0;
     enum class Direct { Untried, On, Off } m_direct = Direct::Untried;
-    QByteArray m_target;
+    // The destination's folder and name; the temporary file's name in that folder.
+    FolderOfPath m_folder;
     QByteArray m_temporary;
     int m_fd = -1;
     // Bytes written to the temporary file, and how many of them are known to be on disk.

@@ -1,5 +1,7 @@
 #include "engine/noreplacerename.h"
 
+#include "engine/folderofpath.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,27 +17,36 @@ std::error_code lastError()
 
 } // namespace
 
-std::error_code renameNoReplace(const QByteArray& from, const QByteArray& to)
+std::error_code renameNoReplace(const FolderOfPath& folder, const QByteArray& from, const QByteArray& to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+    const int fd = folder.fd();
+    if (fd < 0) {
+        return {EBADF, std::system_category()};
+    }
+    if (::renameat2(fd, from.constData(), fd, to.constData(), RENAME_NOREPLACE) == 0) {
         return {};
     }
     // EINVAL: the file system does not support the flag; ENOSYS: the kernel has no renameat2.
     if (errno != EINVAL && errno != ENOSYS) {
         return lastError();
     }
-    return renameNoReplaceByLink(from, to);
+    return renameNoReplaceByLink(folder, from, to);
 }
 
-std::error_code renameNoReplaceByLink(const QByteArray& from, const QByteArray& to)
+std::error_code renameNoReplaceByLink(const FolderOfPath& folder, const QByteArray& from, const QByteArray& to)
 {
-    if (::link(from.constData(), to.constData()) != 0) {
+    const int fd = folder.fd();
+    if (fd < 0) {
+        return {EBADF, std::system_category()};
+    }
+    // linkat does not follow a link at `from` (no AT_SYMLINK_FOLLOW): a link is renamed as itself.
+    if (::linkat(fd, from.constData(), fd, to.constData(), 0) != 0) {
         return lastError();
     }
-    if (::unlink(from.constData()) != 0) {
+    if (::unlinkat(fd, from.constData(), 0) != 0) {
         // Take the new name back rather than leave one file under two names.
         const std::error_code error = lastError();
-        ::unlink(to.constData());
+        ::unlinkat(fd, to.constData(), 0);
         return error;
     }
     return {};

@@ -101,7 +101,7 @@ CipherResult PendingReplacement::complete()
     return CipherResult();
 }
 
-QByteArray PendingReplacement::folder() const
+const FolderOfPath& PendingReplacement::folder() const
 {
     return m_out->folder();
 }
@@ -114,6 +114,11 @@ bool PendingReplacement::sourceUnchanged()
 QString PendingReplacement::sourceFailure() const
 {
     return m_source->failure();
+}
+
+const FolderOfPath& PendingReplacement::sourceFolder() const
+{
+    return m_source->folder();
 }
 
 const struct stat& PendingReplacement::sourceFacts() const

@@ -10,6 +10,7 @@
 #include <vector>
 
 class FileReplacement;
+class FolderOfPath;
 class SourceFile;
 struct stat;
 
@@ -44,12 +45,14 @@ public:
     // the destination. The folder is not synced: the caller syncs each folder once (folder()).
     CipherResult complete();
 
-    // The destination's folder ("" for the current folder).
-    QByteArray folder() const;
+    // The destination's folder, opened without following a link on the way.
+    const FolderOfPath& folder() const;
     // True while the source's path still names the file that was read, as it was.
     bool sourceUnchanged();
     // Why sourceUnchanged() said false.
     QString sourceFailure() const;
+    // The folder the source was opened in, and its name there.
+    const FolderOfPath& sourceFolder() const;
     // The source's look when it was opened.
     const struct stat& sourceFacts() const;
 

@@ -4,8 +4,6 @@
 #include "engine/filefailure.h"
 #include "engine/filestamp.h"
 
-#include <QFile>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -50,13 +48,12 @@ bool SourceFile::fail(const QString& description)
 
 bool SourceFile::open(const QString& path)
 {
-    m_path = QFile::encodeName(path);
-    if (m_path.isEmpty()) {
-        return fail(ENOENT);
+    if (!m_folder.open(path)) {
+        return fail(m_folder.failure());
     }
     // Look before opening: opening a FIFO or a device can block or have side effects.
     struct stat before = {};
-    if (::lstat(m_path.constData(), &before) != 0) {
+    if (::fstatat(m_folder.fd(), m_folder.name(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
         return fail(errno);
     }
     if (S_ISLNK(before.st_mode)) {
@@ -69,7 +66,7 @@ bool SourceFile::open(const QString& path)
         return fail(FileFailure::NotRegular);
     }
     // O_NONBLOCK and O_NOFOLLOW in case the path was swapped for a FIFO or a link since the look.
-    m_fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    m_fd = ::openat(m_folder.fd(), m_folder.name(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (m_fd < 0) {
         return errno == ELOOP ? fail(FileFailure::SymbolicLink) : fail(errno);
     }
@@ -130,7 +127,7 @@ bool SourceFile::unchanged()
 {
     struct stat now = {};
     struct stat atPath = {};
-    if (::fstat(m_fd, &now) != 0 || ::fstatat(AT_FDCWD, m_path.constData(), &atPath, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstat(m_fd, &now) != 0 || ::fstatat(m_folder.fd(), m_folder.name(), &atPath, AT_SYMLINK_NOFOLLOW) != 0 ||
         !sameFileAndStamps(atPath, *m_stat) || !sameFileAndStamps(now, *m_stat)) {
         return fail(FileFailure::Changed);
     }

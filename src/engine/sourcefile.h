@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/folderofpath.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +12,8 @@
 // Only regular files are opened: the path is looked at (without following a symbolic link)
 // before it is opened, and it is opened without blocking and without following a link, so a
 // FIFO, a device, a folder or a link is refused instead of hanging the program or leading it to a
-// file elsewhere. The open file gets an exclusive advisory lock (flock); a file that another run
+// file elsewhere. The file's folder is opened first without following a link on the way
+// (FolderOfPath), and both the open and the later looks go by name relative to it. The open file gets an exclusive advisory lock (flock); a file that another run
 // or program has locked is refused as in use. The file's identity, size, modification and change
 // times are remembered, so the caller can tell before it replaces anything whether another
 // program wrote to the file, or put another file or a link at its path, while it was being read
@@ -41,6 +44,9 @@ public:
     // modification and change times as they were when it was opened.
     bool unchanged();
 
+    // The folder the file was opened in, and its name there.
+    const FolderOfPath& folder() const { return m_folder; }
+
     // Why the last operation failed.
     QString failure() const { return m_failure; }
 
@@ -50,7 +56,7 @@ private:
     bool lock();
 
     int m_fd = -1;
-    QByteArray m_path;
+    FolderOfPath m_folder;
     // What the file looked like when it was opened.
     std::unique_ptr<struct stat> m_stat;
     QString m_failure;

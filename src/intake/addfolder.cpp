@@ -351,7 +351,9 @@ bool CollectFolderFiles(const QString& folder, const QString& pattern, const Pat
     QStringList folders;
     FolderFilesList files;
     run(116, [&] {
-        folders = QStringList{folder + Separator};
+        // A chosen folder reached through a link is walked at its real path: its files are never
+        // processed through a link.
+        folders = QStringList{lister.walkRoot(folder) + Separator};
         files.clear();
         files.emplace_back();
     });

@@ -78,8 +78,9 @@ using NotAddedSink = std::function<void(const NotAdded& entry)>;
 // that begin with "~" and files whose attribute value is exactly 34. Paths are formed as folder
 // + "/" + name and may hold a doubled separator when the folder is the root; callers pass each
 // through NormalizePath. Answers false (and hands over nothing) when the walk was told to stop.
-// A chosen folder that is itself a link to a folder is walked as given: it is the user's choice;
-// links found below it are neither entered nor collected.
+// A chosen folder that is itself a link to a folder, or lies behind one, is the user's choice: it is
+// walked at its real path, since the batch run never reaches a file through a link (the paths it
+// hands over lead through none); links found below it are neither entered nor collected.
 //
 // Each folder is read once: the walk's listing of a folder also keeps its files, held until the
 // folder's turn, and a fault that ended that listing is met again in that turn. Only a folder the

@@ -25,6 +25,10 @@ public:
     // The attribute value of a folder path; throws (std::exception) when it can't be read.
     virtual int attributes(const QString& path) const = 0;
     virtual bool isRootFolder(const QString& path) const = 0;
+    // The path the walk of a chosen folder starts from: the folder itself when no link lies on its
+    // way, else its real path, so that every file collected can be processed (files are never
+    // reached through a link). The chosen path as given by default.
+    virtual QString walkRoot(const QString& chosen) const { return chosen; }
 
     // The real file system.
     static const FolderLister& system();

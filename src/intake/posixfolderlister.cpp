@@ -1,10 +1,12 @@
 #include "intake/posixfolderlister.h"
 
+#include "engine/folderofpath.h"
 #include "intake/filesystemfacts.h"
 #include "intake/listingerror.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dirent.h>
 #include <errno.h>
@@ -177,4 +179,15 @@ int PosixFolderLister::attributes(const QString& path) const
 bool PosixFolderLister::isRootFolder(const QString& path) const
 {
     return FileSystemFacts::IsRootFolder(path);
+}
+
+QString PosixFolderLister::walkRoot(const QString& chosen) const
+{
+    // The folder's own path with an empty last component: FolderOfPath then opens the folder itself.
+    FolderOfPath way;
+    if (way.open(chosen + u'/') || way.error() != ELOOP) {
+        return chosen;
+    }
+    const QString real = QFileInfo(chosen).canonicalFilePath();
+    return real.isEmpty() ? chosen : real;
 }

@@ -13,4 +13,5 @@ public:
     bool isFolder(const QString& path) const override;
     int attributes(const QString& path) const override;
     bool isRootFolder(const QString& path) const override;
+    QString walkRoot(const QString& chosen) const override;
 };

@@ -42,6 +42,8 @@ private slots:
     void fullDiskLeavesEveryFileIntact();
     void unusableFilesBecomeFailureStatuses_data();
     void unusableFilesBecomeFailureStatuses();
+    void linkSwappedInOnTheWayLeadsNowhere_data();
+    void linkSwappedInOnTheWayLeadsNowhere();
 };
 
 void TestBatchFaults::readOnlyHiddenFileIsRefused_data()
@@ -323,6 +325,101 @@ void TestBatchFaults::unusableFilesBecomeFailureStatuses()
              QStringList{encrypting ? hiddenNameOf(QStringLiteral("next.txt")) : QStringLiteral("next.txt")});
     QVERIFY(h.reporter.reports.empty());
     QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+}
+
+void TestBatchFaults::linkSwappedInOnTheWayLeadsNowhere_data()
+{
+    QTest::addColumn<QString>("swapped"); // the component of "tree/a/b/notes.txt" swapped for a link
+    QTest::addColumn<QString>("way");     // "classic" (in a group), "classic alone" or "strong"
+    QTest::addColumn<bool>("duringRun");  // else between listing and the run
+    const QList<std::pair<const char*, const char*>> levels = {
+        {"tree", "first component"},
+        {"tree/a", "middle folder"},
+        {"tree/a/b", "the file's own folder"},
+        {"tree/a/b/notes.txt", "the file itself"},
+    };
+    for (const auto& [swapped, level] : levels) {
+        for (const char* way : {"classic", "classic alone", "strong"}) {
+            for (const bool duringRun : {false, true}) {
+                QTest::addRow("%s, %s, %s", level, way, duringRun ? "while an earlier file is written" : "after listing")
+                    << QString::fromLatin1(swapped) << QString::fromLatin1(way) << duringRun;
+            }
+        }
+    }
+}
+
+void TestBatchFaults::linkSwappedInOnTheWayLeadsNowhere()
+{
+    // Another user who may write in the listed tree swaps a folder on a listed file's way (or the
+    // file) for a link to a file of someone else's, with the same name, while the run works on an
+    // earlier file (or before the run starts). The row fails with the reason, and the run opens
+    // nothing behind the link: the other file keeps its bytes and name, and nothing appears beside
+    // it. The paths are relative to the current folder, as a command line gives them.
+    QFETCH(QString, swapped);
+    QFETCH(QString, way);
+    QFETCH(bool, duringRun);
+    QTemporaryDir dir;
+    const QString previousCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto restoreCurrent = qScopeGuard([&] { QDir::setCurrent(previousCurrent); });
+
+    QVERIFY(QDir().mkpath(QStringLiteral("busy")));
+    QVERIFY(QDir().mkpath(QStringLiteral("tree/a/b")));
+    QVERIFY(QDir().mkpath(QStringLiteral("private/a/b")));
+    const QString big = QStringLiteral("busy/big.txt");
+    const QString victim = QStringLiteral("tree/a/b/notes.txt");
+    // Over 500 bytes, so the classic cipher yields inside it.
+    writeAll(big, sampleBytes(4000, 1));
+    writeAll(victim, "listed notes");
+    writeAll(QStringLiteral("private/a/b/notes.txt"), "someone else's notes");
+    const QStringList privateBefore = {QStringLiteral("notes.txt")};
+
+    // tree -> private, tree/a -> private/a, ...: the same path then leads to the other user's file.
+    const auto swap = [&] {
+        const QByteArray at = QFile::encodeName(swapped);
+        const QByteArray aside = at + ".old";
+        const QByteArray target = QFile::encodeName(dir.path() + QStringLiteral("/private") + swapped.mid(4));
+        return ::rename(at.constData(), aside.constData()) == 0 && ::symlink(target.constData(), at.constData()) == 0;
+    };
+
+    Harness h;
+    if (way == QLatin1String("classic alone")) {
+        h.keepOwnPaths();
+    }
+    h.list.add(big);
+    h.list.add(victim);
+    h.list.setMode(true);
+    h.list.nameOption = true;
+    h.list.strong = way == QLatin1String("strong");
+    bool swappedIn = false;
+    if (!duringRun) {
+        QVERIFY(swap());
+        swappedIn = true;
+    }
+    // The first yield of a row comes before its file is touched; the second is inside the cipher,
+    // or inside the hash of a strong run.
+    h.yielder.onYield = [&] {
+        if (duringRun && !swappedIn && h.yieldsFor(QStringLiteral("big.txt")) == 2) {
+            swappedIn = swap();
+        }
+        return true;
+    };
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QVERIFY(swappedIn);
+
+    QCOMPARE(h.list.rows[0].status, BatchRun::DoneEncrypting);
+    const QString reason =
+        swapped == victim ? FileFailure::SymbolicLink : FileFailure::ThroughSymbolicLink;
+    QCOMPARE(h.list.rows[1].status, BatchRun::EncryptFailed + QStringLiteral(": ") + reason);
+    QCOMPARE(h.list.outcomes[1].kind, Kind::Failed);
+    QCOMPARE(readAll(QStringLiteral("private/a/b/notes.txt")), QByteArray("someone else's notes"));
+    QCOMPARE(entries(QStringLiteral("private/a/b")), privateBefore);
+    QCOMPARE(entries(QStringLiteral("private")), QStringList{QStringLiteral("a")});
+    // The listed file, moved aside with its folder, was not touched either.
+    const QString movedVictim = swapped == victim ? victim + QStringLiteral(".old")
+                                                  : swapped + QStringLiteral(".old") + victim.mid(swapped.size());
+    QCOMPARE(readAll(movedVictim), QByteArray("listed notes"));
+    QVERIFY(h.reporter.reports.empty());
 }
 
 QTEST_GUILESS_MAIN(TestBatchFaults)

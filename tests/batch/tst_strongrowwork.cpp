@@ -5,6 +5,8 @@
 #include "batch/strongrowwork.h"
 #include "common/yielder.h"
 #include "crypto/strongfilecipher.h"
+#include "engine/clsbinaryencryptor.h"
+#include "engine/modcrypt.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -12,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -28,6 +32,20 @@ public:
 
 private:
     int m_left;
+};
+
+// Runs an action at the first yield only, and always answers "go on".
+class ActingYielder final : public Yielder
+{
+public:
+    bool yieldToEvents() override
+    {
+        if (onFirstYield) {
+            std::exchange(onFirstYield, nullptr)();
+        }
+        return true;
+    }
+    std::function<void()> onFirstYield;
 };
 
 } // namespace
@@ -46,6 +64,8 @@ private slots:
     void refusalsLeaveFilesAsTheyWere();
     void takenRestoredNameKeepsTheHiddenOne();
     void closingDuringTheHashTouchesNothing();
+    void fileEncryptedDuringTheHashIsRefused_data();
+    void fileEncryptedDuringTheHashIsRefused();
 
 private:
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
@@ -154,6 +174,65 @@ void TestStrongRowWork::closingDuringTheHashTouchesNothing()
     QCOMPARE(result.kind, StrongRowWork::Kind::Cancelled);
     QCOMPARE(readAll(file), QByteArray("content"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestStrongRowWork::fileEncryptedDuringTheHashIsRefused_data()
+{
+    QTest::addColumn<QString>("byWhom");
+    QTest::addColumn<bool>("duringHash"); // else just before it, after the file was looked at
+    for (const bool duringHash : {false, true}) {
+        const char* when = duringHash ? "during the hash" : "before the hash";
+        QTest::addRow("classic run, %s", when) << QStringLiteral("classic") << duringHash;
+        QTest::addRow("classic header written in place, %s", when) << QStringLiteral("in place") << duringHash;
+        QTest::addRow("strong run, %s", when) << QStringLiteral("strong") << duringHash;
+    }
+}
+
+void TestStrongRowWork::fileEncryptedDuringTheHashIsRefused()
+{
+    // The file is plain when the row looks at it; another run encrypts it while the password is
+    // being hashed. The strong cipher must see that on the file it opens and leave it exactly as
+    // the other run left it, or one decryption would give back the other format's bytes.
+    QFETCH(QString, byWhom);
+    QFETCH(bool, duringHash);
+    const QString file = pathOf(QStringLiteral("f.txt"));
+    writeAll(file, QByteArray(5000, 'p'));
+    QByteArray encrypted;
+    const auto encryptElsewhere = [&] {
+        if (byWhom == QLatin1String("classic")) {
+            clsBinaryEncryptor classic;
+            QString message;
+            const QString keyText = modCrypt::Crypt(QStringLiteral("E"), modCrypt::CryptKey, QStringLiteral("other"),
+                                                    modCrypt::CryptSeed);
+            QVERIFY(classic.EncryptFile(file, file, keyText, message));
+        } else if (byWhom == QLatin1String("in place")) {
+            QFile same(file);
+            QVERIFY(same.open(QIODevice::ReadWrite));
+            QVERIFY(same.write("ENC4_") == 5);
+        } else {
+            NoOpYielder quiet;
+            StrongRowWork other(QStringLiteral("other"), quiet, nullptr);
+            QCOMPARE(other.encrypt(file, false).status, BatchRun::DoneEncrypting);
+        }
+        encrypted = readAll(file);
+    };
+
+    ActingYielder yielder;
+    StrongRowWork work(QStringLiteral("pw"), yielder, nullptr);
+    work.setPreparingKey([&] {
+        if (duringHash) {
+            yielder.onFirstYield = encryptElsewhere;
+        } else {
+            encryptElsewhere();
+        }
+    });
+    const StrongRowWork::Result result = work.encrypt(file, true);
+    QVERIFY2(!encrypted.isEmpty(), "the other run did not happen in time");
+    QCOMPARE(result.kind, StrongRowWork::Kind::Refused);
+    QCOMPARE(result.status, QStringLiteral("This file is already encrypted."));
+    QCOMPARE(result.path, file);
+    QCOMPARE(readAll(file), encrypted);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestStrongRowWork)

@@ -281,6 +281,7 @@ void TestStrongFile::classify_data()
     QTest::newRow("empty") << QByteArray() << StrongFileCipher::FileKind::Plain;
     QTest::newRow("text") << QByteArray("hello") << StrongFileCipher::FileKind::Plain;
     QTest::newRow("classic") << QByteArray("ENC3_abc") << StrongFileCipher::FileKind::Classic;
+    QTest::newRow("classic, signature only") << QByteArray("ENC") << StrongFileCipher::FileKind::Classic;
     QTest::newRow("strong magic") << magic << StrongFileCipher::FileKind::Strong;
     QTest::newRow("magic cut short") << magic.left(7) << StrongFileCipher::FileKind::Plain;
     QTest::newRow("PNG-like") << QByteArray("\x89PNG\r\n\x1a\n", 8) << StrongFileCipher::FileKind::Plain;
@@ -297,6 +298,21 @@ void TestStrongFile::classify()
     QCOMPARE(StrongFileCipher::classify(folder.path()), StrongFileCipher::FileKind::Unreadable);
     QCOMPARE(StrongFileCipher::classify(folder.filePath(QStringLiteral("missing"))),
              StrongFileCipher::FileKind::Unreadable);
+
+    // The cipher refuses what classify calls encrypted on its own, by the bytes of the descriptor it
+    // encrypts: a run classifies a file before it derives the key, and another run may encrypt the
+    // file meanwhile.
+    SmallChunkCipher cipher(Chunk);
+    const StrongResult result = cipher.encrypt(path, path, cheapKey(), QStringLiteral("f"), false);
+    if (kind == StrongFileCipher::FileKind::Plain) {
+        QVERIFY2(result.ok(), qPrintable(result.message()));
+        QCOMPARE(StrongFileCipher::classify(path), StrongFileCipher::FileKind::Strong);
+    } else {
+        QCOMPARE(result.outcome, Outcome::AlreadyEncrypted);
+        QCOMPARE(result.message(), QStringLiteral("This file is already encrypted."));
+        QCOMPARE(readAll(path), content);
+    }
+    QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("f")});
 }
 
 void TestStrongFile::hiddenNames()

@@ -11,6 +11,7 @@
 #include "engine/deferredclose.h"
 #include "engine/filefailure.h"
 #include "engine/filereplacement.h"
+#include "engine/folderofpath.h"
 #include "engine/modcrypt.h"
 #include "engine/noreplacerename.h"
 #include "engine/pendingreplacement.h"
@@ -44,6 +45,7 @@
 #include <grp.h>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -280,6 +282,8 @@ private slots:
 
     void symbolicLinksNeverFollowed_data();
     void symbolicLinksNeverFollowed();
+    void foldersOnTheWayNeverFollowed_data();
+    void foldersOnTheWayNeverFollowed();
     void hardLinkedFilesRefused_data();
     void hardLinkedFilesRefused();
     void attributesAndAclKept_data();
@@ -1099,6 +1103,106 @@ void TestFileCipher::bulkReaderReadsExactRanges()
     QCOMPARE(::fcntl(fd, F_GETFL) & O_DIRECT, 0);
 }
 
+void TestFileCipher::foldersOnTheWayNeverFollowed_data()
+{
+    // The file is d/e/g/f.txt. `link` names the component that is a link to a copy of its folder
+    // elsewhere (none: the path leads only through folders); `given` is the path handed over.
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("absolute");
+    QTest::addColumn<bool>("componentWalk");
+    const QList<std::tuple<const char*, const char*, const char*>> cases = {
+        {"plain folders", "d/e/g/f.txt", ""},
+        {"\"..\" back into the same folder", "d/e/g/../g/f.txt", ""},
+        {"\"..\" out of a real folder", "d/x/../e/g/f.txt", ""},
+        {"\".\" and doubled slashes", "./d//e/./g/f.txt", ""},
+        {"link as first component", "d/e/g/f.txt", "d"},
+        {"link as middle folder", "d/e/g/f.txt", "d/e"},
+        {"link as the file's own folder", "d/e/g/f.txt", "d/e/g"},
+        {"link undone by \"..\"", "d/l/../e/g/f.txt", "d/l"},
+    };
+    for (const bool componentWalk : {false, true}) {
+        for (const bool absolute : {false, true}) {
+            for (const auto& [name, given, link] : cases) {
+                QTest::addRow("%s, %s path, %s", name, absolute ? "absolute" : "relative",
+                              componentWalk ? "walked per component" : "opened by the kernel")
+                    << QString::fromLatin1(given) << QString::fromLatin1(link) << absolute << componentWalk;
+            }
+        }
+    }
+}
+
+void TestFileCipher::foldersOnTheWayNeverFollowed()
+{
+    // A link anywhere on the way is refused like a link as the file itself: nothing behind it is
+    // read or written, and nothing appears there. Without a link the file is found whichever way
+    // its path is written; ".." is the real parent, not a link.
+    QFETCH(QString, given);
+    QFETCH(QString, link);
+    QFETCH(bool, absolute);
+    QFETCH(bool, componentWalk);
+    FolderOfPath::setComponentWalk(componentWalk);
+    const auto walkBack = qScopeGuard([] { FolderOfPath::setComponentWalk(false); });
+    const QString previousCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const auto currentBack = qScopeGuard([&] { QDir::setCurrent(previousCurrent); });
+
+    QDir root(m_dir->path());
+    QVERIFY(root.mkpath(QStringLiteral("d/e/g")));
+    QVERIFY(root.mkpath(QStringLiteral("d/x")));
+    QVERIFY(root.mkpath(QStringLiteral("elsewhere/d/e/g")));
+    QVERIFY(root.mkpath(QStringLiteral("elsewhere/d/l")));
+    const QByteArray plain = plainBytes(1500);
+    writeAll(pathOf(QStringLiteral("d/e/g/f.txt")), plain);
+    writeAll(pathOf(QStringLiteral("elsewhere/d/e/g/f.txt")), plain);
+    if (!link.isEmpty()) {
+        if (link != QLatin1String("d/l")) {
+            QVERIFY(root.rename(link, link + QStringLiteral(".real")));
+        }
+        QCOMPARE(::symlink(QFile::encodeName(pathOf(QStringLiteral("elsewhere/") + link)).constData(),
+                           QFile::encodeName(pathOf(link)).constData()),
+                 0);
+    }
+
+    const QString path = absolute ? m_dir->path() + u'/' + given : given;
+    clsBinaryEncryptor cipher;
+    QString message = Untouched;
+    const bool done = cipher.EncryptFile(path, path, SecretKey, message);
+    QCOMPARE(message, Untouched);
+    QCOMPARE(readAll(pathOf(QStringLiteral("elsewhere/d/e/g/f.txt"))), plain);
+    QVERIFY(leftovers(pathOf(QStringLiteral("elsewhere/d/e/g"))).isEmpty());
+    if (link.isEmpty()) {
+        QVERIFY2(done, qPrintable(cipher.lastFailure()));
+        QVERIFY(readAll(pathOf(QStringLiteral("d/e/g/f.txt"))).startsWith("ENC"));
+        return;
+    }
+    QVERIFY(!done);
+    QCOMPARE(cipher.lastFailure(), FileFailure::ThroughSymbolicLink);
+    QVERIFY(QFileInfo(pathOf(link)).isSymLink());
+
+    // The folder helper says the same for the way alone, and finds the folder once the link is gone.
+    FolderOfPath folder;
+    QVERIFY(!folder.open(path));
+    QCOMPARE(folder.error(), ELOOP);
+    QCOMPARE(folder.failure(), FileFailure::ThroughSymbolicLink);
+    QVERIFY(QFile::remove(pathOf(link)));
+    if (link != QLatin1String("d/l")) {
+        QVERIFY(root.rename(link + QStringLiteral(".real"), link));
+    } else {
+        QVERIFY(root.mkdir(link));
+    }
+    QVERIFY2(folder.open(path), qPrintable(folder.failure()));
+    QCOMPARE(folder.leaf(), QByteArray("f.txt"));
+    struct stat real = {};
+    QCOMPARE(::stat(QFile::encodeName(pathOf(QStringLiteral("d/e/g"))).constData(), &real), 0);
+    dev_t device = 0;
+    ino_t inode = 0;
+    QVERIFY(folder.identity(device, inode));
+    QCOMPARE(device, real.st_dev);
+    QCOMPARE(inode, real.st_ino);
+    QVERIFY(readAll(pathOf(QStringLiteral("d/e/g/f.txt"))) == plain);
+}
+
 void TestFileCipher::symbolicLinksNeverFollowed_data()
 {
     QTest::addColumn<QString>("operation");
@@ -1613,7 +1717,10 @@ void TestFileCipher::renameNoReplaceNeverReplaces()
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("to")));
     }
 
-    const std::error_code error = byLink ? renameNoReplaceByLink(from, to) : renameNoReplace(from, to);
+    FolderOfPath folder;
+    QVERIFY(folder.open(from));
+    const std::error_code error =
+        byLink ? renameNoReplaceByLink(folder, "from", "to") : renameNoReplace(folder, "from", "to");
     if (atName == QLatin1String("nothing")) {
         QVERIFY2(!error, error.message().c_str());
         QVERIFY(!QFileInfo::exists(pathOf(QStringLiteral("from"))));

@@ -102,7 +102,7 @@ private slots:
     void exactAttributeValuesDecideEntry();
     void theRootIsAlwaysEnteredAndItsPathsCollapse();
     void symbolicLinksAreNeitherEnteredNorCollected();
-    void aChosenLinkToAFolderIsWalkedAsGiven();
+    void aChosenLinkToAFolderIsWalkedAtItsRealPath();
     void namesOfAnyCharactersAreWalkedAndCollected();
     void pathsLongerThan260CharactersAreWalked();
     void namesThatCannotBeCarriedAreReported();
@@ -334,14 +334,19 @@ void TestFolderWalk::symbolicLinksAreNeitherEnteredNorCollected()
     QCOMPARE(collect(root, "*.*"), QStringList{root + "/r.txt"});
 }
 
-void TestFolderWalk::aChosenLinkToAFolderIsWalkedAsGiven()
+void TestFolderWalk::aChosenLinkToAFolderIsWalkedAtItsRealPath()
 {
     const QString target = RealTree::folder(m_base + "/target");
     RealTree::file(target + "/t.txt");
     RealTree::file(target + "/sub/s.txt");
     RealTree::symlink(target, target + "/sub/back"); // links below the chosen folder stay unfollowed
     const QString chosen = RealTree::symlink(target, m_base + "/chosen");
-    QCOMPARE(collect(chosen, "*.*"), (QStringList{chosen + "/t.txt", chosen + "/sub/s.txt"}));
+    // At its real path: the batch run reaches no file through a link, so these paths lead through none.
+    const QString real = QFileInfo(target).canonicalFilePath();
+    QCOMPARE(collect(chosen, "*.*"), (QStringList{real + "/t.txt", real + "/sub/s.txt"}));
+    QCOMPARE(collect(chosen + "/sub", "*.*"), QStringList{real + "/sub/s.txt"});
+    // A chosen folder behind no link keeps the path as given.
+    QCOMPARE(collect(target + "/./sub", "*.*"), QStringList{target + "/./sub/s.txt"});
 }
 
 void TestFolderWalk::namesOfAnyCharactersAreWalkedAndCollected()

@@ -1,0 +1,157 @@
+#include "engine/folderofpath.h"
+
+#include "engine/filefailure.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <utility>
+
+namespace {
+
+constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// Cleared when the kernel turns out not to know openat2 (before 5.6, or a filter that hides it).
+std::atomic<bool> g_kernelWalk{true};
+std::atomic<bool> g_componentWalkForced{false};
+
+int closeKeepingErrno(int fd)
+{
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+}
+
+// -1 with errno ENOSYS when the kernel has no openat2.
+int openByKernel(const char* folder)
+{
+    struct open_how how = {};
+    how.flags = FolderFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    for (;;) {
+        const long fd = ::syscall(SYS_openat2, AT_FDCWD, folder, &how, sizeof how);
+        if (fd >= 0 || errno != EAGAIN) {
+            return static_cast<int>(fd);
+        }
+    }
+}
+
+// One open per component, none of them following a link; ELOOP when one is a link.
+int openByComponents(const QByteArray& folder)
+{
+    int fd = ::open(folder.startsWith('/') ? "/" : ".", FolderFlags);
+    if (fd < 0) {
+        return -1;
+    }
+    for (const QByteArray& component : folder.split('/')) {
+        if (component.isEmpty() || component == ".") {
+            continue;
+        }
+        // With O_PATH, O_NOFOLLOW opens a link itself instead of failing; O_DIRECTORY then refuses
+        // it as not a folder, so the look after a refusal says which it was.
+        const int next = ::openat(fd, component.constData(), FolderFlags | O_NOFOLLOW);
+        if (next < 0) {
+            struct stat look = {};
+            if (errno == ENOTDIR && ::fstatat(fd, component.constData(), &look, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(look.st_mode)) {
+                errno = ELOOP;
+            }
+            return closeKeepingErrno(fd);
+        }
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+} // namespace
+
+void FolderOfPath::setComponentWalk(bool on)
+{
+    g_componentWalkForced = on;
+}
+
+int FolderOfPath::fd() const
+{
+    return m_folder ? *m_folder : -1;
+}
+
+bool FolderOfPath::fail(int error)
+{
+    m_folder.reset();
+    m_error = error;
+    m_failure = error == ELOOP ? FileFailure::ThroughSymbolicLink : FileFailure::describe(error);
+    return false;
+}
+
+bool FolderOfPath::open(const QString& path)
+{
+    return open(QFile::encodeName(path));
+}
+
+bool FolderOfPath::open(const QByteArray& path)
+{
+    m_folder.reset();
+    m_failure.clear();
+    m_error = 0;
+    if (path.isEmpty()) {
+        m_leaf.clear();
+        return fail(ENOENT);
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    m_leaf = path.mid(slash + 1);
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+
+    int fd = -1;
+    if (g_kernelWalk && !g_componentWalkForced) {
+        fd = openByKernel(folder.constData());
+        if (fd < 0 && errno == ENOSYS) {
+            g_kernelWalk = false;
+        }
+    }
+    if (fd < 0 && (!g_kernelWalk || g_componentWalkForced)) {
+        fd = openByComponents(folder);
+    }
+    if (fd < 0) {
+        return fail(errno);
+    }
+    m_folder = std::shared_ptr<const int>(new int(fd), [](const int* held) {
+        ::close(*held);
+        delete held;
+    });
+    return true;
+}
+
+bool FolderOfPath::identity(dev_t& device, ino_t& inode) const
+{
+    struct stat facts = {};
+    if (!m_folder || ::fstat(*m_folder, &facts) != 0) {
+        return false;
+    }
+    device = facts.st_dev;
+    inode = facts.st_ino;
+    return true;
+}
+
+bool FolderOfPath::sync() const
+{
+    if (!m_folder) {
+        return false;
+    }
+    // An O_PATH descriptor can't be synced; the folder itself is opened through it for that.
+    const int fd = ::openat(*m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <memory>
+
+// The folder that holds a path's last component, opened without following a symbolic link on the
+// way there, and that last component's name in it.
+//
+// Every operation on a file the program processes (look, open, create, rename, remove, sync of the
+// folder) goes relative to this folder's descriptor with the name, never by the whole path again:
+// a folder swapped for a link while a run is under way then cannot lead the run to files elsewhere.
+// The last component itself is the caller's to look at without following it (AT_SYMLINK_NOFOLLOW,
+// O_NOFOLLOW), as a link there has a reason of its own.
+//
+// The folder is opened in one step by the kernel (openat2 with RESOLVE_NO_SYMLINKS) where it has
+// that call, else component by component from "/" (an absolute path) or the current folder (a
+// relative one), each opened with O_NOFOLLOW. A ".." is not a link: it is taken to the parent of
+// the folder reached so far, as the kernel takes it, in both ways. The descriptor is an O_PATH one,
+// so a folder that may be searched but not read is still reached; copies share it.
+class FolderOfPath
+{
+public:
+    FolderOfPath() = default;
+
+    // Opens the folder of path. False, with failure(), when a folder on the way is a symbolic link
+    // (FileFailure::ThroughSymbolicLink) or can't be opened (the system's description).
+    bool open(const QByteArray& path);
+    bool open(const QString& path);
+
+    bool isOpen() const { return static_cast<bool>(m_folder); }
+    // The folder's descriptor, -1 before a successful open.
+    int fd() const;
+    // The last component: what follows the last "/" (empty for a path that ends in one).
+    const QByteArray& leaf() const { return m_leaf; }
+    const char* name() const { return m_leaf.constData(); }
+
+    // The folder's device and inode, which say whether two of these are the same folder; false
+    // when the folder can't be looked at.
+    bool identity(dev_t& device, ino_t& inode) const;
+
+    // Makes the folder's entries durable (its renames, creations and removals). False when the
+    // folder could not be synced; the caller decides what that costs.
+    bool sync() const;
+
+    // Why open() failed, and the system's error number (ELOOP for a link on the way).
+    QString failure() const { return m_failure; }
+    int error() const { return m_error; }
+
+    // Tests: walk component by component even where the kernel could do it in one step.
+    static void setComponentWalk(bool on);
+
+private:
+    bool fail(int error);
+
+    std::shared_ptr<const int> m_folder;
+    QByteArray m_leaf;
+    QString m_failure;
+    int m_error = 0;
+};
