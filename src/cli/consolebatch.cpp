@@ -5,7 +5,9 @@
 #include "cli/consoleoutput.h"
 #include "cli/runprogressline.h"
 #include "common/guardedprocedure.h"
+#include "common/pathtext.h"
 
+#include <QFile>
 
 #include <sys/stat.h>
 
