@@ -51,8 +51,8 @@ public:
     // rename, set the row's outcome. Folders to sync go to the FolderSyncs.
     using Finish = std::function<void(PendingReplacement&, BatchFiles::FolderSyncs&, RowOutcome&)>;
 
-    // Each waiting file holds its source and its temporary file open.
-    static constexpr int DescriptorsPerFile = 2;
+    // Each waiting file holds its source, its temporary file and the folder they were opened in.
+    static constexpr int DescriptorsPerFile = 3;
 
     // `sync` makes the group's files durable (the real calls unless a test gives others).
     explicit CommitGroup(Budget budget, FileSystemSync sync = {});

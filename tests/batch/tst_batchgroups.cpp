@@ -581,9 +581,11 @@ void TestBatchGroups::descriptorsRunningOut()
     bool lowered = false;
     if (duringTheRun) {
         h.yielder.onYield = [&] {
-            // At row 40 the group holds the 39 files before it, two descriptors each.
+            // At row 40 the group holds the 39 files before it, three descriptors each. Two are left:
+            // enough for the commit's own folder opens, not for the next file's folder, source and
+            // temporary file.
             if (!lowered && h.yieldsFor(names[40]) == 1) {
-                lowered = lowerTo(openDescriptors() + 1);
+                lowered = lowerTo(openDescriptors() + 2);
             }
             return true;
         };
