@@ -351,36 +351,22 @@ void TestBatchNames::namesThatCannotRoundTripAreKept()
 
 void TestBatchNames::hiddenNamesTooLongAreKept_data()
 {
-    QTest::addColumn<bool>("strong");
     QTest::addColumn<bool>("grouped");
-    // The classic hidden name is about twice as long as the name: 200 letters give over 400.
-    QTest::newRow("classic, on its own way") << false << false;
-    QTest::newRow("classic, in a group of small files") << false << true;
-    // A strong hidden name has 30 characters: too long only where the path it makes is.
-    QTest::newRow("strong") << true << false;
+    // The classic hidden name is about twice as long as the name: 200 letters give over 400. A
+    // strong hidden name has 30 bytes, and names are given relative to their folder, so it is
+    // never too long however deep the folder lies.
+    QTest::newRow("classic, on its own way") << false;
+    QTest::newRow("classic, in a group of small files") << true;
 }
 
 void TestBatchNames::hiddenNamesTooLongAreKept()
 {
     // The file system refuses the hidden name ("File name too long"): the content is encrypted,
     // the name kept, and the row says so; no error report.
-    QFETCH(bool, strong);
     QFETCH(bool, grouped);
     QTemporaryDir root;
-    QString folder = root.path();
-    QString name = QString(200, u'n') + QStringLiteral(".txt");
-    if (strong) {
-        // A folder whose path leaves room for the name and its temporary file's name (25 bytes)
-        // but not for a 30-character hidden name, within the 4095 bytes a path may have.
-        name = QStringLiteral("a.txt");
-        const int length = 4095 - 1 - 27;
-        while (QFile::encodeName(folder).size() + 1 < length) {
-            const int part = std::min<int>(200, length - int(QFile::encodeName(folder).size()) - 1);
-            folder += u'/' + QString(part, u'd');
-        }
-        QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(QFile::encodeName(folder).size(), length);
-    }
+    const QString folder = root.path();
+    const QString name = QString(200, u'n') + QStringLiteral(".txt");
     const QString path = folder + u'/' + name;
     writeAll(path, "plain content");
 
@@ -390,7 +376,6 @@ void TestBatchNames::hiddenNamesTooLongAreKept()
     }
     h.list.add(path);
     h.list.nameOption = true;
-    h.list.strong = strong;
     QCOMPARE(h.run.start(), Outcome::Completed);
 
     QCOMPARE(h.list.statuses(),
@@ -400,7 +385,7 @@ void TestBatchNames::hiddenNamesTooLongAreKept()
     QVERIFY(h.list.outcomes[0].newPath.isEmpty());
     QVERIFY(h.reporter.reports.empty());
     QCOMPARE(entries(folder), QStringList{name});
-    QVERIFY(strong ? StrongFileCipher::isStrongFile(path) : readAll(path).startsWith(headerFor(h.list.password)));
+    QVERIFY(readAll(path).startsWith(headerFor(h.list.password)));
 
     // It decrypts back where it is.
     Harness back;
