@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "app/qtdialogservice.h"
+#include "common/programfolder.h"
 #include "common/settingsstore.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ int main(int argc, char* argv[])
 
     QtDialogService dialogs;
     NativeSettingsStore settings;
-    Form1 window(dialogs, settings, QCoreApplication::applicationDirPath());
+    Form1 window(dialogs, settings, ProgramFolder::locate(QCoreApplication::applicationDirPath()));
     dialogs.setParentWidget(&window);
     window.show();
     // Files and folders given as arguments (a file manager's "Open with") are added as a drop
