@@ -12,6 +12,8 @@ packages+=(attr acl)
 # The icon tool writes the scalable icon with Qt SVG; the package test builds the .deb and checks it.
 packages+=(qt6-svg-dev dpkg-dev file desktop-file-utils appstream lintian shared-mime-info libxml2-utils
     libglib2.0-bin bash-completion)
+# The package test runs the fish completion and syntax-checks the zsh one.
+packages+=(zsh fish)
 packages+=("$@")
 
 missing=()
