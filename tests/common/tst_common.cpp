@@ -241,12 +241,13 @@ void TestCommon::programFolderPrefersResourcesBesideTheExecutable_data()
         << QStringLiteral("lib/quorrix");
     QTest::newRow("samples beside") << QStringList{QStringLiteral("lib/quorrix/Samples/a.txt")}
                                     << QStringLiteral("lib/quorrix");
-    QTest::newRow("installed") << QStringList{QStringLiteral("lib/quorrix/quorrix"), QStringLiteral("share/quorrix/HAND-M.CUR")}
-                               << installed;
+    QTest::newRow("installed")
+        << QStringList{QStringLiteral("lib/quorrix/quorrix"), QStringLiteral("share/quorrix/HAND-M.CUR")} << installed;
     // Other files beside the executable (the executables themselves) do not count.
     QTest::newRow("installed, only executables beside")
         << QStringList{QStringLiteral("lib/quorrix/quorrix-cli"), QStringLiteral("share/quorrix/x/o.cjs")} << installed;
-    QTest::newRow("nothing anywhere") << QStringList{QStringLiteral("lib/quorrix/quorrix")} << QStringLiteral("lib/quorrix");
+    QTest::newRow("nothing anywhere") << QStringList{QStringLiteral("lib/quorrix/quorrix")}
+                                      << QStringLiteral("lib/quorrix");
 }
 
 void TestCommon::programFolderPrefersResourcesBesideTheExecutable()

@@ -520,8 +520,8 @@ void TestSampleFiles::loadAsksAndOpensOnlyOnYes()
     QCOMPARE(dialogs.openedFolders, opens ? QStringList{samples.program + QStringLiteral("/Samples/")} : QStringList{});
     if (warned) {
         const FakeDialogService::MessageBoxCall& warning = dialogs.messageBoxes.last();
-        QCOMPARE(warning.text, QStringLiteral("The folder of the sample files could not be opened: ") + samples.program +
-                                   QStringLiteral("/Samples/"));
+        const QString folder = samples.program + QStringLiteral("/Samples/");
+        QCOMPARE(warning.text, QStringLiteral("The folder of the sample files could not be opened: ") + folder);
         QCOMPARE(warning.caption, QString());
         QCOMPARE(warning.buttons, DialogService::Buttons::Ok);
         QCOMPARE(warning.icon, DialogService::Icon::Warning);
