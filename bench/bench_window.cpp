@@ -97,7 +97,7 @@ public:
     QString inputBox(const QString&, const QString&, const QString&) override { return inputAnswer; }
     OpenFileResult showOpen(const OpenFileRequest&) override { return {}; }
     QString browseForFolder(const QString&, const QString&) override { return folderAnswer; }
-    void openFolder(const QString&) override {}
+    bool openFolder(const QString&) override { return true; }
     bool openUrl(const QString&) override { return true; }
     // Never 7 in a hundred: the home page is not opened at start-up.
     double randomDraw() override { return 0.5; }

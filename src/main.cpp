@@ -2,6 +2,7 @@
 #include "app/qtdialogservice.h"
 #include "app/translations.h"
 #include "app/windowarguments.h"
+#include "common/programfolder.h"
 #include "common/settingsstore.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ int main(int argc, char* argv[])
     installTranslations(QLocale(), QCoreApplication::applicationDirPath());
     QtDialogService dialogs;
     NativeSettingsStore settings;
-    Form1 window(dialogs, settings, QCoreApplication::applicationDirPath());
+    Form1 window(dialogs, settings, ProgramFolder::locate(QCoreApplication::applicationDirPath()));
     dialogs.setParentWidget(&window);
     if (arguments.choice != WindowArguments::Choice::Saved) {
         window.chooseForThisStart(arguments.choice == WindowArguments::Choice::Encrypt);

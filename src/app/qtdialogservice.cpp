@@ -154,9 +154,9 @@ QString QtDialogService::browseForFolder(const QString& prompt, const QString& s
     return QFileDialog::getExistingDirectory(m_parent, prompt, startFolder);
 }
 
-void QtDialogService::openFolder(const QString& path)
+bool QtDialogService::openFolder(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool QtDialogService::openUrl(const QString& url)

@@ -22,7 +22,7 @@ public:
     QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
     OpenFileResult showOpen(const OpenFileRequest& request) override;
     QString browseForFolder(const QString& prompt, const QString& startFolder) override;
-    void openFolder(const QString& path) override;
+    bool openFolder(const QString& path) override;
     bool openUrl(const QString& url) override;
     double randomDraw() override;
 

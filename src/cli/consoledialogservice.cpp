@@ -32,7 +32,10 @@ QString ConsoleDialogService::browseForFolder(const QString&, const QString&)
     return QString();
 }
 
-void ConsoleDialogService::openFolder(const QString&) {}
+bool ConsoleDialogService::openFolder(const QString&)
+{
+    return false;
+}
 
 bool ConsoleDialogService::openUrl(const QString&)
 {

@@ -44,7 +44,8 @@ public:
     virtual OpenFileResult showOpen(const OpenFileRequest& request) = 0;
     // The chosen folder, or an empty text on cancel.
     virtual QString browseForFolder(const QString& prompt, const QString& startFolder) = 0;
-    virtual void openFolder(const QString& path) = 0;
+    // False when no file browser took the folder.
+    virtual bool openFolder(const QString& path) = 0;
     virtual bool openUrl(const QString& url) = 0;
     // A real number in [0, 1), drawn from a generator seeded by the time of day.
     virtual double randomDraw() = 0;

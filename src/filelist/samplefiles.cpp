@@ -264,7 +264,13 @@ void LoadSampleFiles(FileListModel& list, const QString& programFolder, Settings
     const auto answer = dialogs.messageBox(Question, QString(), DialogService::Buttons::YesNo,
                                            DialogService::Icon::None, DialogService::Answer::Yes);
     if (answer == DialogService::Answer::Yes) {
-        dialogs.openFolder(sampleFolder(programFolder));
+        const QString folder = sampleFolder(programFolder);
+        // Without a file browser (or with one that refuses) the user would otherwise wait for a
+        // folder that never shows; the path lets them open it themselves.
+        if (!dialogs.openFolder(folder)) {
+            dialogs.messageBox(FolderNotOpened.arg(QDir::toNativeSeparators(folder)), QString(),
+                               DialogService::Buttons::Ok, DialogService::Icon::Warning);
+        }
     }
 }
 

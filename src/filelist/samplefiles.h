@@ -38,6 +38,8 @@ inline const QString SnapshotKey = QStringLiteral("plumtide");
 inline const QString Question = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so that you can view "
     "them before working with them)?");
+// Shown, with the folder's path, when no file browser opened the sample folder.
+inline const QString FolderNotOpened = QStringLiteral("The folder of the sample files could not be opened: %1");
 // The text the loader reads in place of a missing record (the Boolean false as text).
 inline const QString MissingRecord = QStringLiteral("False");
 constexpr char16_t Escape = 0x7F;

@@ -3,6 +3,7 @@
 #include "common/errorreport.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
+#include "common/programfolder.h"
 #include "common/yieldingwait.h"
 #include "fakedialogservice.h"
 #include "recordingreporter.h"
@@ -39,6 +40,8 @@ private slots:
     void longWorkYieldsUntilItIsDone();
     void closingYieldStillWaitsForTheWork();
     void stoppedWorkIsAbandonedAndDropsItsResult();
+    void programFolderPrefersResourcesBesideTheExecutable_data();
+    void programFolderPrefersResourcesBesideTheExecutable();
 };
 
 void TestCommon::composesTheMessageExactly()
@@ -174,7 +177,6 @@ void TestCommon::normalizePathCollapsesPairs()
     QCOMPARE(PathText::NormalizePath(path), expected);
 }
 
-QTEST_GUILESS_MAIN(TestCommon)
 namespace {
 
 // Counts its yields and answers what it is told.
@@ -286,3 +288,46 @@ void TestCommon::stoppedWorkIsAbandonedAndDropsItsResult()
 }
 
 #include "tst_common.moc"
+
+void TestCommon::programFolderPrefersResourcesBesideTheExecutable_data()
+{
+    // Files made under <root>/lib/quorrix (the executable's folder) and <root>/share/quorrix, and
+    // the folder expected, relative to <root>.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("expected");
+    const QString installed = QStringLiteral("share/quorrix");
+    QTest::newRow("build tree") << QStringList{QStringLiteral("lib/quorrix/x/o.cjs")} << QStringLiteral("lib/quorrix");
+    // Any one resource beside the executable makes it a build tree, even with an install present.
+    QTest::newRow("one pointer beside, install too")
+        << QStringList{QStringLiteral("lib/quorrix/drag.ico"), QStringLiteral("share/quorrix/drag.ico")}
+        << QStringLiteral("lib/quorrix");
+    QTest::newRow("samples beside") << QStringList{QStringLiteral("lib/quorrix/Samples/a.txt")}
+                                    << QStringLiteral("lib/quorrix");
+    QTest::newRow("installed")
+        << QStringList{QStringLiteral("lib/quorrix/quorrix"), QStringLiteral("share/quorrix/HAND-M.CUR")} << installed;
+    // Other files beside the executable (the executables themselves) do not count.
+    QTest::newRow("installed, only executables beside")
+        << QStringList{QStringLiteral("lib/quorrix/quorrix-cli"), QStringLiteral("share/quorrix/x/o.cjs")} << installed;
+    QTest::newRow("nothing anywhere") << QStringList{QStringLiteral("lib/quorrix/quorrix")}
+                                      << QStringLiteral("lib/quorrix");
+}
+
+void TestCommon::programFolderPrefersResourcesBesideTheExecutable()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QString& file : files) {
+        const QString path = root.filePath(file);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("lib/quorrix"))));
+    // The installed layout's own relative path, so a change of install folders shows here.
+    QCOMPARE(ProgramFolder::installedDataFromExecutable(), QStringLiteral("../../share/quorrix"));
+    QCOMPARE(ProgramFolder::locate(root.filePath(QStringLiteral("lib/quorrix"))), root.filePath(expected));
+}
+
+QTEST_GUILESS_MAIN(TestCommon)

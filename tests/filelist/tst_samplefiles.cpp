@@ -480,14 +480,18 @@ void TestSampleFiles::loadSkipsRenamedAndDeletedSamples()
 void TestSampleFiles::loadAsksAndOpensOnlyOnYes_data()
 {
     QTest::addColumn<DialogService::Answer>("answer");
+    QTest::addColumn<bool>("browserOpens");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("yes") << DialogService::Answer::Yes << true;
-    QTest::newRow("no") << DialogService::Answer::No << false;
+    QTest::newRow("yes") << DialogService::Answer::Yes << true << true;
+    // No file browser took the folder: the user is told where it is instead of waiting for it.
+    QTest::newRow("yes, no browser") << DialogService::Answer::Yes << false << true;
+    QTest::newRow("no") << DialogService::Answer::No << true << false;
 }
 
 void TestSampleFiles::loadAsksAndOpensOnlyOnYes()
 {
     QFETCH(DialogService::Answer, answer);
+    QFETCH(bool, browserOpens);
     QFETCH(bool, opens);
     SampleFolder samples;
     MemorySettingsStore settings;
@@ -497,13 +501,15 @@ void TestSampleFiles::loadAsksAndOpensOnlyOnYes()
     FileListModel list;
     FakeDialogService dialogs;
     dialogs.messageAnswers = {answer};
+    dialogs.folderOpens = browserOpens;
     // The rows are in the list by the time the question shows.
     int rowsWhenAsked = -1;
     dialogs.onMessageBox = [&](const FakeDialogService::MessageBoxCall&) { rowsWhenAsked = list.count(); };
     SampleFiles::LoadSampleFiles(list, samples.program, settings, dialogs, yielder, fileExists);
 
     QCOMPARE(rowsWhenAsked, 3);
-    QCOMPARE(dialogs.messageBoxes.size(), 1);
+    const bool warned = opens && !browserOpens;
+    QCOMPARE(dialogs.messageBoxes.size(), warned ? 2 : 1);
     const FakeDialogService::MessageBoxCall& box = dialogs.messageBoxes.first();
     QCOMPARE(box.text, QStringLiteral("Would you like this software to open the folder where these sample files are "
                                       "stored (so that you can view them before working with them)?"));
@@ -512,6 +518,14 @@ void TestSampleFiles::loadAsksAndOpensOnlyOnYes()
     QCOMPARE(box.icon, DialogService::Icon::None);
     QCOMPARE(box.defaultButton, DialogService::Answer::Yes);
     QCOMPARE(dialogs.openedFolders, opens ? QStringList{samples.program + QStringLiteral("/Samples/")} : QStringList{});
+    if (warned) {
+        const FakeDialogService::MessageBoxCall& warning = dialogs.messageBoxes.last();
+        const QString folder = samples.program + QStringLiteral("/Samples/");
+        QCOMPARE(warning.text, QStringLiteral("The folder of the sample files could not be opened: ") + folder);
+        QCOMPARE(warning.caption, QString());
+        QCOMPARE(warning.buttons, DialogService::Buttons::Ok);
+        QCOMPARE(warning.icon, DialogService::Icon::Warning);
+    }
 }
 
 void TestSampleFiles::loadWithoutRecordAddsNothingAndStillAsks()

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured and built tree into a temporary folder, checks the
-# files it installs and its control fields, and runs the desktop validators and lintian on it.
-# A validator that is not installed is skipped with a message; lintian errors fail the test.
+# Builds the two Debian packages (quorrix-cli: the command line; quorrix: the window and the
+# desktop integration) from a configured and built tree into a temporary folder and checks them:
+# the files each installs, the control fields, the hardening of the binaries, that a second build
+# from scratch in another folder gives byte-identical packages, the desktop and file manager files,
+# lintian, and the shell completions. A validator or shell that is not installed is skipped with a
+# message.
 #
-# Usage: check_package.sh BUILD_DIR VERSION
+# Usage: check_package.sh SOURCE_DIR BUILD_DIR DEBIAN_VERSION
+# QUORRIX_SKIP_REBUILD=1 leaves out the second build (for quick runs while editing this script).
 set -euo pipefail
 
-build=$1
-version=$2
+source_dir=$1
+build=$2
+version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -17,31 +22,51 @@ fail() {
 }
 skip() { echo "SKIP: $*"; }
 have() { command -v "$1" >/dev/null 2>&1; }
+arch=$(dpkg --print-architecture)
+
+# cpack OUT_DIR BUILD_DIR: both packages of a built tree into OUT_DIR.
+pack() {
+    cpack --config "$2/CPackConfig.cmake" -B "$1" >"$1.log" 2>&1 || {
+        cat "$1.log"
+        exit 1
+    }
+    for package in quorrix quorrix-cli; do
+        [ -f "$1/${package}_${version}_${arch}.deb" ] || {
+            ls "$1"
+            echo "FAIL: no ${package}_${version}_${arch}.deb"
+            exit 1
+        }
+    done
+}
 
 echo "== cpack"
-cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || {
-    cat "$work/cpack.log"
-    exit 1
-}
-arch=$(dpkg --print-architecture)
-deb="$work/out/quorrix_${version}_${arch}.deb"
-[ -f "$deb" ] || {
-    ls "$work/out"
-    echo "FAIL: no $(basename "$deb")"
-    exit 1
-}
+# The packages' time stamps come from the last commit, found by cpack itself.
+pack "$work/out" "$build"
+window_deb="$work/out/quorrix_${version}_${arch}.deb"
+cli_deb="$work/out/quorrix-cli_${version}_${arch}.deb"
 
 echo "== files"
-dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' >"$work/files"
-expected=(
-    "./usr/bin/quorrix -> ../lib/quorrix/quorrix"
+list() { dpkg-deb -c "$1" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }'; }
+list "$window_deb" >"$work/window.files"
+list "$cli_deb" >"$work/cli.files"
+cli_expected=(
     "./usr/bin/quorrix-cli -> ../lib/quorrix/quorrix-cli"
-    ./usr/lib/quorrix/quorrix
     ./usr/lib/quorrix/quorrix-cli
-    ./usr/lib/quorrix/HAND-M.CUR
-    ./usr/lib/quorrix/drag.ico
-    ./usr/lib/quorrix/x/o.cjs
-    ./usr/lib/quorrix/x/o-dark.cjs
+    ./usr/share/man/man1/quorrix-cli.1.gz
+    ./usr/share/bash-completion/completions/quorrix-cli
+    ./usr/share/zsh/vendor-completions/_quorrix-cli
+    ./usr/share/fish/vendor_completions.d/quorrix-cli.fish
+    ./usr/share/doc/quorrix-cli/copyright
+    ./usr/share/doc/quorrix-cli/changelog.Debian.gz
+    ./usr/share/lintian/overrides/quorrix-cli
+)
+window_expected=(
+    "./usr/bin/quorrix -> ../lib/quorrix/quorrix"
+    ./usr/lib/quorrix/quorrix
+    ./usr/share/quorrix/HAND-M.CUR
+    ./usr/share/quorrix/drag.ico
+    ./usr/share/quorrix/x/o.cjs
+    ./usr/share/quorrix/x/o-dark.cjs
     ./usr/share/quorrix/translations/quorrix_de.qm
     ./usr/share/quorrix/translations/quorrix_fr.qm
     ./usr/share/applications/quorrix.desktop
@@ -51,101 +76,228 @@ expected=(
     ./usr/share/icons/hicolor/scalable/mimetypes/application-x-quorrix-classic.svg
     ./usr/share/icons/hicolor/scalable/mimetypes/application-x-quorrix-strong.svg
     ./usr/share/man/man1/quorrix.1.gz
-    ./usr/share/man/man1/quorrix-cli.1.gz
-    ./usr/share/bash-completion/completions/quorrix-cli
+    ./usr/share/bash-completion/completions/quorrix
+    ./usr/share/zsh/vendor-completions/_quorrix
+    ./usr/share/fish/vendor_completions.d/quorrix.fish
+    ./usr/share/kio/servicemenus/quorrix.desktop
+    ./usr/share/nemo/actions/quorrix-encrypt.nemo_action
+    ./usr/share/nemo/actions/quorrix-decrypt.nemo_action
+    ./usr/share/nautilus-python/extensions/quorrix.py
     ./usr/share/doc/quorrix/copyright
     ./usr/share/doc/quorrix/changelog.Debian.gz
+    ./usr/share/doc/quorrix/FORMAT.md
+    ./usr/share/doc/quorrix/qrx-decrypt.py
+    ./usr/share/lintian/overrides/quorrix
 )
 for size in 16 22 24 32 48 64 128 256; do
-    expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/quorrix.png")
+    window_expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/quorrix.png")
 done
-for path in "${expected[@]}"; do
-    grep -qxF -- "$path" "$work/files" || fail "missing $path"
+for path in "${cli_expected[@]}"; do
+    grep -qxF -- "$path" "$work/cli.files" || fail "quorrix-cli lacks $path"
 done
-grep -q '^\./usr/lib/quorrix/Samples/.' "$work/files" || fail "no sample files"
-# Nothing of the build or the tests is packed.
-if grep -E 'test_|bench_|quorrix-icons|quorrix-screenshot|\.a$' "$work/files"; then
-    fail "build or test files in the package"
+for path in "${window_expected[@]}"; do
+    grep -qxF -- "$path" "$work/window.files" || fail "quorrix lacks $path"
+done
+grep -q '^\./usr/share/quorrix/Samples/.' "$work/window.files" || fail "no sample files"
+# The command line's package holds its files and the folders above them, nothing else; no file is
+# in both packages; nothing of the build or the tests is packed; the executables' folder holds
+# the executables alone.
+while read -r path; do
+    [[ $path == */ ]] && continue
+    printf '%s\n' "${cli_expected[@]}" | grep -qxF -- "$path" || fail "quorrix-cli holds $path"
+done <"$work/cli.files"
+if comm -12 <(grep -v '/$' "$work/window.files" | sort) <(grep -v '/$' "$work/cli.files" | sort) | grep .; then
+    fail "files in both packages"
+fi
+if cat "$work/window.files" "$work/cli.files" | grep -E 'test_|bench_|quorrix-icons|quorrix-screenshot|\.a$'; then
+    fail "build or test files in a package"
+fi
+if grep '^\./usr/lib/quorrix/.' "$work/window.files" | grep -vxF ./usr/lib/quorrix/quorrix; then
+    fail "more than the executable in /usr/lib/quorrix"
 fi
 
 echo "== control"
-dpkg-deb -f "$deb" Package Version Architecture Section Homepage Depends Maintainer Description >"$work/control"
-cat "$work/control"
-grep -qx "Version: $version" "$work/control" || fail "version"
-grep -qx "Section: utils" "$work/control" || fail "section"
-grep -q '^Homepage: https://' "$work/control" || fail "homepage"
-# Computed from the binaries: the C library and Qt's widgets library at least.
-grep -q '^Depends:.*libc6' "$work/control" || fail "Depends lacks libc6"
-grep -q '^Depends:.*libqt6widgets6' "$work/control" || fail "Depends lacks libqt6widgets6"
+fields() { dpkg-deb -f "$1" Package Version Architecture Section Homepage Depends Recommends Suggests Maintainer Description; }
+fields "$cli_deb" | tee "$work/cli.control"
+fields "$window_deb" | tee "$work/window.control"
+for package in cli window; do
+    control="$work/$package.control"
+    grep -qx "Version: $version" "$control" || fail "$package: version"
+    grep -qx "Section: utils" "$control" || fail "$package: section"
+    grep -q '^Homepage: https://' "$control" || fail "$package: homepage"
+    grep -q '^Depends:.*libc6' "$control" || fail "$package: Depends lacks libc6"
+done
+grep -qx "Package: quorrix-cli" "$work/cli.control" || fail "the command line's package is not quorrix-cli"
+grep -qx "Package: quorrix" "$work/window.control" || fail "the window's package is not quorrix"
+# The command line needs Qt Core and libsodium, and nothing of Qt's graphical part.
+for library in libqt6core6 libsodium23; do
+    grep -q "^Depends:.*$library" "$work/cli.control" || fail "quorrix-cli: Depends lacks $library"
+done
+if grep -E '^Depends:.*(libqt6widgets6|libqt6gui6)' "$work/cli.control"; then
+    fail "quorrix-cli depends on Qt's graphical libraries"
+fi
+grep -Eq "^Depends: (.*, )?quorrix-cli \\(= $version\\)(,|$)" "$work/window.control" ||
+    fail "quorrix does not depend on quorrix-cli (= $version)"
+grep -q '^Depends:.*libqt6widgets6' "$work/window.control" || fail "quorrix: Depends lacks libqt6widgets6"
+grep -qx 'Recommends: fonts-liberation2 | fonts-liberation, xdg-utils' "$work/window.control" || fail "quorrix: Recommends"
+grep -q '^Suggests: python3-nacl' "$work/window.control" || fail "quorrix: Suggests"
 
 root="$work/root"
-dpkg-deb -x "$deb" "$root"
+dpkg-deb -x "$cli_deb" "$root"
+dpkg-deb -x "$window_deb" "$root"
+
+echo "== hardening"
 for exe in quorrix quorrix-cli; do
-    file "$root/usr/lib/quorrix/$exe" | grep -q ', stripped' || fail "$exe is not stripped"
+    binary="$root/usr/lib/quorrix/$exe"
+    file "$binary" | grep -q ', stripped' || fail "$exe is not stripped"
+    readelf -hW "$binary" | grep -Eq 'Type: +DYN' || fail "$exe is not position-independent"
+    readelf -dW "$binary" >"$work/dynamic"
+    grep -Eq 'FLAGS_1\).*PIE' "$work/dynamic" || fail "$exe: no FLAGS_1 PIE"
+    grep -Eq '\((FLAGS|FLAGS_1|BIND_NOW)\).*(BIND_NOW|NOW)' "$work/dynamic" || fail "$exe: not BIND_NOW"
+    readelf -lW "$binary" | grep -q GNU_RELRO || fail "$exe: no RELRO segment"
+    readelf -SW "$binary" | grep -q '\.comment' && fail "$exe keeps its .comment section"
+    readelf --dyn-syms -W "$binary" >"$work/symbols"
+    grep -q '__stack_chk_fail' "$work/symbols" || fail "$exe: no stack protector"
+    grep -Eq '__[a-z]+_chk@' "$work/symbols" || fail "$exe: no fortified function"
+    # Nothing names the folders it was built in.
+    for folder in "$source_dir" "$build"; do
+        grep -qaF "$folder" "$binary" && fail "$exe holds the path $folder"
+    done
 done
-for gz in usr/share/doc/quorrix/changelog.Debian.gz usr/share/man/man1/quorrix.1.gz; do
-    gzip -t "$root/$gz" || fail "$gz is not gzip"
-done
-# The packed program runs through its link on the PATH (it finds its folder through the link).
-"$root/usr/bin/quorrix-cli" --help >/dev/null || fail "the packed quorrix-cli does not run"
+
+echo "== running"
+# The packed programs run through their links on the PATH.
+"$root/usr/bin/quorrix-cli" --help >"$work/cli.help" || fail "the packed quorrix-cli does not run"
 # The window's program answers --version and --help without a display (on a console, over ssh),
 # and refuses an unknown option (nothing would be put on a list).
 console() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 30 "$root/usr/bin/quorrix" "$@" 2>&1; }
 window() { QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" timeout 30 "$root/usr/bin/quorrix" "$@" 2>&1; }
-[ "$(console --version)" = "Quorrix $version" ] || fail "quorrix --version does not say Quorrix $version without a display"
+[ "$(console --version)" = "Quorrix ${version%-*}" ] ||
+    fail "quorrix --version does not say Quorrix ${version%-*} without a display"
 help=$(console --help) || fail "quorrix --help fails without a display"
 grep -q '^Usage: .*quorrix \[options\] \[FILE|FOLDER...\]' <<<"$help" || fail "quorrix --help has no usage line"
 grep -q -- '--encrypt' <<<"$help" && grep -q -- '--decrypt' <<<"$help" || fail "quorrix --help names no --encrypt/--decrypt"
 if window --no-such-option >/dev/null; then
     fail "quorrix takes an unknown option"
 fi
-bash -n "$root/usr/share/bash-completion/completions/quorrix-cli" || fail "completion does not parse"
+for gz in usr/share/doc/quorrix/changelog.Debian.gz usr/share/doc/quorrix-cli/changelog.Debian.gz \
+    usr/share/man/man1/quorrix.1.gz usr/share/man/man1/quorrix-cli.1.gz; do
+    gzip -t "$root/$gz" || fail "$gz is not gzip"
+done
 
-echo "== bash completion"
-if [ -f /usr/share/bash-completion/bash_completion ]; then
-    mkdir -p "$work/cwd/folder" && touch "$work/cwd/a.txt" "$work/cwd/-b.qrx"
-    # Each case: the line typed so far, then what the completion offers (sorted, space-separated).
-    (cd "$work/cwd" && bash -c '
-        source /usr/share/bash-completion/bash_completion
-        source "$1"
-        failures=0
-        while IFS="|" read -r line expected; do
-            COMP_LINE=$line
-            COMP_POINT=${#line}
-            read -ra COMP_WORDS <<<"$line"
-            [[ $line == *" " ]] && COMP_WORDS+=("")
-            COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-            COMPREPLY=()
-            _comp_quorrix_cli quorrix-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-            got=$(printf "%s\n" "${COMPREPLY[@]}" | sed "/^$/d" | sort | paste -sd " ")
-            if [ "$got" != "$expected" ]; then
-                echo "FAIL: completing \"$line\" gives \"$got\", not \"$expected\""
-                failures=$((failures + 1))
-            fi
-        done <<CASES
-quorrix-cli --|-- --allow-costly-files --help --names --null --password-file --quiet --strong --version
-quorrix-cli --al|--allow-costly-files
-quorrix-cli |decrypt encrypt
-quorrix-cli -q --strong e|encrypt
-quorrix-cli encrypt |-b.qrx a.txt folder
-quorrix-cli decrypt -|-b.qrx
-quorrix-cli --password-file |-b.qrx a.txt folder
-quorrix-cli --password-file a.txt |decrypt encrypt
-quorrix-cli -- -|
-quorrix-cli -- |decrypt encrypt
-CASES
-        exit $failures
-    ' completion "$root/usr/share/bash-completion/completions/quorrix-cli") || fail "bash completion"
+echo "== reproducible"
+epoch=$(git -C "$source_dir" log -1 --format=%ct)
+# Every member of both data archives carries the last commit's time.
+for deb in "$cli_deb" "$window_deb"; do
+    dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time --numeric-owner -f - >"$work/members"
+    stamp=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+    if grep -vF " $stamp " "$work/members"; then
+        fail "$(basename "$deb"): members not dated $stamp (SOURCE_DATE_EPOCH=$epoch)"
+    fi
+done
+if [ "${QUORRIX_SKIP_REBUILD:-}" = 1 ]; then
+    skip "the second build (QUORRIX_SKIP_REBUILD=1)"
 else
-    skip "bash-completion is not installed"
+    # The same sources in other folders, built from scratch without a compiler cache.
+    mkdir -p "$work/again/source-copy"
+    tar -C "$source_dir" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$work/again/source-copy" -xf -
+    generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$build/CMakeCache.txt")
+    (
+        cd "$work/again"
+        # cpack builds everything before it installs, unless told that the install needs only
+        # what was built.
+        cmake -S source-copy -B build-copy -G "$generator" -DCMAKE_BUILD_TYPE=Release -DQUORRIX_BUILD_TESTS=OFF \
+            -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >configure.log 2>&1 &&
+            cmake --build build-copy -j"$(nproc)" --target quorrix quorrix-cli quorrix_resources quorrix_icons \
+                quorrix_compressed_docs >build.log 2>&1
+    ) || {
+        tail -n 40 "$work/again/configure.log" "$work/again/build.log"
+        exit 1
+    }
+    SOURCE_DATE_EPOCH=$epoch pack "$work/again/out" "$work/again/build-copy"
+    for package in quorrix quorrix-cli; do
+        name="${package}_${version}_${arch}.deb"
+        if ! cmp -s "$work/out/$name" "$work/again/out/$name"; then
+            fail "$name differs between two builds"
+            mkdir -p "$work/again/a" "$work/again/b"
+            dpkg-deb -R "$work/out/$name" "$work/again/a/$package"
+            dpkg-deb -R "$work/again/out/$name" "$work/again/b/$package"
+            diff -rq "$work/again/a/$package" "$work/again/b/$package" || true
+        fi
+    done
 fi
 
 echo "== desktop-file-validate"
 if have desktop-file-validate; then
     desktop-file-validate "$root/usr/share/applications/quorrix.desktop" || fail "desktop entry"
+    # A Dolphin service menu is a desktop file of type Service, which the desktop entry rules
+    # written for applications do not know to carry MimeType and Actions; anything else fails.
+    desktop-file-validate "$root/usr/share/kio/servicemenus/quorrix.desktop" >"$work/servicemenu.log" 2>&1 || true
+    if grep -Ev 'key "(MimeType|Actions)" is present in group "Desktop Entry", but the type is "Service"' \
+        "$work/servicemenu.log"; then
+        fail "service menu"
+    fi
 else
     skip "desktop-file-validate is not installed (desktop-file-utils)"
 fi
+
+echo "== file manager actions"
+# Each action starts the window with its mode and the selection after "--".
+for mode in encrypt decrypt; do
+    grep -qxF "Exec=quorrix --$mode -- %F" "$root/usr/share/kio/servicemenus/quorrix.desktop" ||
+        fail "service menu: no $mode action"
+    action="$root/usr/share/nemo/actions/quorrix-$mode.nemo_action"
+    grep -qx '\[Nemo Action\]' "$action" || fail "$mode.nemo_action: no [Nemo Action] group"
+    grep -qxF "Exec=quorrix --$mode -- %F" "$action" || fail "$mode.nemo_action: Exec"
+    grep -qxF "Name=${mode^} with Quorrix" "$action" || fail "$mode.nemo_action: Name"
+done
+# The Files extension, loaded against stand-ins for the GObject modules: the items it offers and
+# the argument vector it starts.
+python3 - "$root/usr/share/nautilus-python/extensions/quorrix.py" <<'PY' || fail "Files extension"
+import sys, types
+
+started = []
+class GObject: pass
+class MenuProvider: pass
+class MenuItem:
+    def __init__(self, name, label, icon):
+        self.name, self.label, self.icon, self.handlers = name, label, icon, []
+    def connect(self, signal, handler, *data):
+        self.handlers.append((signal, handler, data))
+class Subprocess:
+    @staticmethod
+    def new(argv, flags):
+        started.append(list(argv))
+repository = types.SimpleNamespace(GObject=types.SimpleNamespace(GObject=GObject),
+                                   Nautilus=types.SimpleNamespace(MenuProvider=MenuProvider, MenuItem=MenuItem),
+                                   Gio=types.SimpleNamespace(Subprocess=Subprocess,
+                                                             SubprocessFlags=types.SimpleNamespace(NONE=0)))
+gi = types.ModuleType("gi")
+gi.require_version = lambda name, version: None
+sys.modules["gi"] = gi
+sys.modules["gi.repository"] = repository
+namespace = {}
+exec(compile(open(sys.argv[1]).read(), sys.argv[1], "exec"), namespace)
+
+class File:
+    def __init__(self, path): self.path = path
+    def get_location(self): return self
+    def get_path(self): return self.path
+
+menu = namespace["QuorrixMenu"]()
+paths = ["/home/a/-notes.txt", "/home/a/two words", "/home/a/folder"]
+items = menu.get_file_items([File(p) for p in paths])
+assert [i.label for i in items] == ["Encrypt with Quorrix", "Decrypt with Quorrix"], items
+for item, mode in zip(items, ["encrypt", "decrypt"]):
+    signal, handler, data = item.handlers[0]
+    assert signal == "activate"
+    handler(item, *data)
+assert started == [["quorrix", "--encrypt", "--", *paths], ["quorrix", "--decrypt", "--", *paths]], started
+# Older Nautilus passes the window first; a remote file (no local path) or no selection offers nothing.
+assert len(menu.get_file_items(object(), [File("/x")])) == 2
+assert menu.get_file_items([File("/x"), File(None)]) == []
+assert menu.get_file_items([]) == []
+PY
 
 echo "== appstreamcli validate"
 if have appstreamcli; then
@@ -191,11 +343,14 @@ fi
 
 echo "== lintian"
 if have lintian; then
-    # Errors fail; warnings and lesser tags are printed for the reader.
-    lintian --fail-on error --display-info "$deb" | tee "$work/lintian.log" || fail "lintian errors"
+    # Errors and warnings fail; informational and pedantic tags are printed for the reader.
+    lintian --fail-on error,warning -EviIL +pedantic "$cli_deb" "$window_deb" | tee "$work/lintian.log" ||
+        fail "lintian errors or warnings"
 else
     skip "lintian is not installed"
 fi
+
+source "$(dirname "$0")/check_completions.sh"
 
 [ "$failures" -eq 0 ] && echo "package checks passed"
 [ "$failures" -eq 0 ]

@@ -49,9 +49,10 @@ QString FakeDialogService::browseForFolder(const QString& prompt, const QString&
     return answer;
 }
 
-void FakeDialogService::openFolder(const QString& path)
+bool FakeDialogService::openFolder(const QString& path)
 {
     openedFolders.append(path);
+    return folderOpens;
 }
 
 bool FakeDialogService::openUrl(const QString& url)

@@ -36,7 +36,7 @@ public:
     QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
     OpenFileResult showOpen(const OpenFileRequest& request) override;
     QString browseForFolder(const QString& prompt, const QString& startFolder) override;
-    void openFolder(const QString& path) override;
+    bool openFolder(const QString& path) override;
     bool openUrl(const QString& url) override;
     double randomDraw() override;
 
@@ -46,6 +46,8 @@ public:
     std::deque<OpenFileResult> openResults;
     std::deque<QString> folderAnswers;
     std::deque<double> draws;
+    // Whether a file browser takes the folders it is asked to open.
+    bool folderOpens = true;
     // Runs inside a message box, as if the user acted while it was open.
     std::function<void(const MessageBoxCall&)> onMessageBox;
 
