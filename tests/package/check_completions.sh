@@ -17,7 +17,8 @@ QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" timeout 30 "$root/usr/bin/quor
 for entry in "${completions[@]}"; do
     program=${entry%%:*}
     script=${entry#*:}
-    for option in $(grep -oE -- '(^|[ ,[])--?[a-z][a-z-]*' "$work/$program.help" | grep -oE -- '--?[a-z-]+' | sort -u); do
+    # The options of the help's option list ("  -q, --quiet  ..."); its prose may name Qt's own.
+    for option in $(grep -oE -- '^ +(-[a-z], )?--?[a-z][a-z-]*' "$work/$program.help" | grep -oE -- '--?[a-z-]+' | sort -u); do
         # zsh and fish spell long options without their dashes in places; bash lists them whole.
         case $script in
             *.fish) grep -qE -- "-(l|s) ${option#"${option%%[a-z]*}"}( |$)" "$script" ;;
