@@ -3,7 +3,7 @@
 # missing. Runs apt-get directly as root (as CI does) and through sudo otherwise.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev fonts-liberation libsodium-dev)
+packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev fonts-liberation libsodium-dev libzxcvbn-dev)
 # The strong format's recovery tool and its test (python3-nacl); the strong format's bench compares
 # against age.
 packages+=(python3 python3-nacl age)
