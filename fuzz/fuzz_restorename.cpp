@@ -1,8 +1,9 @@
 // Fuzzes the restoring of hidden file names. A file whose name ends in "_enc" may be anybody's,
 // so the text before the first "_" is foreign input: whenever HiddenName::restore answers a name,
 // that name must be a plain file name in the same folder (not empty, not "." or "..", without "/"
-// or NUL), and it must come from exactly the hex form that hide() makes of it. Names are also tried the way the batch
-// run splits them, and every name that hide() accepts must be restored to itself.
+// or NUL), and it must come from the hex form that hide() makes of it, the case of the hex digits
+// aside. Names are also tried the way the batch run splits them, and every name that hide() accepts
+// must be restored to itself, from its hex form in either case.
 
 #include "batch/hiddenname.h"
 #include "engine/codepage.h"
@@ -38,7 +39,9 @@ void checkRestored(const QString& firstPart)
     check(*name != QLatin1String(".") && *name != QLatin1String(".."), "not . or ..");
     check(!name->contains(u'/'), "no /");
     check(!name->contains(QChar(u'\0')), "no NUL");
-    check(HiddenName::hide(*name) == firstPart, "restored only from the exact form hide() makes");
+    const std::optional<QString> hidden = HiddenName::hide(*name);
+    check(hidden && QString::compare(*hidden, firstPart, Qt::CaseInsensitive) == 0,
+          "restored only from the form hide() makes, in either case");
 }
 
 void checkText(const QString& text)
@@ -54,6 +57,7 @@ void checkText(const QString& text)
     if (const std::optional<QString> hex = HiddenName::hide(text); hex && HiddenName::isPlainFileName(text)) {
         check(HiddenName::isHexForm(*hex), "a hidden name is a hex form");
         check(HiddenName::restore(*hex) == text, "a hidden name is restored to itself");
+        check(HiddenName::restore(hex->toLower()) == text, "a lowered hidden name is restored to itself");
     }
 }
 
