@@ -41,7 +41,9 @@ class LockedFile
 public:
     explicit LockedFile(const FolderOfPath& folder)
     {
-        m_fd = ::openat(folder.fd(), folder.name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        m_fd = DeferredClose::openWithRoom([&folder] {
+            return ::openat(folder.fd(), folder.name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        });
         if (m_fd < 0) {
             failStatement(describe(errno));
         }

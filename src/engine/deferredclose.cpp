@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -45,6 +46,12 @@ public:
         m_wake.notify_all();
     }
 
+    void setPause(std::chrono::milliseconds pause)
+    {
+        std::lock_guard lock(m_mutex);
+        m_pause = pause;
+    }
+
     void drain()
     {
         std::unique_lock lock(m_mutex);
@@ -80,7 +87,11 @@ private:
             const int fd = m_queue.front();
             m_queue.pop_front();
             m_closing = true;
+            const std::chrono::milliseconds pause = m_pause;
             lock.unlock();
+            if (pause.count() > 0) {
+                std::this_thread::sleep_for(pause);
+            }
             ::close(fd);
             lock.lock();
             m_closing = false;
@@ -94,6 +105,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<int> m_queue;
+    std::chrono::milliseconds m_pause{0};
     bool m_closing = false;
     bool m_stopping = false;
     pid_t m_owner = 0;
@@ -126,6 +138,11 @@ void close(int fd)
 void drain()
 {
     closer().drain();
+}
+
+void setPauseBeforeEachClose(std::chrono::milliseconds pause)
+{
+    closer().setPause(pause);
 }
 
 } // namespace DeferredClose

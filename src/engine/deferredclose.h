@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cerrno>
+#include <chrono>
+
 // Closes file descriptors off the calling thread when closing could take long.
 //
 // The last close of a big file that no name refers to any more (the old content of a replaced
@@ -17,5 +20,22 @@ void close(int fd);
 
 // Waits until every descriptor handed over so far is closed.
 void drain();
+
+// Lets a test stand for a slow file system: the closing thread waits this long before each close.
+void setPauseBeforeEachClose(std::chrono::milliseconds pause);
+
+// Runs open (a call answering a descriptor, or -1 with errno set). When the process has no
+// descriptor left while some still wait here to be closed, waits for them and tries once more:
+// the descriptors a run frees are only really free once this thread has closed them.
+template <class Open>
+int openWithRoom(Open open)
+{
+    int fd = open();
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        drain();
+        fd = open();
+    }
+    return fd;
+}
 
 } // namespace DeferredClose

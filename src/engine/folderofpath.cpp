@@ -1,5 +1,6 @@
 #include "engine/folderofpath.h"
 
+#include "engine/deferredclose.h"
 #include "engine/filefailure.h"
 
 #include <QFile>
@@ -110,16 +111,19 @@ bool FolderOfPath::open(const QByteArray& path)
     m_leaf = path.mid(slash + 1);
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 
-    int fd = -1;
-    if (g_kernelWalk && !g_componentWalkForced) {
-        fd = openByKernel(folder.constData());
-        if (fd < 0 && errno == ENOSYS) {
-            g_kernelWalk = false;
+    const int fd = DeferredClose::openWithRoom([&folder] {
+        int opened = -1;
+        if (g_kernelWalk && !g_componentWalkForced) {
+            opened = openByKernel(folder.constData());
+            if (opened < 0 && errno == ENOSYS) {
+                g_kernelWalk = false;
+            }
         }
-    }
-    if (fd < 0 && (!g_kernelWalk || g_componentWalkForced)) {
-        fd = openByComponents(folder);
-    }
+        if (opened < 0 && (!g_kernelWalk || g_componentWalkForced)) {
+            opened = openByComponents(folder);
+        }
+        return opened;
+    });
     if (fd < 0) {
         return fail(errno);
     }

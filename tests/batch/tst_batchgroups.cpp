@@ -8,6 +8,7 @@
 
 #include "batchfixture.h"
 #include "batch/hiddenname.h"
+#include "engine/deferredclose.h"
 #include "engine/filefailure.h"
 #include "fulldiskwriter.h"
 
@@ -548,10 +549,15 @@ void TestBatchGroups::aFailedFsyncFailsOnlyItsFile()
 void TestBatchGroups::descriptorsRunningOut_data()
 {
     QTest::addColumn<bool>("duringTheRun");
+    QTest::addColumn<int>("closingPause");
     // A limit a few descriptors above what the process holds: the group must be sized to it.
-    QTest::newRow("limit low from the start") << false;
+    QTest::newRow("limit low from the start") << false << 0;
     // The limit drops while a big group waits: the next file finds no descriptor left.
-    QTest::newRow("limit lowered while a group waits") << true;
+    QTest::newRow("limit lowered while a group waits") << true << 0;
+    // The old contents are closed slowly (a loaded machine, a slow file system): the descriptors
+    // they free come back late, and the commit's renames must wait for them, not keep the names.
+    QTest::newRow("limit low from the start, closing slow") << false << 5;
+    QTest::newRow("limit lowered while a group waits, closing slow") << true << 5;
 }
 
 void TestBatchGroups::descriptorsRunningOut()
@@ -559,6 +565,9 @@ void TestBatchGroups::descriptorsRunningOut()
     // 100 small files, encrypted with their names hidden, under a descriptor limit that leaves
     // room for a few files at a time: every one is done, as a run of single files would do them.
     QFETCH(bool, duringTheRun);
+    QFETCH(int, closingPause);
+    DeferredClose::setPauseBeforeEachClose(std::chrono::milliseconds(closingPause));
+    const auto quick = qScopeGuard([] { DeferredClose::setPauseBeforeEachClose(std::chrono::milliseconds(0)); });
     QTemporaryDir dir;
     Harness h;
     h.run.setGroupBudget(countedBudget(256));
