@@ -66,8 +66,6 @@ struct Harness
         : EN(std::move(writer))
     {
         EN.setYielder(&yielder);
-        QObject::connect(&EN, &clsBinaryEncryptor::EncryptProgress, &run, &BatchRun::EN_EncryptProgress);
-        QObject::connect(&EN, &clsBinaryEncryptor::DecryptProgress, &run, &BatchRun::EN_DecryptProgress);
     }
 
     // Every file takes its own way, as a file bigger than a group's budget does: its content is
