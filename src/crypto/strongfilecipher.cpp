@@ -60,6 +60,14 @@ bool startsClassic(const unsigned char* bytes, qint64 length)
     return length >= 3 && bytes[0] == 'E' && bytes[1] == 'N' && bytes[2] == 'C';
 }
 
+// How a file of about this size is written. One that can't fill the staging buffer is never
+// written directly anyway, and a group holds many such files at once: none takes a buffer.
+FileReplacement::Cache cacheFor(qint64 size)
+{
+    return size >= static_cast<qint64>(FileReplacement::StagingSize) ? FileReplacement::Cache::Bypassed
+                                                                     : FileReplacement::Cache::Kept;
+}
+
 // Chunks in hand at once: read ones and sealed (or opened) ones. Each is 1 MiB; together with the
 // staging buffer of the direct writes they are most of the memory a big file takes.
 constexpr std::size_t ReadDepth = 3;
@@ -425,7 +433,7 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
         return failed(NotPlainName);
     }
 
-    auto replacement = std::make_unique<FileReplacement>(m_writer, FileReplacement::Cache::Bypassed);
+    auto replacement = std::make_unique<FileReplacement>(m_writer, cacheFor(size));
     FileReplacement& out = *replacement;
     if (pending) {
         out.deferSync();
@@ -537,7 +545,7 @@ StrongResult StrongFileCipher::decryptFile(const QString& source, const QString&
     const quint64 plainSize = opened.metadata.plainSize;
     StrongStreamReader stream(fileKeys.stream, opened.header->streamHeader(), plainSize, m_chunkSize);
 
-    auto replacement = std::make_unique<FileReplacement>(m_writer, FileReplacement::Cache::Bypassed);
+    auto replacement = std::make_unique<FileReplacement>(m_writer, cacheFor(static_cast<qint64>(plainSize)));
     FileReplacement& out = *replacement;
     if (pending) {
         out.deferSync();
