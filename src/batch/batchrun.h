@@ -253,8 +253,9 @@ private:
     // Gives a strong file just encrypted a random hidden name, never replacing anything.
     void renameToRandomHidden(const QString& path, RowOutcome& outcome, BatchFiles::FolderSyncs& folders);
 
-    // Whether the row's file is written with the group. A file that keeps its own way, or that a
-    // row of the group already holds, has the group in hand committed first; goOn is false when a
+    // Whether the row's file is written with the group. A file bigger than the byte budget, or that
+    // a row of the group already holds, has the group in hand committed first (and is then a group
+    // of its own); goOn is false when a
     // stop came during that commit.
     bool joinsGroup(const QString& path, bool& goOn);
     // Commits the group in hand and reports its rows; false when a stop came meanwhile.
