@@ -1,7 +1,8 @@
 // Many small files: quorrix-cli encrypting a tree with its names hidden and decrypting it again,
-// against copying the same tree with cp -r followed by sync (the floor: the bytes must be written
-// and made durable anyway), each step on a fresh copy in the same invocation. Each step runs as a
-// child process; its peak memory comes from wait4.
+// in the classic format and in the strong one (--strong), against copying the same tree with
+// cp -r followed by sync (the floor: the bytes must be written and made durable anyway), each step
+// on a fresh copy in the same invocation. Each step runs as a child process; its peak memory comes
+// from wait4. The strong format's times include its one password hash per run.
 //
 //     bench_many [--files N] [--size BYTES] [--runs R] [--dir FOLDER] [--compare CLI]
 //
@@ -10,7 +11,7 @@
 // on a real disk, as a tmpfs has nothing to sync), removed at the end. --compare names another
 // quorrix-cli (an older build) that does the same work in every run, for a before/after in one
 // invocation. Targets (printed, never asserted): encrypt and decrypt each within 5 x cp -r + sync
-// (stretch 3 x).
+// (stretch 3 x), and the strong format's each within 1.5 x the classic one.
 //
 // A second part times the ways of making a group of freshly written small files durable: an fsync
 // of each file in turn, one syncfs of the file system, and the same fsyncs issued from 2, 4 and 8
@@ -82,13 +83,15 @@ bool makeTree(const std::string& root, int files, std::int64_t size)
     return true;
 }
 
-// Every file of the tree under its hidden name: no name ends otherwise than in "_enc".
-bool allHidden(const std::string& root, int files)
+// Every file of the tree under its hidden name: no name ends otherwise than in `ending` ("_enc",
+// or ".qrx" for the strong format).
+bool allHidden(const std::string& root, int files, const std::string& ending)
 {
     int hidden = 0;
     for (int folder = 0; folder * FilesPerFolder < files; ++folder) {
         const std::string listing = root + "/d" + std::to_string(folder);
-        const std::string command = "ls -1 '" + listing + "' | grep -c '_enc$' > '" + root + "/.count'";
+        const std::string command =
+            "ls -1 '" + listing + "' | grep -c '" + ending + "$' > '" + root + "/.count'";
         if (std::system(command.c_str()) < 0) {
             return false;
         }
@@ -107,13 +110,14 @@ bool allHidden(const std::string& root, int files)
 
 struct Sample
 {
-    std::vector<double> copy, encrypt, decrypt, otherEncrypt, otherDecrypt;
+    std::vector<double> copy, encrypt, decrypt, strongEncrypt, strongDecrypt, otherEncrypt, otherDecrypt,
+        otherStrongEncrypt, otherStrongDecrypt;
     double encryptCpu = 0, decryptCpu = 0, encryptPeak = 0, decryptPeak = 0;
     bool ok = true;
 };
 
-// cp -r + sync, then the CLI's encrypt --names and decrypt on that copy, each timed; the second
-// CLI, when given, does the same on a copy of its own.
+// cp -r + sync, then the CLI's encrypt --names and decrypt on that copy, and the same with
+// --strong, each timed; the second CLI, when given, does the same on a copy of its own.
 void oneRun(const std::string& work, const std::string& source, const std::string& cli, const std::string& other,
             int files, int run, Sample& sample)
 {
@@ -126,28 +130,35 @@ void oneRun(const std::string& work, const std::string& source, const std::strin
     sample.copy.push_back(secondsSince(start));
     sample.ok = sample.ok && cp.ok;
 
-    const auto timeCli = [&](const std::string& program, const std::string& tree, std::vector<double>& encrypt,
-                             std::vector<double>& decrypt, bool main) {
-        const Step e = runChild({program, "encrypt", "--names", tree});
-        const bool hidden = allHidden(tree, files);
+    const auto timeFormat = [&](const std::string& program, const std::string& tree, bool strong,
+                                std::vector<double>& encrypt, std::vector<double>& decrypt, bool main) {
+        const Step e = strong ? runChild({program, "encrypt", "--strong", "--names", tree})
+                              : runChild({program, "encrypt", "--names", tree});
+        const bool hidden = allHidden(tree, files, strong ? "\\.qrx" : "_enc");
         ::sync();
         const Step d = runChild({program, "decrypt", tree});
         const bool back = runChild({"diff", "-r", "-q", source, tree}).ok;
         ::sync();
         encrypt.push_back(e.seconds);
         decrypt.push_back(d.seconds);
-        if (main) {
+        if (main && !strong) {
             sample.encryptCpu += e.cpuSeconds;
             sample.decryptCpu += d.cpuSeconds;
             sample.encryptPeak = std::max(sample.encryptPeak, e.peakMiB);
             sample.decryptPeak = std::max(sample.decryptPeak, d.peakMiB);
         }
         if (!e.ok || !d.ok || !hidden || !back) {
-            std::fprintf(stderr, "%s: encrypt %s, names hidden %s, decrypt %s, tree back as it was %s\n",
-                         program.c_str(), e.ok ? "ok" : "FAILED", hidden ? "yes" : "NO", d.ok ? "ok" : "FAILED",
-                         back ? "yes" : "NO");
+            std::fprintf(stderr, "%s%s: encrypt %s, names hidden %s, decrypt %s, tree back as it was %s\n",
+                         program.c_str(), strong ? " --strong" : "", e.ok ? "ok" : "FAILED", hidden ? "yes" : "NO",
+                         d.ok ? "ok" : "FAILED", back ? "yes" : "NO");
             sample.ok = false;
         }
+    };
+    const auto timeCli = [&](const std::string& program, const std::string& tree, bool main) {
+        timeFormat(program, tree, false, main ? sample.encrypt : sample.otherEncrypt,
+                   main ? sample.decrypt : sample.otherDecrypt, main);
+        timeFormat(program, tree, true, main ? sample.strongEncrypt : sample.otherStrongEncrypt,
+                   main ? sample.strongDecrypt : sample.otherStrongDecrypt, main);
     };
     if (!other.empty()) {
         runChild({"cp", "-r", source, otherCopy});
@@ -155,17 +166,19 @@ void oneRun(const std::string& work, const std::string& source, const std::strin
     }
     // Taking turns at going first: each leaves freshly freed inodes behind for the next.
     if (!other.empty() && run % 2 == 1) {
-        timeCli(other, otherCopy, sample.otherEncrypt, sample.otherDecrypt, false);
+        timeCli(other, otherCopy, false);
     }
-    timeCli(cli, copy, sample.encrypt, sample.decrypt, true);
+    timeCli(cli, copy, true);
     if (!other.empty() && run % 2 == 0) {
-        timeCli(other, otherCopy, sample.otherEncrypt, sample.otherDecrypt, false);
+        timeCli(other, otherCopy, false);
     }
-    std::printf("  run %d: cp -r + sync %6.2f s   encrypt %6.2f s   decrypt %6.2f s", run + 1, sample.copy.back(),
-                sample.encrypt.back(), sample.decrypt.back());
+    std::printf("  run %d: cp -r + sync %6.2f s   encrypt %6.2f s   decrypt %6.2f s   strong %6.2f s, %6.2f s",
+                run + 1, sample.copy.back(), sample.encrypt.back(), sample.decrypt.back(),
+                sample.strongEncrypt.back(), sample.strongDecrypt.back());
     if (!other.empty()) {
-        std::printf("   (compared: encrypt %6.2f s, decrypt %6.2f s)", sample.otherEncrypt.back(),
-                    sample.otherDecrypt.back());
+        std::printf("   (compared: encrypt %6.2f s, decrypt %6.2f s, strong %6.2f s, %6.2f s)",
+                    sample.otherEncrypt.back(), sample.otherDecrypt.back(), sample.otherStrongEncrypt.back(),
+                    sample.otherStrongDecrypt.back());
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -309,6 +322,12 @@ int main(int argc, char** argv)
                 encrypt / copy, sample.encryptCpu / runs, sample.encryptPeak);
     std::printf("  decrypt               %7.2f  %9.0f   %10.2f        %8.2f      %8.1f\n", decrypt, files / decrypt,
                 decrypt / copy, sample.decryptCpu / runs, sample.decryptPeak);
+    const double strongEncrypt = median(sample.strongEncrypt);
+    const double strongDecrypt = median(sample.strongDecrypt);
+    std::printf("  strong encrypt --names%7.2f  %9.0f   %10.2f   (x classic %.2f)\n", strongEncrypt,
+                files / strongEncrypt, strongEncrypt / copy, strongEncrypt / encrypt);
+    std::printf("  strong decrypt        %7.2f  %9.0f   %10.2f   (x classic %.2f)\n", strongDecrypt,
+                files / strongDecrypt, strongDecrypt / copy, strongDecrypt / decrypt);
     if (!other.empty()) {
         const double otherEncrypt = median(sample.otherEncrypt);
         const double otherDecrypt = median(sample.otherDecrypt);
@@ -316,10 +335,19 @@ int main(int argc, char** argv)
                     files / otherEncrypt, otherEncrypt / copy, otherEncrypt / encrypt);
         std::printf("  compared decrypt      %7.2f  %9.0f   %10.2f   (this one %.2f x as fast)\n", otherDecrypt,
                     files / otherDecrypt, otherDecrypt / copy, otherDecrypt / decrypt);
+        const double otherStrongEncrypt = median(sample.otherStrongEncrypt);
+        const double otherStrongDecrypt = median(sample.otherStrongDecrypt);
+        std::printf("  compared strong enc.  %7.2f  %9.0f   %10.2f   (this one %.2f x as fast)\n", otherStrongEncrypt,
+                    files / otherStrongEncrypt, otherStrongEncrypt / copy, otherStrongEncrypt / strongEncrypt);
+        std::printf("  compared strong dec.  %7.2f  %9.0f   %10.2f   (this one %.2f x as fast)\n", otherStrongDecrypt,
+                    files / otherStrongDecrypt, otherStrongDecrypt / copy, otherStrongDecrypt / strongDecrypt);
     }
     const auto verdict = [](double ratio) { return ratio <= 3 ? "met (stretch too)" : ratio <= 5 ? "met" : "MISSED"; };
     std::printf("targets (<= 5 x cp -r + sync, stretch 3 x): encrypt %s, decrypt %s\n", verdict(encrypt / copy),
                 verdict(decrypt / copy));
+    const auto strongVerdict = [](double ratio) { return ratio <= 1.5 ? "met" : "MISSED"; };
+    std::printf("target (strong <= 1.5 x classic): encrypt %s, decrypt %s\n", strongVerdict(strongEncrypt / encrypt),
+                strongVerdict(strongDecrypt / decrypt));
     std::printf("checks: every name hidden after encrypting and the tree back byte for byte after decrypting: %s\n",
                 sample.ok ? "yes" : "NO");
     return sample.ok ? 0 : 1;

@@ -3,13 +3,16 @@
 #include "batch/batchfiles.h"
 #include "batch/batchsource.h"
 #include "batch/hiddenname.h"
-#include "batch/strongrowwork.h"
+#include "batch/classicformat.h"
+#include "batch/strongformat.h"
+#include "batch/strongrunkey.h"
 #include "common/dialogservice.h"
 #include "common/errorreporter.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
 #include "common/yielder.h"
 #include "crypto/strongfilecipher.h"
+#include "crypto/strongheader.h"
 #include "crypto/strongparameters.h"
 #include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
@@ -25,8 +28,9 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <exception>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -50,6 +54,23 @@ bool forWantOfRoom(const QString& reason)
         }
     }
     return false;
+}
+
+// Draws of a random hidden name before the file keeps its name.
+constexpr int HiddenNameAttempts = 8;
+
+// What a failed step says, for a status.
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const StatementFailure& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unexpected failure.");
+    }
 }
 
 // The length of the text in UTF-8, without making a copy of it (it is a password).
@@ -79,7 +100,13 @@ BatchRun::BatchRun(BatchSource& source, BatchSink& sink, Yielder& yielder, Dialo
     , m_dialogs(dialogs)
     , m_reporter(reporter)
     , m_encryptor(encryptor)
+    , m_classicFormat(std::make_unique<ClassicFormat>(encryptor))
 {
+    // The rows' progress, shown per percentage; the same connection made twice is made once.
+    connect(&m_encryptor, &clsBinaryEncryptor::EncryptProgress, this, &BatchRun::EN_EncryptProgress,
+            Qt::UniqueConnection);
+    connect(&m_encryptor, &clsBinaryEncryptor::DecryptProgress, this, &BatchRun::EN_DecryptProgress,
+            Qt::UniqueConnection);
 }
 
 BatchRun::~BatchRun() = default;
@@ -137,7 +164,9 @@ BatchRun::Outcome BatchRun::start()
     m_strongRun = m_source.strongSelected();
     m_runPassword = password;
     const auto forgetStrong = qScopeGuard([this] {
-        m_strongWork.reset();
+        m_strongFormat.reset();
+        m_strongKeys.reset();
+        m_classicFormat->setKeyText(QString());
         m_runPassword.clear();
         m_strongRun = false;
         m_costlyKeys.clear();
@@ -355,74 +384,226 @@ bool BatchRun::triesAgainAlone(const CipherResult& result)
 
 BatchRun::RowResult BatchRun::workOnFile(GuardedProcedure& proc, const QString& path, RowOutcome& outcome)
 {
-    const QString fileName = PathText::GetFileName(path);
     // The outcome, the message text and the name suffix start clear for every file.
     outcome.kind = RowOutcome::Kind::NotProcessed;
-    if (isStrongRow(path)) {
-        // Strong files keep their own way: the group in hand is committed first, so that outcomes
-        // keep their row order and no file of the group waits through a password hash.
-        if (!commitGroup()) {
-            return RowResult::Stop;
+    RowFile file;
+    file.path = path;
+    file.strong = isStrongRow(path);
+    if (!file.strong) {
+        // Refers to the run's guarded copy; lives for this row only.
+        m_classicFormat->setKeyText(classicKeyText(proc));
+        const QString fileName = PathText::GetFileName(path);
+        if (proc.test(122, [&] { return fileName.contains(u'_'); })) {
+            proc.step(124, [&] { file.parts = fileName.split(u'_'); });
+            proc.step(126, [&] { file.suffix = file.parts.last(); });
         }
-        return workOnStrongRow(proc, path, outcome);
     }
-    // Refers to the run's guarded copy; lives for this row only.
-    const QString keyText = classicKeyText(proc);
-    QString suffix;
-    QStringList parts;
-    if (proc.test(122, [&] { return fileName.contains(u'_'); })) {
-        proc.step(124, [&] { parts = fileName.split(u'_'); });
-        proc.step(126, [&] { suffix = parts.last(); });
-    }
+    FormatCipher& format = file.strong ? strongFormat() : *m_classicFormat;
 
     // Every row that does not join the group has the group in hand committed first, so that
-    // outcomes keep their row order.
+    // outcomes keep their row order; it is then committed alone, at once.
     bool goOn = true;
-    const bool grouped = joinsGroup(path, goOn);
+    file.alone = !joinsGroup(path, goOn);
     if (!goOn) {
         return RowResult::Stop;
     }
-    if (grouped) {
-        return workInGroup(proc, path, keyText, suffix, parts, outcome);
-    }
-
-    bool encrypted = false;
     if (proc.test(130, [&] { return m_source.encryptSelected(); })) {
-        CipherResult result = CipherResult::failed(QString());
-        proc.step(134, [&] { result = m_encryptor.encrypt(path, path, keyText); });
-        if (result.cancelled()) {
-            return RowResult::Stop;
-        }
-        noteEncrypted(proc, result, outcome);
-        encrypted = outcome.succeeded();
-    } else if (proc.test(146, [&] { return m_source.decryptSelected(); })) {
-        // A hidden name that will be restored: the content goes straight into a new file under the
-        // restored name, so plain bytes never sit under the hidden name.
-        if (suffix.toLower() == HiddenName::Suffix && !parts.isEmpty()) {
-            if (const std::optional<QString> name = HiddenName::restore(parts.first())) {
-                return decryptHiddenName(proc, path, PathText::GetFilePath(path) + *name, keyText, outcome);
-            }
-        }
-        CipherResult result = CipherResult::failed(QString());
-        proc.step(148, [&] { result = m_encryptor.decrypt(path, path, keyText); });
-        if (result.cancelled()) {
-            return RowResult::Stop;
-        }
-        noteDecrypted(proc, result, outcome);
+        m_strongStage = RowProgress::Stage::Encrypting;
+        return encryptRow(proc, format, file, outcome);
     }
-
-    const NamePlan plan = planName(proc, path, suffix, parts, outcome);
-    if (!plan.goOn) {
-        return RowResult::Stop;
-    }
-    if (plan.target) {
-        renameProcessed(proc, plan.line, path, *plan.target, encrypted, outcome);
+    if (proc.test(146, [&] { return m_source.decryptSelected(); })) {
+        m_strongStage = RowProgress::Stage::Decrypting;
+        return decryptRow(proc, format, file, outcome);
     }
     return RowResult::Next;
 }
 
-BatchRun::NamePlan BatchRun::planName(GuardedProcedure& proc, const QString& path, const QString& suffix,
-                                      const QStringList& parts, RowOutcome& outcome)
+BatchRun::RowResult BatchRun::encryptRow(GuardedProcedure& proc, FormatCipher& format, const RowFile& file,
+                                         RowOutcome& outcome)
+{
+    std::unique_ptr<PendingReplacement> content;
+    CipherResult result = CipherResult::failed(QString());
+    proc.step(134, [&] {
+        const bool hideName = file.strong && m_source.nameOptionSelected();
+        result = format.encrypt(file.path, hideName, content);
+    });
+    if (result.cancelled()) {
+        return RowResult::Stop;
+    }
+    if (triesAgainAlone(result)) {
+        return RowResult::Next;
+    }
+    noteEncrypted(proc, result, outcome, false);
+    if (!content) {
+        return RowResult::Next; // refused or failed: finished as it is
+    }
+    const NamePlan plan = planName(proc, file, outcome);
+    hold(std::move(content), outcome,
+         [this, &proc, file, plan](PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
+             const CipherResult placed = pending.complete();
+             if (!placed.done()) {
+                 noteEncrypted(proc, placed, row, false);
+                 return;
+             }
+             folders.addFolder(pending.folder());
+             if (file.alone) {
+                 showWritten(DoneEncrypting);
+             }
+             if (plan.randomHidden) {
+                 renameToRandomHidden(file.path, row, folders);
+             } else if (plan.target) {
+                 renameProcessed(proc, plan.line, file.path, *plan.target, true, row, &folders);
+             }
+         });
+    return plan.goOn && (!file.alone || commitGroup()) ? RowResult::Next : RowResult::Stop;
+}
+
+BatchRun::RowResult BatchRun::decryptRow(GuardedProcedure& proc, FormatCipher& format, RowFile& file,
+                                         RowOutcome& outcome)
+{
+    // The name the file gets back: the one its hidden name says (classic), or the one sealed inside
+    // it (strong), which the format tells once the password checks out, before anything is written.
+    FormatCipher::Inspection inspection;
+    proc.step(148, [&] { inspection = format.inspect(file.path); });
+    if (inspection.result.cancelled()) {
+        return RowResult::Stop;
+    }
+    if (!inspection.result.done()) {
+        noteDecrypted(proc, inspection.result, outcome, DoneDecrypting, false);
+        return RowResult::Next;
+    }
+    std::optional<QString> restoredName = inspection.sealedName;
+    if (!file.strong && file.suffix.toLower() == HiddenName::Suffix && !file.parts.isEmpty()) {
+        restoredName = HiddenName::restore(file.parts.first());
+    }
+    if (restoredName && PathText::GetFilePath(file.path) + *restoredName != file.path) {
+        // A hidden name that will be restored: the content goes straight into a new file under the
+        // restored name, so plain bytes never sit under the hidden name.
+        return decryptToRestoredName(proc, format, file, PathText::GetFilePath(file.path) + *restoredName,
+                                     outcome);
+    }
+
+    std::unique_ptr<PendingReplacement> content;
+    CipherResult result = CipherResult::failed(QString());
+    proc.step(148, [&] { result = format.decrypt(file.path, file.path, content); });
+    if (result.cancelled()) {
+        return RowResult::Stop;
+    }
+    if (triesAgainAlone(result)) {
+        return RowResult::Next;
+    }
+    noteDecrypted(proc, result, outcome, DoneDecrypting, false);
+    if (!content) {
+        return RowResult::Next;
+    }
+    const NamePlan plan = planName(proc, file, outcome);
+    hold(std::move(content), outcome,
+         [this, &proc, file, plan](PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
+             const CipherResult placed = pending.complete();
+             if (!placed.done()) {
+                 noteDecrypted(proc, placed, row, DoneDecrypting, false);
+                 return;
+             }
+             folders.addFolder(pending.folder());
+             if (file.alone) {
+                 showWritten(DoneDecrypting);
+             }
+             if (plan.target) {
+                 renameProcessed(proc, plan.line, file.path, *plan.target, false, row, &folders);
+             }
+         });
+    return plan.goOn && (!file.alone || commitGroup()) ? RowResult::Next : RowResult::Stop;
+}
+
+BatchRun::RowResult BatchRun::decryptToRestoredName(GuardedProcedure& proc, FormatCipher& format,
+                                                    const RowFile& file, const QString& restoredPath,
+                                                    RowOutcome& outcome)
+{
+    // The format checks the header and the password before it writes anything, and nothing takes a
+    // name before the commit, so a refusal or a failure leaves both names alone.
+    const std::optional<struct stat> before = BatchFiles::factsOf(file.path);
+    const bool nameTaken = BatchFiles::nameTaken(restoredPath);
+    // A read-only file goes the in-place way too, where the format refuses it as it refuses every
+    // read-only file.
+    const bool toRestoredName =
+        !nameTaken && before && S_ISREG(before->st_mode) && (before->st_mode & S_IWUSR) != 0;
+
+    std::unique_ptr<PendingReplacement> content;
+    CipherResult result = CipherResult::failed(QString());
+    proc.step(148, [&] { result = format.decrypt(file.path, toRestoredName ? restoredPath : file.path, content); });
+    if (result.cancelled()) {
+        return RowResult::Stop;
+    }
+    if (triesAgainAlone(result)) {
+        return RowResult::Next;
+    }
+    const QString doneText = nameTaken ? DoneDecrypting + NameTaken : DoneDecrypting;
+    noteDecrypted(proc, result, outcome, doneText, false);
+    if (!content) {
+        return RowResult::Next;
+    }
+    // The yield that comes before every rename. The content is only in its temporary file, so a
+    // stop here drops it and leaves the file exactly as it was, whatever the source says about
+    // renames.
+    bool goOn = true;
+    proc.step(168, [&] { goOn = m_yielder.yieldToEvents(); });
+    if (!goOn) {
+        outcome.kind = RowOutcome::Kind::Stopped;
+        outcome.status.clear();
+        outcome.detail.clear();
+        return RowResult::Stop;
+    }
+    if (nameTaken) {
+        outcome.kind = RowOutcome::Kind::NameKept;
+        outcome.detail = NameTaken.trimmed();
+    }
+    hold(std::move(content), outcome,
+         [this, &proc, file, restoredPath, doneText, nameTaken, toRestoredName](
+             PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
+             const CipherResult placed = pending.complete();
+             if (!placed.done()) {
+                 noteDecrypted(proc, placed, row, doneText, false);
+                 return;
+             }
+             folders.addFolder(pending.folder());
+             if (file.alone) {
+                 showWritten(doneText);
+             }
+             if (nameTaken) {
+                 return;
+             }
+             if (!toRestoredName) {
+                 // Decrypted in place: the restored name was free after all, so the file takes it now.
+                 renameProcessed(proc, 170, file.path, restoredPath, false, row, &folders);
+                 return;
+             }
+             removeDecryptedSource(proc, file, pending, restoredPath, folders, row);
+         });
+    return !file.alone || commitGroup() ? RowResult::Next : RowResult::Stop;
+}
+
+void BatchRun::removeDecryptedSource(GuardedProcedure& proc, const RowFile& file, PendingReplacement& pending,
+                                     const QString& restoredPath, BatchFiles::FolderSyncs& folders, RowOutcome& row)
+{
+    // The encrypted file is still open and locked since it was read: it goes only while its name
+    // still refers to it, unchanged.
+    if (!file.strong) {
+        proc.step(170, [&] {
+            row.newPath = restoredPath;
+            BatchFiles::removeHeldSource(pending.sourceFolder(), pending.sourceUnchanged(), folders);
+        });
+        return;
+    }
+    row.newPath = restoredPath;
+    try {
+        BatchFiles::removeHeldSource(pending.sourceFolder(), pending.sourceUnchanged(), folders);
+    } catch (...) {
+        // The plain file is complete under its name; the status says why both are there.
+        row.status = DoneDecrypting + EncryptedFileKept + describe(std::current_exception());
+    }
+}
+
+BatchRun::NamePlan BatchRun::planName(GuardedProcedure& proc, const RowFile& file, RowOutcome& outcome)
 {
     NamePlan plan;
     // Only a file whose content was just rewritten is renamed: not after a failure, and not when
@@ -430,18 +611,24 @@ BatchRun::NamePlan BatchRun::planName(GuardedProcedure& proc, const QString& pat
     if (!proc.test(164, [&] { return outcome.succeeded(); })) {
         return plan;
     }
-    if (proc.test(166, [&] { return suffix.toLower() == HiddenName::Suffix; })) {
+    if (file.strong) {
+        // Only an encryption hides a name; a strong file decrypted under its name keeps it.
+        proc.step(174, [&] {
+            if (m_source.encryptSelected() && m_source.nameOptionSelected()) {
+                plan.randomHidden = true;
+                plan.goOn = yieldBeforeRename();
+            }
+        });
+    } else if (proc.test(166, [&] { return file.suffix.toLower() == HiddenName::Suffix; })) {
         // Here only while encrypting (or when the name is not one this program hid): a hidden name
         // being decrypted took its own way.
         proc.step(168, [&] {
-            const std::optional<QString> name = HiddenName::restore(parts.first());
+            const std::optional<QString> name = HiddenName::restore(file.parts.first());
             if (!name) {
-                outcome.kind = RowOutcome::Kind::NameKept;
-                outcome.status += NameNotHiddenByUs;
-                outcome.detail = NameNotHiddenByUs.trimmed();
+                keepName(outcome, NameNotHiddenByUs);
                 return;
             }
-            plan.target = PathText::GetFilePath(path) + *name;
+            plan.target = PathText::GetFilePath(file.path) + *name;
             plan.goOn = yieldBeforeRename();
         });
         plan.line = 170;
@@ -449,14 +636,12 @@ BatchRun::NamePlan BatchRun::planName(GuardedProcedure& proc, const QString& pat
         // Only an encryption hides a name: a decryption that gave a plain file an encrypted-looking
         // name would make an unprotected file look protected.
         proc.step(174, [&] {
-            const std::optional<QString> hex = HiddenName::hide(PathText::GetFileName(path));
+            const std::optional<QString> hex = HiddenName::hide(PathText::GetFileName(file.path));
             if (!hex) {
-                outcome.kind = RowOutcome::Kind::NameKept;
-                outcome.status += NameCannotBeHidden;
-                outcome.detail = NameCannotBeHidden.trimmed();
+                keepName(outcome, NameCannotBeHidden);
                 return;
             }
-            plan.target = PathText::GetFilePath(path) + *hex + HiddenName::AppendedSuffix;
+            plan.target = PathText::GetFilePath(file.path) + *hex + HiddenName::AppendedSuffix;
             plan.goOn = yieldBeforeRename();
         });
         plan.line = 176;
@@ -466,66 +651,19 @@ BatchRun::NamePlan BatchRun::planName(GuardedProcedure& proc, const QString& pat
         outcome.kind = RowOutcome::Kind::NameKept;
         outcome.detail = FileFailure::Cancelled;
         plan.target.reset();
+        plan.randomHidden = false;
     }
     return plan;
 }
 
-BatchRun::RowResult BatchRun::workInGroup(GuardedProcedure& proc, const QString& path, const QString& keyText,
-                                          const QString& suffix, const QStringList& parts, RowOutcome& outcome)
+void BatchRun::keepName(RowOutcome& outcome, const QString& note)
 {
-    std::unique_ptr<PendingReplacement> content;
-    bool encrypting = false;
-    if (proc.test(130, [&] { return m_source.encryptSelected(); })) {
-        encrypting = true;
-        CipherResult result = CipherResult::failed(QString());
-        proc.step(134, [&] { result = m_encryptor.encryptPending(path, path, keyText, content); });
-        if (result.cancelled()) {
-            return RowResult::Stop;
-        }
-        if (triesAgainAlone(result)) {
-            return RowResult::Next;
-        }
-        noteEncrypted(proc, result, outcome, false);
-    } else if (proc.test(146, [&] { return m_source.decryptSelected(); })) {
-        if (suffix.toLower() == HiddenName::Suffix && !parts.isEmpty()) {
-            if (const std::optional<QString> name = HiddenName::restore(parts.first())) {
-                return decryptHiddenNameInGroup(proc, path, PathText::GetFilePath(path) + *name, keyText, outcome);
-            }
-        }
-        CipherResult result = CipherResult::failed(QString());
-        proc.step(148, [&] { result = m_encryptor.decryptPending(path, path, keyText, content); });
-        if (result.cancelled()) {
-            return RowResult::Stop;
-        }
-        if (triesAgainAlone(result)) {
-            return RowResult::Next;
-        }
-        noteDecrypted(proc, result, outcome, DoneDecrypting, false);
-    }
-    if (!content) {
-        return RowResult::Next; // refused or failed: finished as it is
-    }
-
-    const NamePlan plan = planName(proc, path, suffix, parts, outcome);
-    hold(std::move(content), outcome,
-         [this, &proc, path, plan, encrypting](PendingReplacement& pending, BatchFiles::FolderSyncs& folders,
-                                               RowOutcome& row) {
-             const CipherResult placed = pending.complete();
-             if (!placed.done()) {
-                 encrypting ? noteEncrypted(proc, placed, row, false)
-                            : noteDecrypted(proc, placed, row, DoneDecrypting, false);
-                 return;
-             }
-             folders.addFolder(pending.folder());
-             if (plan.target) {
-                 renameProcessed(proc, plan.line, path, *plan.target, encrypting, row, &folders);
-             }
-         });
-    return plan.goOn ? RowResult::Next : RowResult::Stop;
+    outcome.kind = RowOutcome::Kind::NameKept;
+    outcome.status += note;
+    outcome.detail = note.trimmed();
 }
 
-void BatchRun::hold(std::unique_ptr<PendingReplacement> content, RowOutcome& outcome,
-                    CommitGroup::Finish finish)
+void BatchRun::hold(std::unique_ptr<PendingReplacement> content, RowOutcome& outcome, CommitGroup::Finish finish)
 {
     const struct stat& facts = content->sourceFacts();
     m_group->addPending(outcome, std::move(content), facts.st_size, facts.st_dev, facts.st_ino, std::move(finish));
@@ -546,23 +684,29 @@ bool BatchRun::isStrongRow(const QString& path) const
     }
 }
 
-StrongRowWork& BatchRun::strongWork()
+FormatCipher& BatchRun::strongFormat()
 {
-    if (!m_strongWork) {
-        m_strongWork = std::make_unique<StrongRowWork>(
-            m_runPassword, m_yielder, [this](qint64 done, qint64 total) { showProgress(m_strongStage, done, total); });
-        m_strongWork->setKeyAdmission([this](const StrongParameters& parameters) { return admitKey(parameters); });
-        m_strongWork->setPreparingKey([this] {
+    if (!m_strongFormat) {
+        m_strongKeys = std::make_unique<StrongRunKey>(m_runPassword, m_yielder);
+        m_strongKeys->setKeyAdmission([this](const StrongParameters& parameters) { return admitKey(parameters); });
+        m_strongKeys->setPreparingKey([this] {
+            // No file of the group waits through a hash: the group in hand is committed first.
+            if (!commitGroup()) {
+                return false;
+            }
             // The hash takes a good part of a second before the first percentage comes.
             m_shownStage.reset();
             try {
-                m_sink.rowProgress(RowProgress{m_row, m_strongStage, 0, StrongRowWork::PreparingKeyText});
+                m_sink.rowProgress(RowProgress{m_row, m_strongStage, 0, StrongRunKey::PreparingKeyText});
             } catch (...) {
                 // Only a text of the display.
             }
+            return true;
         });
+        m_strongFormat = std::make_unique<StrongFormat>(
+            *m_strongKeys, m_yielder, [this](qint64 done, qint64 total) { showProgress(m_strongStage, done, total); });
     }
-    return *m_strongWork;
+    return *m_strongFormat;
 }
 
 QString BatchRun::admitKey(const StrongParameters& parameters)
@@ -603,46 +747,6 @@ QString BatchRun::admitKey(const StrongParameters& parameters)
     return QString();
 }
 
-BatchRun::RowResult BatchRun::workOnStrongRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome)
-{
-    StrongRowWork::Result result{StrongRowWork::Kind::Failed, QString(), path};
-    QString failedText;
-    if (proc.test(130, [&] { return m_source.encryptSelected(); })) {
-        failedText = EncryptFailed;
-        m_strongStage = RowProgress::Stage::Encrypting;
-        proc.step(134, [&] { result = strongWork().encrypt(path, m_source.nameOptionSelected()); });
-    } else if (proc.test(146, [&] { return m_source.decryptSelected(); })) {
-        failedText = DecryptFailed;
-        m_strongStage = RowProgress::Stage::Decrypting;
-        proc.step(148, [&] { result = strongWork().decrypt(path); });
-    } else {
-        return RowResult::Next;
-    }
-
-    switch (result.kind) {
-    case StrongRowWork::Kind::Cancelled:
-        return RowResult::Stop;
-    case StrongRowWork::Kind::Done:
-        outcome.kind = result.nameKept ? RowOutcome::Kind::NameKept : RowOutcome::Kind::Done;
-        outcome.status = result.status;
-        outcome.detail = result.detail;
-        if (result.path != path) {
-            outcome.newPath = result.path;
-        }
-        break;
-    case StrongRowWork::Kind::Refused:
-        outcome.kind = RowOutcome::Kind::Refused;
-        outcome.status = result.status;
-        break;
-    case StrongRowWork::Kind::Failed:
-        outcome.kind = RowOutcome::Kind::Failed;
-        outcome.status = result.status.isEmpty() ? failedText : result.status;
-        outcome.detail = result.detail;
-        break;
-    }
-    return RowResult::Next;
-}
-
 bool BatchRun::yieldBeforeRename()
 {
     return m_yielder.yieldToEvents() || m_source.renameBeforeStopping();
@@ -658,12 +762,9 @@ void BatchRun::renameProcessed(GuardedProcedure& proc, int line, const QString& 
             return;
         }
         // The content is in place either way; only the name stays.
-        const QString& note = result == BatchFiles::Rename::NameTaken ? NameTaken
-                              : justEncrypted                          ? HiddenNameTooLong
-                                                                       : RestoredNameTooLong;
-        outcome.kind = RowOutcome::Kind::NameKept;
-        outcome.status += note;
-        outcome.detail = note.trimmed();
+        keepName(outcome, result == BatchFiles::Rename::NameTaken ? NameTaken
+                          : justEncrypted                          ? HiddenNameTooLong
+                                                                   : RestoredNameTooLong);
     });
     if (!renamed) {
         // The failure was reported with its line; the status stays the done text.
@@ -671,141 +772,31 @@ void BatchRun::renameProcessed(GuardedProcedure& proc, int line, const QString& 
     }
 }
 
-BatchRun::RowResult BatchRun::decryptHiddenName(GuardedProcedure& proc, const QString& path,
-                                                const QString& restoredPath, const QString& keyText,
-                                                RowOutcome& outcome)
+void BatchRun::renameToRandomHidden(const QString& path, RowOutcome& outcome, BatchFiles::FolderSyncs& folders)
 {
-    // First, without writing anything, whether the file would decrypt: a refusal or a failure
-    // leaves both names alone.
-    CipherResult checked = CipherResult::failed(QString());
-    proc.step(148, [&] { checked = m_encryptor.checkDecrypt(path, keyText); });
-    if (!checked.done()) {
-        noteDecrypted(proc, checked, outcome);
-        return RowResult::Next;
-    }
-
-    // The yield that comes before every rename, then the facts of the encrypted file, so that it is
-    // removed only while it is still the one that was decrypted. Nothing is written yet, so a stop
-    // here stops at once, whatever the source says about renames.
-    bool goOn = true;
-    std::optional<struct stat> before;
-    bool nameTaken = false;
-    bool toRestoredName = false;
-    proc.step(168, [&] {
-        goOn = m_yielder.yieldToEvents();
-        if (!goOn) {
+    // A random name is almost never taken; when it is, another one is drawn.
+    const QByteArray magic(reinterpret_cast<const char*>(StrongHeader::Magic.data()),
+                           static_cast<qsizetype>(StrongHeader::Magic.size()));
+    for (int attempt = 0; attempt < HiddenNameAttempts; ++attempt) {
+        const QString target = PathText::GetFilePath(path) + StrongFileCipher::randomHiddenName();
+        try {
+            const BatchFiles::Rename renamed = BatchFiles::renameProcessedFile(path, target, magic, &folders);
+            if (renamed == BatchFiles::Rename::Done) {
+                outcome.newPath = target;
+                return;
+            }
+            if (renamed == BatchFiles::Rename::NameTooLong) {
+                // Every random name has the same length: another draw would fail the same way.
+                keepName(outcome, HiddenNameTooLong);
+                return;
+            }
+        } catch (...) {
+            // The content is encrypted; only the name could not be hidden.
+            keepName(outcome, QStringLiteral(" Name kept: ") + describe(std::current_exception()));
             return;
         }
-        before = BatchFiles::factsOf(path);
-        nameTaken = BatchFiles::nameTaken(restoredPath);
-        // A read-only file goes the in-place way too, where the file cipher refuses it as it
-        // refuses every read-only file.
-        toRestoredName = !nameTaken && before && S_ISREG(before->st_mode) && (before->st_mode & S_IWUSR) != 0;
-    });
-    if (!goOn) {
-        return RowResult::Stop;
     }
-
-    CipherResult result = CipherResult::failed(QString());
-    proc.step(148, [&] {
-        // The new file takes the encrypted file's owner, group, mode and attributes.
-        result = m_encryptor.decrypt(path, toRestoredName ? restoredPath : path, keyText);
-    });
-    if (result.cancelled()) {
-        return RowResult::Stop;
-    }
-    noteDecrypted(proc, result, outcome, nameTaken ? DoneDecrypting + NameTaken : DoneDecrypting);
-    if (!outcome.succeeded()) {
-        return RowResult::Next;
-    }
-    if (nameTaken) {
-        outcome.kind = RowOutcome::Kind::NameKept;
-        outcome.detail = NameTaken.trimmed();
-        return RowResult::Next;
-    }
-    if (!toRestoredName) {
-        // Decrypted in place: the restored name was free after all, so the file takes it now.
-        renameProcessed(proc, 170, path, restoredPath, false, outcome);
-        return RowResult::Next;
-    }
-    proc.step(170, [&] {
-        outcome.newPath = restoredPath;
-        BatchFiles::removeDecryptedSource(path, *before);
-    });
-    return RowResult::Next;
-}
-
-BatchRun::RowResult BatchRun::decryptHiddenNameInGroup(GuardedProcedure& proc, const QString& path,
-                                                       const QString& restoredPath, const QString& keyText,
-                                                       RowOutcome& outcome)
-{
-    // As decryptHiddenName, the content goes into a new file under the restored name (or in place
-    // when that is taken). The file cipher checks the header and the password before it writes
-    // anything, and nothing takes a name before the commit, so a refusal or a failure leaves both
-    // names alone without a check of its own beforehand, and without the yield before a rename.
-    const std::optional<struct stat> before = BatchFiles::factsOf(path);
-    const bool nameTaken = BatchFiles::nameTaken(restoredPath);
-    // A read-only file goes the in-place way too, where the file cipher refuses it as it refuses
-    // every read-only file.
-    const bool toRestoredName =
-        !nameTaken && before && S_ISREG(before->st_mode) && (before->st_mode & S_IWUSR) != 0;
-
-    std::unique_ptr<PendingReplacement> content;
-    CipherResult result = CipherResult::failed(QString());
-    proc.step(148, [&] {
-        result = m_encryptor.decryptPending(path, toRestoredName ? restoredPath : path, keyText, content);
-    });
-    if (result.cancelled()) {
-        return RowResult::Stop;
-    }
-    if (triesAgainAlone(result)) {
-        return RowResult::Next;
-    }
-    const QString doneText = nameTaken ? DoneDecrypting + NameTaken : DoneDecrypting;
-    noteDecrypted(proc, result, outcome, doneText, false);
-    if (!content) {
-        return RowResult::Next;
-    }
-    // The yield that comes before every rename. The content is only in its temporary file, so a
-    // stop here drops it and leaves the file exactly as it was, whatever the source says about
-    // renames.
-    bool goOn = true;
-    proc.step(168, [&] { goOn = m_yielder.yieldToEvents(); });
-    if (!goOn) {
-        outcome.kind = RowOutcome::Kind::Stopped;
-        outcome.status.clear();
-        outcome.detail.clear();
-        return RowResult::Stop;
-    }
-    if (nameTaken) {
-        outcome.kind = RowOutcome::Kind::NameKept;
-        outcome.detail = NameTaken.trimmed();
-    }
-    hold(std::move(content), outcome,
-         [this, &proc, path, restoredPath, doneText, nameTaken, toRestoredName](
-             PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
-             const CipherResult placed = pending.complete();
-             if (!placed.done()) {
-                 noteDecrypted(proc, placed, row, doneText, false);
-                 return;
-             }
-             folders.addFolder(pending.folder());
-             if (nameTaken) {
-                 return;
-             }
-             if (!toRestoredName) {
-                 // Decrypted in place: the restored name was free after all, so the file takes it now.
-                 renameProcessed(proc, 170, path, restoredPath, false, row, &folders);
-                 return;
-             }
-             // The encrypted file is still open and locked since it was read: it goes only while
-             // its name still refers to it, unchanged.
-             proc.step(170, [&] {
-                 row.newPath = restoredPath;
-                 BatchFiles::removeHeldSource(pending.sourceFolder(), pending.sourceUnchanged(), folders);
-             });
-         });
-    return RowResult::Next;
+    keepName(outcome, NameTaken);
 }
 
 void BatchRun::noteEncrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome, bool show)

@@ -19,7 +19,10 @@ class DialogService;
 class ErrorReporter;
 class GuardedProcedure;
 class KeyText;
-class StrongRowWork;
+class ClassicFormat;
+class FormatCipher;
+class StrongFormat;
+class StrongRunKey;
 struct StrongParameters;
 class PendingReplacement;
 class Yielder;
@@ -39,15 +42,18 @@ class Yielder;
 // No file that nobody listed is ever deleted or replaced: a rename never takes a name in use (the
 // file then keeps its current name with its new content, and its status says so), and only names
 // this program hid are restored. Encrypting rewrites the file in place and then hides its name.
-// Decrypting a file whose hidden name is restored checks the header and password without writing,
+// Decrypting a file whose hidden name is restored checks the header and password before it writes,
 // decrypts into a new file under the restored name, and only then removes the encrypted file under
 // the hidden name, if it is still the one that was decrypted; a process killed at any moment leaves
 // every file plain under its real name or complete and encrypted under one of its names (or both).
 // When the restored name is taken, the file is decrypted in place under its hidden name. After a
 // rename the row's outcome names the file's new path.
 //
+// Both formats go through the same steps (FormatCipher: ClassicFormat, StrongFormat); only the
+// names differ: a classic hidden name is the real one enciphered ("_enc" after it), a strong one
+// is 26 random characters and ".qrx" with the real name sealed inside the file.
 // The strong format: when the source chooses it (read once per run), encrypting goes through one
-// StrongRowWork for the whole run, so the password is hashed once; decrypting takes every file
+// StrongRunKey for the whole run, so the password is hashed once; decrypting takes every file
 // that begins with the strong format's signature that way, whatever the choice, and every other
 // file the classic way. A strong file is "already encrypted" for either format. The classic
 // format's password rule (Windows-1252 only) and its fallback password do not apply to strong
@@ -59,16 +65,15 @@ class Yielder;
 // Small files are written in groups (CommitGroup): their new content waits in temporary files
 // until the group's durable point, after which every file of the group takes its names and the
 // rows' outcomes are reported, still in row order, while the bar and the progress texts move per
-// file as before. A file bigger than the group's byte budget keeps its own way, after the group in
-// hand is committed. A stop (closing, a signal) commits the group in hand, whose files are
+// file as before. Strong files join groups as classic ones do; the group in hand is committed
+// before a password hash, so that none of its files waits through one. A file bigger than the
+// group's byte budget is a group of its own, committed at once after the group in hand. A stop
+// (closing, a signal) commits the group in hand, whose files are
 // complete, and abandons only the file being written, so what is on disk is what the reported
 // outcomes say.
 //
-// The file cipher's progress signals are shown by EN_EncryptProgress and EN_DecryptProgress; the
-// owner connects them (and gives the cipher the same yielder):
-//
-//     connect(&EN, &clsBinaryEncryptor::EncryptProgress, &run, &BatchRun::EN_EncryptProgress);
-//     connect(&EN, &clsBinaryEncryptor::DecryptProgress, &run, &BatchRun::EN_DecryptProgress);
+// The file cipher's progress signals are shown by EN_EncryptProgress and EN_DecryptProgress, which
+// the run connects itself; the owner gives the cipher the same yielder.
 class BatchRun : public QObject
 {
     Q_OBJECT
@@ -119,6 +124,9 @@ public:
     static inline const QString HiddenNameTooLong = QStringLiteral(" Name kept: the hidden name would be too long.");
     static inline const QString RestoredNameTooLong =
         QStringLiteral(" Name kept: the restored name would be too long.");
+    // Appended to the done status when the plain file is in place under its restored name but the
+    // strong file under the hidden name could not be removed; the reason follows.
+    static inline const QString EncryptedFileKept = QStringLiteral(" The encrypted file was kept: ");
 
     BatchRun(BatchSource& source, BatchSink& sink, Yielder& yielder, DialogService& dialogs, ErrorReporter& reporter,
              clsBinaryEncryptor& encryptor, QObject* parent = nullptr);
@@ -174,11 +182,26 @@ public slots:
 private:
     enum class RowResult { Next, Stop };
 
+    // What the row's work knows of its file.
+    struct RowFile
+    {
+        QString path;
+        // The strong format's way (see the class comment).
+        bool strong = false;
+        // Committed alone, at once: bigger than the group's byte budget, or a row of the group holds it.
+        bool alone = false;
+        // The classic name's parts around "_" and the last of them (steps 122 to 126).
+        QStringList parts;
+        QString suffix;
+    };
+
     // What happens to the name of a file whose content was rewritten (steps 164 to 176).
     struct NamePlan
     {
         std::optional<QString> target;
         int line = 0;
+        // The strong format's hidden name, drawn at the rename (renameToRandomHidden).
+        bool randomHidden = false;
         // False when the yield before the rename said stop: the file keeps its name.
         bool goOn = true;
     };
@@ -189,55 +212,58 @@ private:
     // that failed for want of descriptors or space, which the files waiting before it hold, is
     // tried again alone once that group is committed.
     RowResult workOnRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome);
-    // One try of workOnRow.
+    // One try of workOnRow: the row's format, its place in the group, then its encryption or
+    // decryption. Both formats take the same steps; a file that does not join the group is a
+    // group of its own, committed at once.
     RowResult workOnFile(GuardedProcedure& proc, const QString& path, RowOutcome& outcome);
+    // Writes the file's new content (steps 134, 148) and hands the row to the group with what is
+    // left for its commit: the new content in place, then the name plan.
+    RowResult encryptRow(GuardedProcedure& proc, FormatCipher& format, const RowFile& file, RowOutcome& outcome);
+    RowResult decryptRow(GuardedProcedure& proc, FormatCipher& format, RowFile& file, RowOutcome& outcome);
+    // Decrypts a file whose hidden name is restored into a new file under the restored name, which
+    // then takes the place of the encrypted one; in place under the hidden name when the restored
+    // name is taken.
+    RowResult decryptToRestoredName(GuardedProcedure& proc, FormatCipher& format, const RowFile& file,
+                                    const QString& restoredPath, RowOutcome& outcome);
+    // At the commit, once the plain file has the restored name: removes the encrypted one.
+    void removeDecryptedSource(GuardedProcedure& proc, const RowFile& file, PendingReplacement& pending,
+                               const QString& restoredPath, BatchFiles::FolderSyncs& folders, RowOutcome& row);
     // True, and the row marked to be tried again alone, when a file written for the group failed
     // for want of descriptors or space while other files wait in the group.
     bool triesAgainAlone(const CipherResult& result);
     // The classic key text of the run's password (steps 104 and 106), made on first need and
     // kept in guarded memory until the run ends. The string refers to that memory.
     QString classicKeyText(GuardedProcedure& proc);
-    // Decrypts a file whose hidden name is restored into a new file under the restored name, then
-    // removes the encrypted one; in place under the hidden name when the restored name is taken.
-    RowResult decryptHiddenName(GuardedProcedure& proc, const QString& path, const QString& restoredPath,
-                                const QString& keyText, RowOutcome& outcome);
     // True when the row's file goes the strong format's way (see the class comment).
     bool isStrongRow(const QString& path) const;
-    // Encrypts (steps 130, 134) or decrypts (146, 148) a row in the strong format, its name hidden
-    // or restored, and fills in the row's outcome.
-    RowResult workOnStrongRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome);
-    // The run's strong work, made on first need with the password read at the start.
-    StrongRowWork& strongWork();
+    // The run's strong format and keys, made on first need with the password read at the start.
+    FormatCipher& strongFormat();
     // Whether a key for these parameters may be derived: empty, or the refused file's status.
     QString admitKey(const StrongParameters& parameters);
     // Steps 164 to 176 up to the rename: the name the file is to take, after the yield that
     // comes before every rename, or the note in the status that it keeps its name.
-    NamePlan planName(GuardedProcedure& proc, const QString& path, const QString& suffix, const QStringList& parts,
-                      RowOutcome& outcome);
+    NamePlan planName(GuardedProcedure& proc, const RowFile& file, RowOutcome& outcome);
+    // The file keeps its name: the note (" Name kept: ...") follows the done status.
+    static void keepName(RowOutcome& outcome, const QString& note);
     // After the yield that comes before every rename, renames the file just processed (step
     // `line`) and notes the new path, or notes in the status that the name was kept. The folder
     // is synced at once, or added to `later`.
     void renameProcessed(GuardedProcedure& proc, int line, const QString& path, const QString& target,
                          bool justEncrypted, RowOutcome& outcome, BatchFiles::FolderSyncs* later = nullptr);
+    // Gives a strong file just encrypted a random hidden name, never replacing anything.
+    void renameToRandomHidden(const QString& path, RowOutcome& outcome, BatchFiles::FolderSyncs& folders);
 
-    // Whether the row's file is written with the group. A file that keeps its own way, or that a
-    // row of the group already holds, has the group in hand committed first; goOn is false when a
+    // Whether the row's file is written with the group. A file bigger than the byte budget, or that
+    // a row of the group already holds, has the group in hand committed first (and is then a group
+    // of its own); goOn is false when a
     // stop came during that commit.
     bool joinsGroup(const QString& path, bool& goOn);
     // Commits the group in hand and reports its rows; false when a stop came meanwhile.
     bool commitGroup();
     // Reports a finished row after the rows the group holds, or at once when it holds none.
     void deliver(const RowOutcome& outcome);
-    // The work on a row's file in a group, from step 130 on: the new content is written, and the
-    // row waits in the group for its durable point (or is finished when the file was refused).
-    RowResult workInGroup(GuardedProcedure& proc, const QString& path, const QString& keyText, const QString& suffix,
-                          const QStringList& parts, RowOutcome& outcome);
-    // decryptHiddenName's way in a group.
-    RowResult decryptHiddenNameInGroup(GuardedProcedure& proc, const QString& path, const QString& restoredPath,
-                                       const QString& keyText, RowOutcome& outcome);
     // Hands the row with its written file to the group; `finish` runs at the commit.
-    void hold(std::unique_ptr<PendingReplacement> content, RowOutcome& outcome,
-              CommitGroup::Finish finish);
+    void hold(std::unique_ptr<PendingReplacement> content, RowOutcome& outcome, CommitGroup::Finish finish);
     // The yield before a rename; false when the run stops here.
     bool yieldBeforeRename();
     // The status of a finished encryption (steps 136 to 144) or decryption (150 to 162).
@@ -259,6 +285,7 @@ private:
     DialogService& m_dialogs;
     ErrorReporter& m_reporter;
     clsBinaryEncryptor& m_encryptor;
+    std::unique_ptr<ClassicFormat> m_classicFormat;
 
     bool m_running = false;
     bool m_busyHeld = false;
@@ -279,7 +306,8 @@ private:
     // The strong format's state of one run, dropped (and its keys wiped) when the run ends.
     bool m_strongRun = false;
     QString m_runPassword;
-    std::unique_ptr<StrongRowWork> m_strongWork;
+    std::unique_ptr<StrongRunKey> m_strongKeys;
+    std::unique_ptr<StrongFormat> m_strongFormat;
     RowProgress::Stage m_strongStage = RowProgress::Stage::Encrypting;
     // The classic key text, only once a classic file needed it (see classicKeyText).
     bool m_keyFromFallback = false;

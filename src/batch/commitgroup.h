@@ -28,7 +28,7 @@ class Yielder;
 // leaves every file complete under one of its names.
 //
 // The group holds rows that are already finished too (a refusal, a failure), so that outcomes
-// keep their row order. A file bigger than the byte budget keeps its own way; the run commits the
+// keep their row order. A file bigger than the byte budget is a group of its own; the run commits the
 // group in hand before such a row. Dropped without a commit, the group removes its temporary
 // files and reports nothing: every file stays as it was.
 class CommitGroup
@@ -39,7 +39,7 @@ public:
         // Files written before their group is committed, at the most; fewer when the process may
         // not open enough descriptors for them.
         int files = 256;
-        // Bytes of the files' sources, at the most; a bigger file keeps its own way (below 0:
+        // Bytes of the files' sources, at the most; a bigger file is a group of its own (below 0:
         // every file does).
         qint64 bytes = qint64(64) << 20;
         // Time from the group's first file, after which the next row commits it; this is also how

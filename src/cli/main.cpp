@@ -644,8 +644,6 @@ int main(int argc, char** argv)
         const bool stopped = !expandPaths(options, batch, yielder, reporter, output, failures);
         if (!stopped) {
             BatchRun run(batch, batch, yielder, dialogs, reporter, cipher);
-            QObject::connect(&cipher, &clsBinaryEncryptor::EncryptProgress, &run, &BatchRun::EN_EncryptProgress);
-            QObject::connect(&cipher, &clsBinaryEncryptor::DecryptProgress, &run, &BatchRun::EN_DecryptProgress);
             outcome = run.start();
         }
         failedRows = batch.failedRows();

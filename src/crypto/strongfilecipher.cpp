@@ -12,6 +12,7 @@
 #include "engine/bulkreader.h"
 #include "engine/filefailure.h"
 #include "engine/filereplacement.h"
+#include "engine/pendingreplacement.h"
 #include "engine/sourcefile.h"
 
 #include <sodium.h>
@@ -57,6 +58,14 @@ StrongResult readFailure(SourceFile& file, qint64 got)
 bool startsClassic(const unsigned char* bytes, qint64 length)
 {
     return length >= 3 && bytes[0] == 'E' && bytes[1] == 'N' && bytes[2] == 'C';
+}
+
+// How a file of about this size is written. One that can't fill the staging buffer is never
+// written directly anyway, and a group holds many such files at once: none takes a buffer.
+FileReplacement::Cache cacheFor(qint64 size)
+{
+    return size >= static_cast<qint64>(FileReplacement::StagingSize) ? FileReplacement::Cache::Bypassed
+                                                                     : FileReplacement::Cache::Kept;
 }
 
 // Chunks in hand at once: read ones and sealed (or opened) ones. Each is 1 MiB; together with the
@@ -359,13 +368,39 @@ StrongResult StrongFileCipher::decrypt(const QString& source, const QString& des
     return guarded([&] { return decryptFile(source, destination, keys); });
 }
 
+StrongResult StrongFileCipher::encryptPending(const QString& source, const QString& destination,
+                                              const RunKey& runKey, const QString& storedName, bool nameHidden,
+                                              std::unique_ptr<PendingReplacement>& pending)
+{
+    pending.reset();
+    StrongResult result =
+        guarded([&] { return encryptFile(source, destination, runKey, storedName, nameHidden, &pending); });
+    if (!result.ok()) {
+        pending.reset();
+    }
+    return result;
+}
+
+StrongResult StrongFileCipher::decryptPending(const QString& source, const QString& destination, RunKeyCache& keys,
+                                              std::unique_ptr<PendingReplacement>& pending)
+{
+    pending.reset();
+    StrongResult result = guarded([&] { return decryptFile(source, destination, keys, &pending); });
+    if (!result.ok()) {
+        pending.reset();
+    }
+    return result;
+}
+
 StrongResult StrongFileCipher::encryptFile(const QString& source, const QString& destination, const RunKey& runKey,
-                                           const QString& storedName, bool nameHidden)
+                                           const QString& storedName, bool nameHidden,
+                                           std::unique_ptr<PendingReplacement>* pending)
 {
     if (!StrongMetadata::isPlainName(storedName)) {
         return failed(NotPlainName);
     }
-    SourceFile file;
+    auto held = std::make_unique<SourceFile>();
+    SourceFile& file = *held;
     if (!file.open(source)) {
         return failed(file.failure());
     }
@@ -398,7 +433,11 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
         return failed(NotPlainName);
     }
 
-    FileReplacement out(m_writer, FileReplacement::Cache::Bypassed);
+    auto replacement = std::make_unique<FileReplacement>(m_writer, cacheFor(size));
+    FileReplacement& out = *replacement;
+    if (pending) {
+        out.deferSync();
+    }
     // In place, the new content goes into the very folder the source was read from.
     if (!(source == destination ? out.begin(file.folder(), file.descriptor())
                                   : out.begin(destination, file.descriptor())) ||
@@ -431,7 +470,7 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
         return written;
     }
     chunks.stop();
-    return complete(file, out);
+    return complete(held, replacement, pending);
 }
 
 StrongResult StrongFileCipher::openStrong(SourceFile& file, const QString& source, RunKeyCache* keys,
@@ -492,9 +531,11 @@ StrongResult StrongFileCipher::openStrong(SourceFile& file, const QString& sourc
     return result;
 }
 
-StrongResult StrongFileCipher::decryptFile(const QString& source, const QString& destination, RunKeyCache& keys)
+StrongResult StrongFileCipher::decryptFile(const QString& source, const QString& destination, RunKeyCache& keys,
+                                           std::unique_ptr<PendingReplacement>* pending)
 {
-    SourceFile file;
+    auto held = std::make_unique<SourceFile>();
+    SourceFile& file = *held;
     OpenedFile opened;
     StrongResult checked = openStrong(file, source, &keys, opened);
     if (!checked.ok()) {
@@ -504,7 +545,11 @@ StrongResult StrongFileCipher::decryptFile(const QString& source, const QString&
     const quint64 plainSize = opened.metadata.plainSize;
     StrongStreamReader stream(fileKeys.stream, opened.header->streamHeader(), plainSize, m_chunkSize);
 
-    FileReplacement out(m_writer, FileReplacement::Cache::Bypassed);
+    auto replacement = std::make_unique<FileReplacement>(m_writer, cacheFor(static_cast<qint64>(plainSize)));
+    FileReplacement& out = *replacement;
+    if (pending) {
+        out.deferSync();
+    }
     if (!(source == destination ? out.begin(file.folder(), file.descriptor())
                                   : out.begin(destination, file.descriptor()))) {
         return failed(out.failure());
@@ -540,7 +585,7 @@ StrongResult StrongFileCipher::decryptFile(const QString& source, const QString&
     if (!stream.finished()) {
         return StrongResult::of(Outcome::Damaged);
     }
-    StrongResult result = complete(file, out);
+    StrongResult result = complete(held, replacement, pending);
     if (result.ok()) {
         result.parameters = checked.parameters;
         result.metadata = checked.metadata;
@@ -559,10 +604,19 @@ bool StrongFileCipher::yieldAndReport(qint64 done, qint64 total)
     return true;
 }
 
-StrongResult StrongFileCipher::complete(SourceFile& source, FileReplacement& out)
+StrongResult StrongFileCipher::complete(std::unique_ptr<SourceFile>& heldSource,
+                                        std::unique_ptr<FileReplacement>& replacement,
+                                        std::unique_ptr<PendingReplacement>* pending)
 {
+    SourceFile& source = *heldSource;
+    FileReplacement& out = *replacement;
     if (!out.finish()) {
         return failed(out.failure());
+    }
+    if (pending) {
+        // The source is checked again when the file takes its name, after the durable point.
+        *pending = std::make_unique<PendingReplacement>(std::move(heldSource), std::move(replacement));
+        return StrongResult();
     }
     // Another program may have written to the source meanwhile; its change must not be lost.
     if (!source.unchanged()) {

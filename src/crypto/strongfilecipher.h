@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class PendingReplacement;
 class RunKey;
 class RunKeyCache;
 class SourceFile;
@@ -79,6 +82,16 @@ public:
     // result.metadata says the stored name and whether it was hidden, for the caller to restore.
     StrongResult decrypt(const QString& source, const QString& destination, RunKeyCache& keys);
 
+    // encrypt and decrypt up to the durable point: when the answer is Ok, `pending` holds the
+    // complete new content in its temporary file, neither synced nor renamed, with the source still
+    // locked (as the classic file cipher's encryptPending). The caller makes many such files durable
+    // at once and completes each; nothing is replaced before that. Otherwise `pending` stays empty.
+    StrongResult encryptPending(const QString& source, const QString& destination, const RunKey& runKey,
+                                const QString& storedName, bool nameHidden,
+                                std::unique_ptr<PendingReplacement>& pending);
+    StrongResult decryptPending(const QString& source, const QString& destination, RunKeyCache& keys,
+                                std::unique_ptr<PendingReplacement>& pending);
+
 signals:
     // After every chunk: plain bytes done of the file's plain size. Not emitted for an empty file.
     void progress(qint64 done, qint64 total);
@@ -91,12 +104,19 @@ protected:
 private:
     struct OpenedFile;
 
+    // The work of the public operations; with `pending`, the work stops before the durable point
+    // and hands the file over there.
     StrongResult encryptFile(const QString& source, const QString& destination, const RunKey& runKey,
-                             const QString& storedName, bool nameHidden);
+                             const QString& storedName, bool nameHidden,
+                             std::unique_ptr<PendingReplacement>* pending = nullptr);
     StrongResult openStrong(SourceFile& file, const QString& source, RunKeyCache* keys, OpenedFile& opened);
-    StrongResult decryptFile(const QString& source, const QString& destination, RunKeyCache& keys);
+    StrongResult decryptFile(const QString& source, const QString& destination, RunKeyCache& keys,
+                             std::unique_ptr<PendingReplacement>* pending = nullptr);
     bool yieldAndReport(qint64 done, qint64 total);
-    StrongResult complete(SourceFile& source, FileReplacement& out);
+    // Checks the source, then renames the finished temporary file over the destination; with
+    // `pending`, finishes the temporary file without syncing it and hands both over.
+    StrongResult complete(std::unique_ptr<SourceFile>& source, std::unique_ptr<FileReplacement>& out,
+                          std::unique_ptr<PendingReplacement>* pending);
 
     qint64 m_chunkSize = StrongStreamLayout::ChunkSize;
     FileReplacement::Writer m_writer;

@@ -4,7 +4,8 @@
 
 // What a file cipher did with one file. Both file formats answer with these outcomes, so the batch
 // run decides on one set of cases whichever format did the work; the classic cipher never answers
-// Unsupported or Damaged (its header holds nothing to check beyond the password).
+// Unsupported, Damaged or Declined (its header holds nothing to check beyond the password, and its
+// key is the password itself).
 enum class CipherOutcome {
     Done,             // the destination has its new content
     AlreadyEncrypted, // encrypting a file that already begins with the signature
@@ -12,18 +13,22 @@ enum class CipherOutcome {
     WrongPassword,    // the stored key text and the given one differ
     Unsupported,      // a file of a newer program
     Damaged,          // not exactly a file this program writes
+    Declined,         // the run does not make the file's key (the reason is the text shown); untouched
     Failed,           // the system or the file failed us; the reason says how
     Cancelled,        // a yield said that the program is closing; every file is as it was
 };
 
-// The classic file cipher's answer for one call. Nothing but the outcome and its reason: a
-// refusal's text follows from the outcome, a failure's reason is the operating system's
-// description or a short text of the program's own (FileFailure).
+// A file cipher's answer for one call. Nothing but the outcome and its reason: a refusal's text
+// follows from the outcome (a Declined one's is its reason), a failure's reason is the operating
+// system's description or a short text of the program's own (FileFailure).
 struct CipherResult
 {
     static inline const QString AlreadyEncryptedMessage = QStringLiteral("This file is already encrypted.");
     static inline const QString NotEncryptedMessage = QStringLiteral("This file is not encrypted.");
     static inline const QString WrongPasswordMessage = QStringLiteral("Invalid Decrypt Password.");
+    static inline const QString UnsupportedMessage =
+        QStringLiteral("The file was encrypted by a newer version of Quorrix and cannot be opened here.");
+    static inline const QString DamagedMessage = QStringLiteral("The file is damaged or was altered.");
 
     CipherOutcome outcome = CipherOutcome::Done;
     // Why a Failed or Cancelled call failed; empty otherwise.
@@ -34,7 +39,8 @@ struct CipherResult
     bool refused() const
     {
         return outcome == CipherOutcome::AlreadyEncrypted || outcome == CipherOutcome::NotEncrypted ||
-               outcome == CipherOutcome::WrongPassword;
+               outcome == CipherOutcome::WrongPassword || outcome == CipherOutcome::Unsupported ||
+               outcome == CipherOutcome::Damaged || outcome == CipherOutcome::Declined;
     }
     bool cancelled() const { return outcome == CipherOutcome::Cancelled; }
 
@@ -49,6 +55,12 @@ struct CipherResult
             return NotEncryptedMessage;
         case CipherOutcome::WrongPassword:
             return WrongPasswordMessage;
+        case CipherOutcome::Unsupported:
+            return UnsupportedMessage;
+        case CipherOutcome::Damaged:
+            return DamagedMessage;
+        case CipherOutcome::Declined:
+            return reason;
         default:
             return QString();
         }

@@ -8,7 +8,7 @@
 #include "appfixture.h"
 #include "batch/batchfiles.h"
 #include "batch/batchrun.h"
-#include "batch/strongrowwork.h"
+#include "batch/strongrunkey.h"
 #include "common/errorreport.h"
 #include "engine/cipherresult.h"
 #include "filelist/filelistmodel.h"
@@ -67,8 +67,8 @@ QStringList incomingTexts()
             CipherResult::AlreadyEncryptedMessage,
             CipherResult::NotEncryptedMessage,
             CipherResult::WrongPasswordMessage,
-            StrongRowWork::PreparingKeyText,
-            StrongRowWork::EmptyPasswordStatus,
+            StrongRunKey::PreparingKeyText,
+            StrongRunKey::EmptyPasswordStatus,
             BatchRun::EncryptingPrefix + QStringLiteral("42%"),
             BatchRun::NoFilesMessage,
             BatchRun::DoneMessage,

@@ -66,12 +66,10 @@ struct Harness
         : EN(std::move(writer))
     {
         EN.setYielder(&yielder);
-        QObject::connect(&EN, &clsBinaryEncryptor::EncryptProgress, &run, &BatchRun::EN_EncryptProgress);
-        QObject::connect(&EN, &clsBinaryEncryptor::DecryptProgress, &run, &BatchRun::EN_DecryptProgress);
     }
 
-    // Every file takes its own way, as a file bigger than a group's budget does: its content is
-    // in place before the yield that comes before its rename.
+    // Every file is a group of its own, as a file bigger than a group's budget is: its content is
+    // in place, and its done status shown, before its rename.
     void keepOwnPaths()
     {
         CommitGroup::Budget budget;

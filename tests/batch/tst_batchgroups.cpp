@@ -4,12 +4,18 @@
 // before the commit) leaves that file intact with its status while the others commit. A group is
 // made durable with one syncfs only where the file system honours it, with an fsync of every file
 // elsewhere; and a group that runs out of descriptors or space has the file that found none tried
-// again alone, so that every file a run of single files would do is done.
+// again alone, so that every file a run of single files would do is done. Strong files are grouped
+// the same way, and a run killed at any moment loses nothing of them.
 
 #include "batchfixture.h"
 #include "batch/hiddenname.h"
+#include "batch/strongformat.h"
+#include "batch/strongrunkey.h"
+#include "common/yielder.h"
+#include "crypto/strongfilecipher.h"
 #include "engine/deferredclose.h"
 #include "engine/filefailure.h"
+#include "engine/pendingreplacement.h"
 #include "fulldiskwriter.h"
 
 #include <QDir>
@@ -20,6 +26,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -151,6 +159,63 @@ struct RecordingSync
     bool failNext = false;
 };
 
+// Strong files of one password, as an earlier run would have written them (one hash for all), and
+// what a strong file holds.
+class StrongFiles
+{
+public:
+    explicit StrongFiles(const QString& password)
+        : m_keys(password, m_yielder)
+        , m_format(m_keys, m_yielder)
+    {
+    }
+
+    // Encrypts the file in place and gives it a hidden name: its path after that.
+    QString encrypt(const QString& path)
+    {
+        std::unique_ptr<PendingReplacement> pending;
+        if (!m_format.encrypt(path, true, pending).done()) {
+            return QString();
+        }
+        PendingReplacement::settleAll({pending.get()});
+        const bool placed = pending->complete().done();
+        pending.reset();
+        const QString hidden = PathText::GetFilePath(path) + StrongFileCipher::randomHiddenName();
+        return placed && QFile::rename(path, hidden) ? hidden : QString();
+    }
+
+    // The name sealed in a strong file of this password and its plain bytes (decrypted into
+    // `scratch`, which is removed again); nothing for any other file.
+    std::optional<std::pair<QString, QByteArray>> open(const QString& path, const QString& scratch)
+    {
+        const FormatCipher::Inspection inspection = m_format.inspect(path);
+        std::unique_ptr<PendingReplacement> pending;
+        if (!inspection.result.done() || !inspection.sealedName || !m_format.decrypt(path, scratch, pending).done()) {
+            return std::nullopt;
+        }
+        PendingReplacement::settleAll({pending.get()});
+        const bool placed = pending->complete().done();
+        pending.reset();
+        const QByteArray plain = readAll(scratch);
+        QFile::remove(scratch);
+        if (!placed) {
+            return std::nullopt;
+        }
+        return std::pair(*inspection.sealedName, plain);
+    }
+
+private:
+    NoOpYielder m_yielder;
+    StrongRunKey m_keys;
+    StrongFormat m_format;
+};
+
+// Whether the file is encrypted in the format.
+bool isEncrypted(const QString& path, bool strong)
+{
+    return strong ? StrongFileCipher::isStrongFile(path) : readAll(path).startsWith("ENC");
+}
+
 } // namespace
 
 class TestBatchGroups : public QObject
@@ -158,6 +223,7 @@ class TestBatchGroups : public QObject
     Q_OBJECT
 
 private slots:
+    void rowsAreReportedAtTheirCommitInRowOrder_data();
     void rowsAreReportedAtTheirCommitInRowOrder();
     void aSecondRowOfTheSameFileWaitsForTheCommit();
     void stopCommitsTheGroupInHand_data();
@@ -171,18 +237,31 @@ private slots:
     void descriptorsRunningOut();
     void spaceRunningOut_data();
     void spaceRunningOut();
+    void aTakenRestoredNameKeepsTheStrongFilesName();
+    void aKilledRunLosesNothing_data();
+    void aKilledRunLosesNothing();
 };
+
+void TestBatchGroups::rowsAreReportedAtTheirCommitInRowOrder_data()
+{
+    QTest::addColumn<bool>("strong");
+    QTest::newRow("classic") << false;
+    QTest::newRow("strong") << true;
+}
 
 void TestBatchGroups::rowsAreReportedAtTheirCommitInRowOrder()
 {
     // Groups of two files of at most 2,000 bytes: a, b (already encrypted: finished at once, but
     // reported after a) and c make the first group; big.bin keeps its own way; d and e the last.
+    // In the strong format too, the key's hash for a included.
+    QFETCH(bool, strong);
     QTemporaryDir dir;
     const QStringList names = {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"),
                                QStringLiteral("big.bin"), QStringLiteral("d.txt"), QStringLiteral("e.txt")};
     Harness h;
     h.run.setGroupBudget(countedBudget(2, 2000));
     h.list.nameOption = true;
+    h.list.strong = strong;
     for (const QString& name : names) {
         writeAll(dir.filePath(name), sampleBytes(name == QLatin1String("big.bin") ? 3000 : 700, int(name.size())));
         h.list.add(dir.filePath(name));
@@ -209,8 +288,15 @@ void TestBatchGroups::rowsAreReportedAtTheirCommitInRowOrder()
 
     QCOMPARE(reportedAtRow, QList<int>({0, 0, 0, 3, 4, 4}));
     // The first group took its names before the big file was begun.
-    QVERIFY(atBigFile.contains(hiddenNameOf(QStringLiteral("a.txt"))));
-    QVERIFY(atBigFile.contains(hiddenNameOf(QStringLiteral("c.txt"))));
+    const auto hiddenAt = [&](int row) {
+        const QString hidden = PathText::GetFileName(h.list.texts().at(row));
+        if (strong) {
+            return StrongFileCipher::isHiddenName(hidden) ? hidden : QString();
+        }
+        return hidden == hiddenNameOf(names[row]) ? hidden : QString();
+    };
+    QVERIFY(atBigFile.contains(hiddenAt(0)));
+    QVERIFY(atBigFile.contains(hiddenAt(2)));
     QVERIFY(atBigFile.contains(QStringLiteral("big.bin")));
     QList<int> rows;
     for (const RowOutcome& outcome : h.list.outcomes) {
@@ -225,9 +311,10 @@ void TestBatchGroups::rowsAreReportedAtTheirCommitInRowOrder()
                           BatchRun::DoneEncrypting}));
     // Each row follows its file to its hidden name; b keeps its name and its bytes.
     QStringList expected;
-    for (const QString& name : names) {
-        expected << (name == QLatin1String("b.txt") ? name : hiddenNameOf(name));
-        QCOMPARE(h.list.texts().at(names.indexOf(name)), dir.filePath(expected.last()));
+    for (int row = 0; row < names.size(); ++row) {
+        expected << (row == 1 ? names[row] : hiddenAt(row));
+        QCOMPARE(h.list.texts().at(row), dir.filePath(expected.last()));
+        QVERIFY(row == 1 || isEncrypted(h.list.texts().at(row), strong));
     }
     expected.sort();
     QCOMPARE(entries(dir.path()), expected);
@@ -255,18 +342,25 @@ void TestBatchGroups::aSecondRowOfTheSameFileWaitsForTheCommit()
 
 void TestBatchGroups::stopCommitsTheGroupInHand_data()
 {
+    QTest::addColumn<bool>("strong");
     QTest::addColumn<bool>("encrypting");
     QTest::addColumn<int>("stopAtYield");
     QTest::addColumn<bool>("renameFirst");
     // c.bin's yields: encrypting, the row's, then the cipher's at 500 and 1,000 bytes, then the one
     // before its hidden name; decrypting its hidden name, the row's, the cipher's two, then the one
-    // before its restored name is taken, after which its content would be dropped.
-    QTest::newRow("encrypting, at the row's yield") << true << 1 << false;
-    QTest::newRow("encrypting, in the cipher") << true << 2 << false;
-    QTest::newRow("encrypting, before the rename") << true << 4 << false;
-    QTest::newRow("decrypting, at the row's yield") << false << 1 << false;
-    QTest::newRow("decrypting, in the cipher") << false << 3 << true;
-    QTest::newRow("decrypting, before the restored name") << false << 4 << true;
+    // before its restored name is taken, after which its content would be dropped. The strong
+    // cipher yields once for its one chunk.
+    QTest::newRow("encrypting, at the row's yield") << false << true << 1 << false;
+    QTest::newRow("encrypting, in the cipher") << false << true << 2 << false;
+    QTest::newRow("encrypting, before the rename") << false << true << 4 << false;
+    QTest::newRow("decrypting, at the row's yield") << false << false << 1 << false;
+    QTest::newRow("decrypting, in the cipher") << false << false << 3 << true;
+    QTest::newRow("decrypting, before the restored name") << false << false << 4 << true;
+    QTest::newRow("strong, encrypting, in the cipher") << true << true << 2 << false;
+    QTest::newRow("strong, encrypting, before the rename") << true << true << 3 << false;
+    QTest::newRow("strong, decrypting, at the row's yield") << true << false << 1 << false;
+    QTest::newRow("strong, decrypting, in the cipher") << true << false << 2 << true;
+    QTest::newRow("strong, decrypting, before the restored name") << true << false << 3 << true;
 }
 
 void TestBatchGroups::stopCommitsTheGroupInHand()
@@ -274,6 +368,7 @@ void TestBatchGroups::stopCommitsTheGroupInHand()
     // Four files in one group, a stop during the third: the first two are committed and reported,
     // the third is as its status says, the fourth is untouched and not reported. What is on disk
     // is exactly what the statuses say.
+    QFETCH(bool, strong);
     QFETCH(bool, encrypting);
     QFETCH(int, stopAtYield);
     QFETCH(bool, renameFirst);
@@ -282,54 +377,68 @@ void TestBatchGroups::stopCommitsTheGroupInHand()
                                QStringLiteral("d.bin")};
     QList<QByteArray> plain;
     QList<QByteArray> before;
+    QStringList paths;
     Harness h;
     h.run.setGroupBudget(countedBudget(256));
     h.list.setMode(encrypting);
     h.list.nameOption = encrypting;
     h.list.renameFirst = renameFirst;
+    h.list.strong = strong;
+    std::optional<StrongFiles> strongFiles;
+    if (strong && !encrypting) {
+        strongFiles.emplace(h.list.password);
+    }
     for (int i = 0; i < names.size(); ++i) {
         plain << sampleBytes(1200, i);
-        const QString path = dir.filePath(encrypting ? names[i] : hiddenNameOf(names[i]));
+        QString path = dir.filePath(encrypting || strong ? names[i] : hiddenNameOf(names[i]));
         writeAll(path, plain.last());
         if (!encrypting) {
-            encryptWith(path, h.list.password);
+            if (strong) {
+                path = strongFiles->encrypt(path);
+            } else {
+                encryptWith(path, h.list.password);
+            }
         }
         before << readAll(path);
+        paths << path;
         h.list.add(path);
     }
-    const QString stopIn = encrypting ? names[2] : hiddenNameOf(names[2]);
+    const QString stopIn = PathText::GetFileName(paths[2]);
     h.yielder.onYield = [&] { return h.yieldsFor(stopIn) != stopAtYield; };
 
     QCOMPARE(h.run.start(), Outcome::Closed);
 
-    const bool thirdKept = encrypting && stopAtYield == 4 && !renameFirst;
-    const bool thirdDone = encrypting && stopAtYield == 4;
+    const int renameYield = strong ? 3 : 4;
+    const bool thirdKept = encrypting && stopAtYield == renameYield && !renameFirst;
+    const bool thirdDone = encrypting && stopAtYield == renameYield;
     QList<Kind> kinds = {Kind::Done, Kind::Done};
     if (stopAtYield != 1) {
         kinds << (thirdKept ? Kind::NameKept : thirdDone ? Kind::Done : Kind::Stopped);
     }
     QCOMPARE(h.list.kinds(), kinds);
     for (int i = 0; i < names.size(); ++i) {
-        const QString hidden = dir.filePath(hiddenNameOf(names[i]));
         const QString real = dir.filePath(names[i]);
         const bool done = i < 2 || (i == 2 && thirdDone);
         if (!done) {
             // As it was, under the name it had, and not reported as done.
-            QVERIFY(readAll(encrypting ? real : hidden) == before[i]);
-            QVERIFY(!QFile::exists(encrypting ? hidden : real));
+            QVERIFY(readAll(paths[i]) == before[i]);
+            QVERIFY(encrypting || !QFile::exists(real));
             continue;
         }
         QCOMPARE(h.list.statuses().at(i), encrypting ? BatchRun::DoneEncrypting : BatchRun::DoneDecrypting);
         if (encrypting) {
-            const QString now = i == 2 && thirdKept ? real : hidden;
-            QVERIFY(readAll(now).startsWith("ENC"));
-            QVERIFY(!QFile::exists(i == 2 && thirdKept ? hidden : real));
-            QCOMPARE(h.list.texts().at(i), now);
+            const QString now = h.list.texts().at(i);
+            QCOMPARE(now == real, i == 2 && thirdKept);
+            QVERIFY(isEncrypted(now, strong));
+            QVERIFY(now == real || !QFile::exists(real));
         } else {
             QVERIFY(readAll(real) == plain[i]);
-            QVERIFY(!QFile::exists(hidden));
+            QVERIFY(!QFile::exists(paths[i]));
+            QCOMPARE(h.list.texts().at(i), real);
         }
     }
+    // One name for each file: nothing was added or left behind.
+    QCOMPARE(entries(dir.path()).size(), names.size());
     QCOMPARE(h.list.statuses().at(3), QString());
     QVERIFY(noTemporaryFiles(dir.path()));
     QCOMPARE(h.list.ends, QList<BatchSink::RunEnd>{BatchSink::RunEnd::Closed});
@@ -341,22 +450,30 @@ void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("encrypting");
+    QTest::addColumn<bool>("strong");
     // The middle file of three, once written and before its group is committed (at the next row's
     // yield), or while it is written.
-    QTest::newRow("disk full while writing") << QStringLiteral("full") << true;
-    QTest::newRow("disk full while writing, decrypting") << QStringLiteral("full") << false;
-    QTest::newRow("written to by another program") << QStringLiteral("appended") << true;
-    QTest::newRow("time put back after a write") << QStringLiteral("time put back") << true;
-    QTest::newRow("another file put at its path") << QStringLiteral("swapped") << true;
-    QTest::newRow("written to, decrypting") << QStringLiteral("appended") << false;
-    QTest::newRow("hidden name taken") << QStringLiteral("name taken") << true;
-    QTest::newRow("restored name taken") << QStringLiteral("name taken") << false;
+    QTest::newRow("disk full while writing") << QStringLiteral("full") << true << false;
+    QTest::newRow("disk full while writing, decrypting") << QStringLiteral("full") << false << false;
+    QTest::newRow("written to by another program") << QStringLiteral("appended") << true << false;
+    QTest::newRow("time put back after a write") << QStringLiteral("time put back") << true << false;
+    QTest::newRow("another file put at its path") << QStringLiteral("swapped") << true << false;
+    QTest::newRow("written to, decrypting") << QStringLiteral("appended") << false << false;
+    QTest::newRow("hidden name taken") << QStringLiteral("name taken") << true << false;
+    QTest::newRow("restored name taken") << QStringLiteral("name taken") << false << false;
+    // A strong hidden name is drawn at random, again when it is taken: only the restored one can be.
+    QTest::newRow("strong, written to by another program") << QStringLiteral("appended") << true << true;
+    QTest::newRow("strong, time put back after a write") << QStringLiteral("time put back") << true << true;
+    QTest::newRow("strong, another file put at its path") << QStringLiteral("swapped") << true << true;
+    QTest::newRow("strong, written to, decrypting") << QStringLiteral("appended") << false << true;
+    QTest::newRow("strong, restored name taken") << QStringLiteral("name taken") << false << true;
 }
 
 void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup()
 {
     QFETCH(QString, fault);
     QFETCH(bool, encrypting);
+    QFETCH(bool, strong);
     QTemporaryDir dir;
     const QStringList names = {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
     // With a full disk, each new file has room for 1,000 bytes: b.txt does not fit.
@@ -365,20 +482,29 @@ void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup()
     h.run.setGroupBudget(countedBudget(256));
     h.list.setMode(encrypting);
     h.list.nameOption = encrypting;
+    h.list.strong = strong;
+    std::optional<StrongFiles> strongFiles;
+    if (strong && !encrypting) {
+        strongFiles.emplace(h.list.password);
+    }
     QList<QByteArray> plain;
     QStringList paths;
     for (int i = 0; i < names.size(); ++i) {
         plain << sampleBytes(i == 1 ? 3000 : 300, i);
-        paths << dir.filePath(encrypting ? names[i] : hiddenNameOf(names[i]));
+        paths << dir.filePath(encrypting || strong ? names[i] : hiddenNameOf(names[i]));
         writeAll(paths.last(), plain.last());
-        if (!encrypting) {
+        if (!encrypting && strong) {
+            paths.last() = strongFiles->encrypt(paths.last());
+        } else if (!encrypting) {
             encryptWith(paths.last(), h.list.password);
         }
         h.list.add(paths.last());
     }
     const QByteArray middleBefore = readAll(paths[1]);
-    // The name the middle file would take, taken meanwhile by a file of someone else's.
-    const QString middleTarget = dir.filePath(encrypting ? hiddenNameOf(names[1]) : names[1]);
+    // The name the middle file would take, taken meanwhile by a file of someone else's (a strong
+    // hidden name is not known beforehand).
+    const QString middleTarget =
+        encrypting && strong ? QString() : dir.filePath(encrypting ? hiddenNameOf(names[1]) : names[1]);
     QByteArray middleNow = middleBefore;
     h.yielder.onYield = [&] {
         if (h.yieldsFor(PathText::GetFileName(paths[2])) != 1) {
@@ -427,7 +553,8 @@ void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup()
     // The others of the group are committed.
     for (const int i : {0, 2}) {
         if (encrypting) {
-            QVERIFY(readAll(dir.filePath(hiddenNameOf(names[i]))).startsWith("ENC"));
+            QVERIFY(isEncrypted(h.list.texts().at(i), strong));
+            QVERIFY(strong || h.list.texts().at(i) == dir.filePath(hiddenNameOf(names[i])));
         } else {
             QVERIFY(readAll(dir.filePath(names[i])) == plain[i]);
         }
@@ -445,8 +572,9 @@ void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup()
         }
     } else {
         QVERIFY(readAll(paths[1]) == middleNow);
-        QVERIFY(!QFile::exists(middleTarget));
+        QVERIFY(middleTarget.isEmpty() || !QFile::exists(middleTarget));
         QCOMPARE(h.list.kinds().at(1), Kind::Failed);
+        QCOMPARE(entries(dir.path()).size(), names.size());
     }
     QCOMPARE(h.list.texts().at(1), paths[1]);
     QVERIFY(noTemporaryFiles(dir.path()));
@@ -678,6 +806,150 @@ void TestBatchGroups::spaceRunningOut()
     }
     QCOMPARE(entries(dir.path()).size(), files);
     QVERIFY(h.reporter.reports.empty());
+}
+
+void TestBatchGroups::aTakenRestoredNameKeepsTheStrongFilesName()
+{
+    // A newer plain file has the name sealed in the first strong file: that one is decrypted in
+    // place under its hidden name, the newer file is left alone, and the group goes on.
+    QTemporaryDir dir;
+    Harness h;
+    h.run.setGroupBudget(countedBudget(256));
+    h.list.setMode(false);
+    StrongFiles strongFiles(h.list.password);
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
+    writeAll(notes, "old notes");
+    writeAll(other, "other notes");
+    const QString hiddenNotes = strongFiles.encrypt(notes);
+    const QString hiddenOther = strongFiles.encrypt(other);
+    writeAll(notes, "new notes, the only copy");
+    h.list.add(hiddenNotes);
+    h.list.add(hiddenOther);
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QCOMPARE(h.list.statuses(), QStringList({BatchRun::DoneDecrypting + BatchRun::NameTaken, BatchRun::DoneDecrypting}));
+    QCOMPARE(h.list.kinds(), QList<Kind>({Kind::NameKept, Kind::Done}));
+    QCOMPARE(h.list.outcomes.front().detail, BatchRun::NameTaken.trimmed());
+    QCOMPARE(h.list.texts(), QStringList({hiddenNotes, other}));
+    QCOMPARE(readAll(hiddenNotes), QByteArray("old notes"));
+    QCOMPARE(readAll(notes), QByteArray("new notes, the only copy"));
+    QCOMPARE(readAll(other), QByteArray("other notes"));
+    QCOMPARE(entries(dir.path()).size(), 3);
+}
+
+void TestBatchGroups::aKilledRunLosesNothing_data()
+{
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<bool>("encrypting");
+    QTest::addColumn<QString>("moment");
+    for (const bool strong : {false, true}) {
+        for (const bool encrypting : {true, false}) {
+            for (const char* moment : {"in the cipher", "before the rename", "at the durable point", "at the reports"}) {
+                QTest::addRow("%s, %s, %s", strong ? "strong" : "classic", encrypting ? "encrypting" : "decrypting",
+                              moment)
+                    << strong << encrypting << QString::fromLatin1(moment);
+            }
+        }
+    }
+}
+
+void TestBatchGroups::aKilledRunLosesNothing()
+{
+    // A run of three files in one group, killed (the process ends without a word: no destructor
+    // runs, temporary files stay) while the second file is written, before its name is taken,
+    // while the group is made durable, or after the renames and before the rows are reported.
+    // Every file is then complete under one of its names, old bytes or new, and every name holds
+    // one of them.
+    QFETCH(bool, strong);
+    QFETCH(bool, encrypting);
+    QFETCH(QString, moment);
+    QTemporaryDir dir;
+    QTemporaryDir scratchDir;
+    const QStringList names = {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    Harness h;
+    h.run.setGroupBudget(countedBudget(256));
+    h.list.setMode(encrypting);
+    h.list.nameOption = encrypting;
+    h.list.strong = strong;
+    StrongFiles strongFiles(h.list.password);
+    QList<QByteArray> plain;
+    QStringList paths;
+    for (int i = 0; i < names.size(); ++i) {
+        // 700 bytes: one yield of either cipher, then the one before the rename.
+        plain << sampleBytes(700, i + 20);
+        paths << dir.filePath(encrypting || strong ? names[i] : hiddenNameOf(names[i]));
+        writeAll(paths.last(), plain.last());
+        if (!encrypting && strong) {
+            paths.last() = strongFiles.encrypt(paths.last());
+        } else if (!encrypting) {
+            encryptWith(paths.last(), h.list.password);
+        }
+        h.list.add(paths.last());
+    }
+    const QString second = PathText::GetFileName(paths[1]);
+    constexpr int Killed = 9;
+    const int killAt = moment == QLatin1String("in the cipher") ? 2 : moment == QLatin1String("before the rename") ? 3 : 0;
+    h.yielder.onYield = [&] {
+        if (h.yieldsFor(second) == killAt && killAt != 0) {
+            ::_exit(Killed);
+        }
+        return true;
+    };
+    if (moment == QLatin1String("at the durable point")) {
+        FileSystemSync sync;
+        sync.typeOf = [](int) { return std::optional<long>(); };
+        sync.syncFile = [](int) -> int { ::_exit(Killed); };
+        h.run.setFileSystemSync(sync);
+    } else if (moment == QLatin1String("at the reports")) {
+        h.list.onStatus = [](const QString&) { ::_exit(Killed); };
+    }
+
+    DeferredClose::drain();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        h.run.start();
+        ::_exit(0);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), Killed);
+
+    // What each name holds: plain bytes, or an encrypted file that opens to them (and the name it
+    // gives back).
+    const QString scratch = scratchDir.filePath(QStringLiteral("opened"));
+    QSet<int> found;
+    for (const QString& name : entries(dir.path())) {
+        if (name.contains(QLatin1String(".quorrix-tmp-"))) {
+            continue; // what a kill leaves behind; no name of a file
+        }
+        const QString path = dir.filePath(name);
+        const int asPlain = plain.indexOf(readAll(path));
+        if (asPlain >= 0) {
+            QCOMPARE(name, names[asPlain]);
+            found.insert(asPlain);
+            continue;
+        }
+        std::optional<std::pair<QString, QByteArray>> opened;
+        if (strong) {
+            opened = strongFiles.open(path, scratch);
+        } else {
+            clsBinaryEncryptor en;
+            QString message;
+            if (en.DecryptFile(path, scratch, hexOf(h.list.password), message)) {
+                opened.emplace(HiddenName::restore(name.chopped(4)).value_or(name), readAll(scratch));
+            }
+            QFile::remove(scratch);
+        }
+        QVERIFY2(opened, qPrintable(name + QStringLiteral(" holds neither old bytes nor new")));
+        const int index = plain.indexOf(opened->second);
+        QVERIFY(index >= 0);
+        QVERIFY(opened->first == names[index] || name == names[index]);
+        found.insert(index);
+    }
+    QCOMPARE(found.size(), names.size());
 }
 
 QTEST_GUILESS_MAIN(TestBatchGroups)

@@ -116,7 +116,7 @@ void TestBatchNames::hiddenNameDecryptsIntoTheRestoredName_data()
     QTest::newRow("closing in the cipher") << QStringLiteral("close");
     QTest::newRow("disk full") << QStringLiteral("full");
     QTest::newRow("hidden file changed after the decryption") << QStringLiteral("changed");
-    QTest::newRow("hidden file locked by another run") << QStringLiteral("locked");
+    QTest::newRow("another run trying the hidden file's lock") << QStringLiteral("locked");
 }
 
 void TestBatchNames::hiddenNameDecryptsIntoTheRestoredName()
@@ -142,16 +142,15 @@ void TestBatchNames::hiddenNameDecryptsIntoTheRestoredName()
     h.list.add(hiddenPath);
     h.list.setMode(false);
     if (fault == QLatin1String("changed") || fault == QLatin1String("locked")) {
-        // The moment between the plain file taking its name and the removal of the hidden one is
-        // open to others on a file's own way only; a group holds the lock throughout.
+        // A file committed on its own shows its done status between the plain file taking its name
+        // and the removal of the hidden one.
         h.keepOwnPaths();
     }
     QByteArray hiddenAtCipher;
     bool realAtCipher = true;
-    // The row's yield, then the cipher's first: in a group the content is written before the
-    // yield that comes before the restored name is taken (on a file's own way that yield comes
-    // first, and then the cipher's).
-    const int cipherYield = fault == QLatin1String("changed") || fault == QLatin1String("locked") ? 3 : 2;
+    // The row's yield, then the cipher's first: the content is written before the yield that comes
+    // before the restored name is taken.
+    const int cipherYield = 2;
     h.yielder.onYield = [&] {
         if (h.yieldsFor(hiddenName) != cipherYield) {
             return true;
@@ -175,15 +174,17 @@ void TestBatchNames::hiddenNameDecryptsIntoTheRestoredName()
             QVERIFY(other.open(QIODevice::Append));
             other.write("appended");
         } else if (fault == QLatin1String("locked")) {
+            // The run holds the encrypted file's lock from its reading to its removal: another run
+            // can't take it in between.
             holder = ::open(QFile::encodeName(hiddenPath).constData(), O_RDONLY | O_CLOEXEC);
-            QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+            QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), -1);
         }
     };
     QCOMPARE(h.run.start(), closing ? Outcome::Closed : Outcome::Completed);
 
     QVERIFY(hiddenAtCipher == encrypted);
     QVERIFY(!realAtCipher);
-    if (fault == QLatin1String("none")) {
+    if (fault == QLatin1String("none") || fault == QLatin1String("locked")) {
         QCOMPARE(h.list.statuses(), QStringList{BatchRun::DoneDecrypting});
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.txt")});
         QVERIFY(readAll(realPath) == plain);
@@ -195,18 +196,17 @@ void TestBatchNames::hiddenNameDecryptsIntoTheRestoredName()
         QVERIFY(h.reporter.reports.empty());
         return;
     }
-    if (fault == QLatin1String("changed") || fault == QLatin1String("locked")) {
+    if (fault == QLatin1String("changed")) {
         // The plain file is complete; the other program's file under the hidden name is kept, and
         // the run says why.
         QStringList expected = {hiddenName, QStringLiteral("report.txt")};
         expected.sort();
         QCOMPARE(entries(dir.path()), expected);
         QVERIFY(readAll(realPath) == plain);
-        const bool changed = fault == QLatin1String("changed");
-        QVERIFY(readAll(hiddenPath) == (changed ? encrypted + "appended" : encrypted));
+        QVERIFY(readAll(hiddenPath) == encrypted + "appended");
         QCOMPARE(h.reporter.reports.size(), std::size_t(1));
         QCOMPARE(h.reporter.reports[0].line, 170);
-        QCOMPARE(h.reporter.reports[0].description, changed ? BatchFiles::HiddenFileKept : BatchFiles::InUse);
+        QCOMPARE(h.reporter.reports[0].description, BatchFiles::HiddenFileKept);
         QCOMPARE(h.list.texts(), QStringList{realPath});
         return;
     }

@@ -222,12 +222,13 @@ void TestBatchStatuses::failedRenameIsReportedAndTheRunGoesOn()
     Harness h;
     h.keepOwnPaths();
     bool rewritten = false;
-    h.yielder.onYield = [&] {
-        if (!rewritten && readAll(dir.filePath(first)).startsWith("ENC")) {
+    // A file committed on its own shows its done status once its content is in place, before its
+    // rename.
+    h.list.onStatus = [&](const QString& status) {
+        if (!rewritten && status == BatchRun::DoneEncrypting && readAll(dir.filePath(first)).startsWith("ENC")) {
             writeAll(dir.filePath(first), "rewritten by someone else");
             rewritten = true;
         }
-        return true;
     };
     h.list.add(dir.filePath(first));
     h.list.add(dir.filePath(second));

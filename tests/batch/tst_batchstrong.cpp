@@ -3,7 +3,7 @@
 // files exactly as they were. Hashes use the writer's real parameters, so each one costs a moment.
 
 #include "batchfixture.h"
-#include "batch/strongrowwork.h"
+#include "batch/strongrunkey.h"
 #include "common/yieldingwait.h"
 #include "crypto/runkey.h"
 #include "crypto/strongfilecipher.h"
@@ -26,13 +26,18 @@ namespace {
 QString strongEncrypted(const QString& path, const QString& password, bool hideName)
 {
     NoOpYielder yielder;
-    StrongRowWork work(password, yielder, nullptr);
-    const StrongRowWork::Result result = work.encrypt(path, hideName);
-    if (result.kind != StrongRowWork::Kind::Done) {
-        qWarning() << "strong encryption failed:" << result.status;
+    StrongRunKey keys(password, yielder);
+    CipherResult why;
+    const RunKey* key = keys.writingKey(why);
+    StrongFileCipher cipher;
+    const StrongResult result =
+        key ? cipher.encrypt(path, path, *key, QFileInfo(path).fileName(), hideName) : StrongResult();
+    const QString target = hideName ? QFileInfo(path).path() + u'/' + StrongFileCipher::randomHiddenName() : path;
+    if (!key || !result.ok() || (hideName && !QFile::rename(path, target))) {
+        qWarning() << "strong encryption failed:" << why.reason << result.message();
         return QString();
     }
-    return result.path;
+    return target;
 }
 
 // Parameters a file of another program could name: `passes` over `mebibytes`, run salt `salt`.
@@ -118,11 +123,11 @@ void TestBatchStrong::strongRunEncryptsUnderOneHash()
 
     // One hash for the run: the key is prepared on the first row only, before its first percentage.
     const QStringList first = h.list.rows[0].history;
-    QCOMPARE(first.constFirst(), StrongRowWork::PreparingKeyText);
+    QCOMPARE(first.constFirst(), StrongRunKey::PreparingKeyText);
     QVERIFY2(first.contains(QStringLiteral("Encrypting..33%")), qPrintable(first.join(u'|')));
     QCOMPARE(first.constLast(), BatchRun::DoneEncrypting);
     for (std::size_t row = 1; row < h.list.rows.size(); ++row) {
-        QVERIFY(!h.list.rows[row].history.contains(StrongRowWork::PreparingKeyText));
+        QVERIFY(!h.list.rows[row].history.contains(StrongRunKey::PreparingKeyText));
     }
 
     for (int i = 0; i < names.size(); ++i) {
@@ -271,7 +276,7 @@ void TestBatchStrong::emptyPasswordIsRefusedRowByRow()
     h.list.password.clear();
     QCOMPARE(h.run.start(), Outcome::Completed);
     QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
-    QCOMPARE(h.list.statuses(), QStringList(2, StrongRowWork::EmptyPasswordStatus));
+    QCOMPARE(h.list.statuses(), QStringList(2, StrongRunKey::EmptyPasswordStatus));
     QCOMPARE(h.list.kinds(), (QList<Kind>{Kind::Refused, Kind::Refused}));
     QCOMPARE(readAll(dir.filePath(QStringLiteral("one.txt"))), QByteArray("one.txt"));
     QCOMPARE(readAll(dir.filePath(QStringLiteral("two.txt"))), QByteArray("two.txt"));
@@ -423,7 +428,7 @@ void TestBatchStrong::aStopAbandonsTheHashInHand()
     h.list.add(path);
     h.list.setMode(false);
     h.dialogs.messageAnswers = {DialogService::Answer::Yes};
-    h.yielder.onYield = [&] { return !h.list.rows[0].history.contains(StrongRowWork::PreparingKeyText); };
+    h.yielder.onYield = [&] { return !h.list.rows[0].history.contains(StrongRunKey::PreparingKeyText); };
     QCOMPARE(h.run.start(), Outcome::Closed);
     QCOMPARE(unfinishedWork(), 1);
     QCOMPARE(h.list.kinds(), QList<Kind>{Kind::Stopped});

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "batch/formatcipher.h"
+
+#include <QObject>
+
+#include <functional>
+
+class StrongFileCipher;
+class StrongRunKey;
+class Yielder;
+
+// The strong file format under the run's keys (StrongRunKey). A file in either format is already
+// encrypted for it; an empty password encrypts nothing (Declined). Decrypting, the key for the
+// file's parameters is made (or declined) in inspect, which checks everything the decryption
+// checks before it writes, and gives the name sealed inside a file whose name was hidden.
+class StrongFormat final : public FormatCipher
+{
+public:
+    // Progress of the file in hand: plain bytes done of its size.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+
+    StrongFormat(StrongRunKey& keys, Yielder& yielder, Progress progress = nullptr);
+    StrongFormat(const StrongFormat&) = delete;
+    StrongFormat& operator=(const StrongFormat&) = delete;
+    ~StrongFormat() override;
+
+    Inspection inspect(const QString& path) override;
+    CipherResult encrypt(const QString& path, bool hideName, std::unique_ptr<PendingReplacement>& pending) override;
+    CipherResult decrypt(const QString& source, const QString& destination,
+                         std::unique_ptr<PendingReplacement>& pending) override;
+
+private:
+    StrongRunKey& m_keys;
+    std::unique_ptr<StrongFileCipher> m_cipher;
+    Progress m_progress;
+};
