@@ -5,8 +5,6 @@
 #include "batch/batchrun.h"
 #include "batch/hiddenname.h"
 #include "cli/consolebatch.h"
-#include "cli/consoledialogservice.h"
-#include "cli/consoleerrorreporter.h"
 #include "cli/consoleoutput.h"
 #include "cli/stoprequestyielder.h"
 #include "common/pathtext.h"
@@ -71,9 +69,7 @@ InProcessRun runInProcess(ConsoleBatch::Mode mode, const QStringList& paths, int
         StopRequestYielder yielder([&] { return ++yields >= stopFrom && stopFrom > 0; });
         batch.setRenameBeforeStopping(letRenameThrough);
         cipher.setYielder(&yielder);
-        ConsoleDialogService dialogs(output);
-        ConsoleErrorReporter reporter({}, output);
-        BatchRun run(batch, batch, yielder, dialogs, reporter, cipher);
+        BatchRun run(batch, batch, yielder, cipher);
         result.outcome = run.start();
     }
     result.output = drain(out);
