@@ -397,10 +397,10 @@ void Form1::ApplySkin()
 void Form1::connectEN()
 {
     m_bridge = std::make_unique<WindowBatchBridge>(
-        *m_progress, *m_pointer, *m_list, m_settings,
+        *m_progress, *m_pointer, *m_list, m_settings, m_dialogs, *m_errorReport,
         WindowBatchBridge::Controls{m_ui->Option1, m_ui->Option2, m_ui->Option4, m_ui->Text1, m_ui->Check1,
                                     m_ui->ListView1});
-    m_batchRun = std::make_unique<BatchRun>(*m_bridge, *m_bridge, m_yielder, m_dialogs, *m_errorReport, *m_EN);
+    m_batchRun = std::make_unique<BatchRun>(*m_bridge, *m_bridge, m_yielder, *m_EN);
 }
 
 bool Form1::isRunning() const

@@ -3,6 +3,8 @@
 #include "app/windowpointer.h"
 #include "app/windowprogress.h"
 #include "batch/batchrun.h"
+#include "common/dialogservice.h"
+#include "common/errorreport.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
 #include "common/settingsstore.h"
@@ -14,11 +16,14 @@
 #include <QRadioButton>
 
 WindowBatchBridge::WindowBatchBridge(WindowProgress& progress, WindowPointer& pointer, FileListModel& list,
-                                     const SettingsStore& settings, Controls controls)
+                                     const SettingsStore& settings, DialogService& dialogs, ErrorReport& errorReport,
+                                     Controls controls)
     : m_progress(progress)
     , m_pointer(pointer)
     , m_list(list)
     , m_settings(settings)
+    , m_dialogs(dialogs)
+    , m_errorReport(errorReport)
     , m_controls(controls)
 {
 }
@@ -69,6 +74,13 @@ QString WindowBatchBridge::fallbackPassword() const
 bool WindowBatchBridge::strongSelected() const
 {
     return m_controls.strong->isChecked();
+}
+
+bool WindowBatchBridge::deriveCostlyKeys(const KeyCost& cost)
+{
+    return m_dialogs.messageBox(BatchRun::costlyKeyQuestion(cost), QString(), DialogService::Buttons::YesNo,
+                                DialogService::Icon::Question,
+                                DialogService::Answer::No) == DialogService::Answer::Yes;
 }
 
 void WindowBatchBridge::rowComing(const RowStart& start)
@@ -136,6 +148,9 @@ void WindowBatchBridge::rowFinished(const RowOutcome& outcome)
 {
     const int listed = listedRow(outcome.row);
     m_startedRows.erase(outcome.row);
+    m_finishedRow = outcome.row;
+    m_finishedItem = listed >= 0 ? QPersistentModelIndex(m_list.index(listed, FileListModel::TextColumn))
+                                 : QPersistentModelIndex();
     // A stop leaves the row as it is (the window is closing); with neither mode selected the row
     // keeps whatever status it had.
     if (outcome.kind == RowOutcome::Kind::Stopped || outcome.kind == RowOutcome::Kind::NotProcessed) {
@@ -148,13 +163,60 @@ void WindowBatchBridge::rowFinished(const RowOutcome& outcome)
     }
 }
 
+void WindowBatchBridge::passwordRefused(PasswordRefusal reason)
+{
+    m_dialogs.messageBox(BatchRun::refusalText(reason), QString(), DialogService::Buttons::Ok,
+                         DialogService::Icon::Warning);
+}
+
+int WindowBatchBridge::reportedRow(int row)
+{
+    const int listed = listedRow(row);
+    if (listed >= 0 || row != m_finishedRow || !m_finishedItem.isValid()) {
+        return listed;
+    }
+    return m_finishedItem.row();
+}
+
+void WindowBatchBridge::errorReported(const RunError& error)
+{
+    if (error.row < 0 || error.path.isEmpty()) {
+        m_errorReport.ReportError(error.procedureId, error.line, error.description);
+        return;
+    }
+    // A file of a group fails at its commit while the bar names a later file: the box comes with
+    // the row it concerns in view and named, and the bar names the row in hand again after it.
+    const int listed = reportedRow(error.row);
+    if (listed >= 0 && m_controls.list) {
+        const QModelIndex item = m_list.index(listed, FileListModel::TextColumn);
+        m_controls.list->setCurrentIndex(item);
+        m_controls.list->scrollTo(item);
+    }
+    const QString barText = m_progress.text();
+    m_progress.setText(BatchRun::ProcessingPrefix + PathText::GetFileName(error.path));
+    m_errorReport.reportAbout(error.path, error.procedureId, error.line, error.description);
+    m_progress.setText(barText);
+}
+
 void WindowBatchBridge::runFinished(RunEnd end)
 {
     m_startedRows.clear();
     m_comingItem = QPersistentModelIndex();
-    if (end == RunEnd::Completed) {
+    m_finishedRow = -1;
+    m_finishedItem = QPersistentModelIndex();
+    switch (end) {
+    case RunEnd::Completed:
         m_progress.setValue(0.0);
         m_progress.setText(BatchRun::IdleBarText);
+        m_dialogs.messageBox(BatchRun::DoneMessage, QString(), DialogService::Buttons::Ok, DialogService::Icon::None);
+        break;
+    case RunEnd::NoFiles:
+        m_dialogs.messageBox(BatchRun::NoFilesMessage, QString(), DialogService::Buttons::Ok,
+                             DialogService::Icon::None);
+        break;
+    case RunEnd::Closed:
+    case RunEnd::Refused:
+        break;
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <map>
 
+class DialogService;
+class ErrorReport;
 class FileListModel;
 class WindowPointer;
 class WindowProgress;
@@ -19,7 +21,9 @@ class SettingsStore;
 // The window's side of the batch run: it gives the run the list's rows, the option buttons and the
 // password box, and shows what the run reports: the bar names the row in hand, the row shows its
 // progress and its status and follows its renamed file, and the pointer is the hourglass while the
-// run is busy.
+// run is busy. The run's messages are its boxes: "No files added.", a refused password, "Done.",
+// the question about costly keys and the error report; before an error report about a row opens,
+// that row is made current and scrolled into view and the bar names its file.
 class WindowBatchBridge final : public BatchSource, public BatchSink
 {
 public:
@@ -34,7 +38,7 @@ public:
     };
 
     WindowBatchBridge(WindowProgress& progress, WindowPointer& pointer, FileListModel& list, const SettingsStore& settings,
-                      Controls controls);
+                      DialogService& dialogs, ErrorReport& errorReport, Controls controls);
 
     int rowCount() const override;
     QString rowPath(int row) const override;
@@ -47,12 +51,16 @@ public:
     bool strongSelected() const override;
     // The window is closing when a yield asks to stop: nothing more is done.
     bool renameBeforeStopping() const override { return false; }
+    // Asks once per run, No being the default answer.
+    bool deriveCostlyKeys(const KeyCost& cost) override;
 
     void rowComing(const RowStart& start) override;
     void busyChanged(bool busy) override;
     void rowStarted(const RowStart& start) override;
     void rowProgress(const RowProgress& progress) override;
     void rowFinished(const RowOutcome& outcome) override;
+    void passwordRefused(PasswordRefusal reason) override;
+    void errorReported(const RunError& error) override;
     void runFinished(RunEnd end) override;
 
 private:
@@ -68,15 +76,23 @@ private:
     // follows rows that are added or removed; when paths were exchanged by dragging, the row is
     // found by its path.
     int listedRow(int row);
+    // listedRow, or for the row finished last (whose failures found at its commit follow its
+    // rowFinished), where its item is now.
+    int reportedRow(int row);
     void showStatus(int listed, const QString& status);
 
     WindowProgress& m_progress;
     WindowPointer& m_pointer;
     FileListModel& m_list;
     const SettingsStore& m_settings;
+    DialogService& m_dialogs;
+    ErrorReport& m_errorReport;
     Controls m_controls;
     // The item of the row whose path the run has just read (nothing yields in between), so that
     // a row's texts land on the row of its file.
     QPersistentModelIndex m_comingItem;
     std::map<int, StartedRow> m_startedRows;
+    // The row finished last and its item.
+    int m_finishedRow = -1;
+    QPersistentModelIndex m_finishedItem;
 };

@@ -6,8 +6,6 @@
 #include "batch/classicformat.h"
 #include "batch/strongformat.h"
 #include "batch/strongrunkey.h"
-#include "common/dialogservice.h"
-#include "common/errorreporter.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
 #include "common/yielder.h"
@@ -91,14 +89,12 @@ static_assert(BatchRun::KeyCost().passes == StrongParameters::WriterPasses &&
 
 } // namespace
 
-BatchRun::BatchRun(BatchSource& source, BatchSink& sink, Yielder& yielder, DialogService& dialogs,
-                   ErrorReporter& reporter, clsBinaryEncryptor& encryptor, QObject* parent)
+BatchRun::BatchRun(BatchSource& source, BatchSink& sink, Yielder& yielder, clsBinaryEncryptor& encryptor,
+                   QObject* parent)
     : QObject(parent)
     , m_source(source)
     , m_sink(sink)
     , m_yielder(yielder)
-    , m_dialogs(dialogs)
-    , m_reporter(reporter)
     , m_encryptor(encryptor)
     , m_classicFormat(std::make_unique<ClassicFormat>(encryptor))
 {
@@ -110,6 +106,24 @@ BatchRun::BatchRun(BatchSource& source, BatchSink& sink, Yielder& yielder, Dialo
 }
 
 BatchRun::~BatchRun() = default;
+
+const QString& BatchRun::refusalText(BatchSink::PasswordRefusal reason)
+{
+    switch (reason) {
+    case BatchSink::PasswordRefusal::NotText:
+        return PasswordNotText;
+    case BatchSink::PasswordRefusal::TooLong:
+        return PasswordTooLong;
+    case BatchSink::PasswordRefusal::OutsideCodePage:
+        break;
+    }
+    return PasswordOutsideCodePage;
+}
+
+QString BatchRun::costlyKeyQuestion(const BatchSource::KeyCost& cost)
+{
+    return CostlyKeyQuestion.arg(cost.mebibytes).arg(cost.passes).arg(cost.seconds);
+}
 
 BatchRun::Outcome BatchRun::start()
 {
@@ -126,13 +140,10 @@ BatchRun::Outcome BatchRun::start()
         m_running = false;
     });
 
-    GuardedProcedure proc(m_reporter, ProcedureId);
+    GuardedProcedure proc(*this, ProcedureId);
 
     if (proc.test(100, [&] { return m_source.rowCount() == 0; })) {
-        proc.step(100, [&] {
-            m_dialogs.messageBox(NoFilesMessage, QString(), DialogService::Buttons::Ok, DialogService::Icon::None);
-        });
-        endRun(BatchSink::RunEnd::NoFiles);
+        proc.step(100, [&] { m_sink.runFinished(BatchSink::RunEnd::NoFiles); });
         return Outcome::NoFiles;
     }
 
@@ -146,18 +157,16 @@ BatchRun::Outcome BatchRun::start()
     });
     // A password is text of a bounded length, in every format and either mode; anything else is
     // refused before any file is touched.
-    const QString* refusal = nullptr;
+    std::optional<BatchSink::PasswordRefusal> refusal;
     proc.step(107, [&] {
         if (!password.isValidUtf16()) {
-            refusal = &PasswordNotText;
+            refusal = BatchSink::PasswordRefusal::NotText;
         } else if (utf8Length(password) > MaxPasswordBytes) {
-            refusal = &PasswordTooLong;
+            refusal = BatchSink::PasswordRefusal::TooLong;
         }
     });
     if (refusal) {
-        proc.step(107, [&] {
-            m_dialogs.messageBox(*refusal, QString(), DialogService::Buttons::Ok, DialogService::Icon::Warning);
-        });
+        proc.step(107, [&] { m_sink.passwordRefused(*refusal); });
         endRun(BatchSink::RunEnd::Refused);
         return Outcome::Refused;
     }
@@ -177,10 +186,7 @@ BatchRun::Outcome BatchRun::start()
     // The classic format keeps one Windows-1252 byte per password character; any other character
     // would become "?". Such a password encrypts nothing, before any file is touched.
     if (m_source.encryptSelected() && !m_strongRun && !CodePage::canEncode(password)) {
-        proc.step(106, [&] {
-            m_dialogs.messageBox(PasswordOutsideCodePage, QString(), DialogService::Buttons::Ok,
-                                 DialogService::Icon::Warning);
-        });
+        proc.step(106, [&] { m_sink.passwordRefused(BatchSink::PasswordRefusal::OutsideCodePage); });
         endRun(BatchSink::RunEnd::Refused);
         return Outcome::Refused;
     }
@@ -190,6 +196,7 @@ BatchRun::Outcome BatchRun::start()
     proc.step(108, [&] { count = m_source.rowCount(); });
     m_group = std::make_unique<CommitGroup>(m_groupBudget, m_fileSystemSync);
     for (int row = 0; row < count; ++row) {
+        const auto concern = reportsConcern(row, QString(), false);
         if (processRow(proc, row) == RowResult::Stop) {
             // The files the group holds are complete: they take their names, as the outcomes say.
             commitGroup();
@@ -208,12 +215,41 @@ BatchRun::Outcome BatchRun::start()
         m_busyHeld = false;
         proc.step(180, [&] { m_sink.busyChanged(false); });
     }
-    // The window puts its bar back to 0 and "Progress Bar".
+    // The window puts its bar back to 0 and "Progress Bar", then says "Done.".
     proc.step(182, [&] { m_sink.runFinished(BatchSink::RunEnd::Completed); });
-    proc.step(186, [&] {
-        m_dialogs.messageBox(DoneMessage, QString(), DialogService::Buttons::Ok, DialogService::Icon::None);
-    });
     return Outcome::Completed;
+}
+
+void BatchRun::ReportError(const QString& procedureId, int line, const QString& description)
+{
+    RunError error{procedureId, line, description, m_reportRow, m_reportPath};
+    if (m_holdReports) {
+        m_heldReports.push_back(std::move(error));
+    } else {
+        deliverReport(error);
+    }
+}
+
+QScopeGuard<std::function<void()>> BatchRun::reportsConcern(int row, const QString& path, bool held)
+{
+    std::function<void()> restore = [this, row = m_reportRow, path = m_reportPath, held = m_holdReports] {
+        m_reportRow = row;
+        m_reportPath = path;
+        m_holdReports = held;
+    };
+    m_reportRow = row;
+    m_reportPath = path;
+    m_holdReports = held;
+    return QScopeGuard<std::function<void()>>(std::move(restore));
+}
+
+void BatchRun::deliverReport(const RunError& error)
+{
+    try {
+        m_sink.errorReported(error);
+    } catch (...) {
+        // A report that can't be shown must not fail the step after the one that failed.
+    }
 }
 
 void BatchRun::releaseBusy()
@@ -261,6 +297,7 @@ BatchRun::RowResult BatchRun::processRow(GuardedProcedure& proc, int row)
     if (!proc.step(110, [&] { start.path = m_source.rowPath(row); })) {
         return RowResult::Next;
     }
+    m_reportPath = start.path;
     // The bar's place is the row's share of the rows listed now.
     proc.step(112, [&] {
         start.rowCount = m_source.rowCount();
@@ -332,13 +369,25 @@ bool BatchRun::commitGroup()
     if (m_group->empty()) {
         return true;
     }
-    return m_group->commit(m_yielder, [this](const RowOutcome& outcome) {
+    const bool goOn = m_group->commit(m_yielder, [this](const RowOutcome& outcome) {
         try {
             m_sink.rowFinished(outcome);
         } catch (...) {
             // As for a row reported at once.
         }
+        // What failed at the row's commit comes after its status.
+        const auto concernsRow = [&outcome](const RunError& error) { return error.row == outcome.row; };
+        for (const RunError& error : m_heldReports) {
+            if (concernsRow(error)) {
+                deliverReport(error);
+            }
+        }
+        std::erase_if(m_heldReports, concernsRow);
     });
+    for (const RunError& error : std::exchange(m_heldReports, {})) {
+        deliverReport(error);
+    }
+    return goOn;
 }
 
 bool BatchRun::joinsGroup(const QString& path, bool& goOn)
@@ -666,7 +715,15 @@ void BatchRun::keepName(RowOutcome& outcome, const QString& note)
 void BatchRun::hold(std::unique_ptr<PendingReplacement> content, RowOutcome& outcome, CommitGroup::Finish finish)
 {
     const struct stat& facts = content->sourceFacts();
-    m_group->addPending(outcome, std::move(content), facts.st_size, facts.st_dev, facts.st_ino, std::move(finish));
+    // What fails at the commit concerns this row, whichever row is in hand by then.
+    CommitGroup::Finish concerningRow = [this, finish = std::move(finish)](PendingReplacement& pending,
+                                                                          BatchFiles::FolderSyncs& folders,
+                                                                          RowOutcome& row) {
+        const auto concern = reportsConcern(row.row, row.path, true);
+        finish(pending, folders, row);
+    };
+    m_group->addPending(outcome, std::move(content), facts.st_size, facts.st_dev, facts.st_ino,
+                        std::move(concerningRow));
     m_rowHeld = true;
 }
 
@@ -733,10 +790,7 @@ QString BatchRun::admitKey(const StrongParameters& parameters)
         if (!m_costlyAnswer) {
             // About 1.5 GiB of memory passes a second here; the first such file names the cost.
             const qint64 seconds = std::max<qint64>(1, (mebibytes * parameters.passes + 750) / 1500);
-            const QString question = status(CostlyKeyQuestion).arg(seconds);
-            m_costlyAnswer =
-                m_dialogs.messageBox(question, QString(), DialogService::Buttons::YesNo, DialogService::Icon::Question,
-                                     DialogService::Answer::No) == DialogService::Answer::Yes;
+            m_costlyAnswer = m_source.deriveCostlyKeys(BatchSource::KeyCost{mebibytes, parameters.passes, seconds});
         }
         if (!*m_costlyAnswer) {
             return status(CostlyKeyDeclined);

@@ -1,22 +1,24 @@
 #pragma once
 
 #include "batch/batchsink.h"
+#include "batch/batchsource.h"
 #include "batch/commitgroup.h"
+#include "common/errorreporter.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QScopeGuard>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
-class BatchSource;
 struct CipherResult;
 class clsBinaryEncryptor;
-class DialogService;
-class ErrorReporter;
 class GuardedProcedure;
 class KeyText;
 class ClassicFormat;
@@ -33,11 +35,14 @@ class Yielder;
 // became of its file, the end of the run); the window and the command line are each both. The
 // window's PushButton2_Click only calls start().
 //
-// Every step is a numbered statement of a guarded procedure: a step that fails is reported with its
-// line and the run goes on. The run yields to the event queue once per row, inside the file cipher
-// and before each rename; when a yield says that the program is closing, the run stops at once,
-// touches no further file, releases the busy state and shows nothing more (a source that asks for
-// it first lets a file whose new content is in place take its new name).
+// Every step is a numbered statement of a guarded procedure: a step that fails is reported to the
+// sink with its line and the row it concerns, and the run goes on. The run shows nothing itself:
+// the sink is told of an empty list, a refused password, the end of the run and every failure, and
+// the source answers the question about costly keys. The run yields to the event queue once per
+// row, inside the file cipher and before each rename; when a yield says that the program is
+// closing, the run stops at once, touches no further file, releases the busy state and reports
+// nothing more (a source that asks for it first lets a file whose new content is in place take its
+// new name).
 //
 // No file that nobody listed is ever deleted or replaced: a rename never takes a name in use (the
 // file then keeps its current name with its new content, and its status says so), and only names
@@ -74,18 +79,18 @@ class Yielder;
 //
 // The file cipher's progress signals are shown by EN_EncryptProgress and EN_DecryptProgress, which
 // the run connects itself; the owner gives the cipher the same yielder.
-class BatchRun : public QObject
+class BatchRun : public QObject, private ErrorReporter
 {
     Q_OBJECT
 
 public:
     enum class Outcome {
-        Completed,      // every row was visited and "Done." shown
-        NoFiles,        // the list was empty: "No files added." shown
+        Completed,      // every row was visited (the window then says "Done.")
+        NoFiles,        // the list was empty (the window: "No files added.")
         Closed,         // a yield said that the program is closing
         AlreadyRunning, // a run was in progress; this start did nothing (no event at all)
         Refused,        // the password is too long or not text, or it can't encrypt in the classic format;
-                        // a message said why
+                        // the sink was told why
     };
 
     static inline const QString ProcedureId = QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click ");
@@ -108,6 +113,8 @@ public:
         "This password holds a broken character (half of a pair that makes one character) and cannot be used. "
         "Please type the password again.");
     static inline const QString DoneMessage = QStringLiteral("Done.");
+    // The message that says why the password was refused.
+    static const QString& refusalText(BatchSink::PasswordRefusal reason);
     static inline const QString ProcessingPrefix = QStringLiteral("Processing: ");
     static inline const QString IdleBarText = QStringLiteral("Progress Bar");
 
@@ -128,8 +135,8 @@ public:
     // strong file under the hidden name could not be removed; the reason follows.
     static inline const QString EncryptedFileKept = QStringLiteral(" The encrypted file was kept: ");
 
-    BatchRun(BatchSource& source, BatchSink& sink, Yielder& yielder, DialogService& dialogs, ErrorReporter& reporter,
-             clsBinaryEncryptor& encryptor, QObject* parent = nullptr);
+    BatchRun(BatchSource& source, BatchSink& sink, Yielder& yielder, clsBinaryEncryptor& encryptor,
+             QObject* parent = nullptr);
     ~BatchRun() override;
 
     // Runs the whole batch. A start while a run is in progress (from inside one of its yields) is
@@ -155,6 +162,7 @@ public:
         "than Quorrix uses for its own files: roughly %3 seconds for each such key, and up to 8 of them in this "
         "run. A file made to slow your computer down asks for this too.\r\rDerive such keys in this run? With "
         "No, those files are left as they were.");
+    static QString costlyKeyQuestion(const BatchSource::KeyCost& cost);
     static inline const QString CostlyKeyDeclined = QStringLiteral(
         "Not decrypted: its key takes %1 MiB of memory and %2 passes to derive, and this run was told not to "
         "derive such keys. The file was left as it was.");
@@ -278,12 +286,15 @@ private:
     // fail the run any more.
     void releaseBusy();
     void endRun(BatchSink::RunEnd end);
+    // The run's failed steps go to the sink, with the row they concern (see m_reportRow).
+    void ReportError(const QString& procedureId, int line, const QString& description) override;
+    // From now until the guard goes, reports concern this row; `held`: they wait for its rowFinished.
+    [[nodiscard]] QScopeGuard<std::function<void()>> reportsConcern(int row, const QString& path, bool held);
+    void deliverReport(const RunError& error);
 
     BatchSource& m_source;
     BatchSink& m_sink;
     Yielder& m_yielder;
-    DialogService& m_dialogs;
-    ErrorReporter& m_reporter;
     clsBinaryEncryptor& m_encryptor;
     std::unique_ptr<ClassicFormat> m_classicFormat;
 
@@ -318,4 +329,10 @@ private:
     // question once it was asked.
     QSet<QByteArray> m_costlyKeys;
     std::optional<bool> m_costlyAnswer;
+    // The row the run's failed steps concern now (-1: none) and its path: the row in hand, or a
+    // row of the group being committed. The reports of the latter are held until its rowFinished.
+    int m_reportRow = -1;
+    QString m_reportPath;
+    bool m_holdReports = false;
+    std::vector<RunError> m_heldReports;
 };

@@ -54,23 +54,43 @@ struct RowOutcome
     bool succeeded() const { return kind == Kind::Done || kind == Kind::NameKept; }
 };
 
+// A numbered step of the run that failed, and the row it concerns.
+struct RunError
+{
+    QString procedureId;
+    int line = 0;
+    QString description;
+    // The row (its number at its rowStarted) and the path the run read from it; -1 and empty for
+    // a step of the run as a whole. The path is empty too when the row could not be read.
+    int row = -1;
+    QString path;
+};
+
 // Where the batch run reports what it does, in order: for every row, rowComing before the row's
 // yield, then (when the row is still there) rowStarted, any number of rowProgress and one
 // rowFinished; busyChanged around the rows; runFinished once at the end of a run that started.
 // Rows of small files are finished in groups: their rowFinished comes, in row order, when their
 // group is committed, after later rows have started; a sink finds the row by RowOutcome::row, the
 // number it had at its rowStarted (rowProgress is always for the row started last).
-// The window and the command line are two sinks of the same events. A throw from rowComing,
-// busyChanged, rowStarted or runFinished(Completed) is reported as the failed step; what
-// rowProgress (called inside the file cipher) and rowFinished throw is dropped.
+// The window and the command line are two sinks of the same events, and each decides how to show
+// them: the window opens its boxes, the command line prints lines. A throw from rowComing,
+// busyChanged, rowStarted, passwordRefused or runFinished(Completed or NoFiles) is reported as the
+// failed step; what rowProgress (called inside the file cipher), rowFinished and errorReported
+// throw is dropped.
 class BatchSink
 {
 public:
     enum class RunEnd {
-        Completed, // every row was visited
-        NoFiles,   // the list was empty
+        Completed, // every row was visited: the window says "Done."
+        NoFiles,   // the list was empty: "No files added."
         Closed,    // a yield said that the program is closing
-        Refused,   // the password cannot encrypt in the classic format; no row was touched
+        Refused,   // passwordRefused said why; no row was touched
+    };
+    // Why the password was refused before any row (BatchRun::refusalText words each).
+    enum class PasswordRefusal {
+        NotText,         // half of a surrogate pair
+        TooLong,         // more than BatchRun::MaxPasswordBytes of UTF-8
+        OutsideCodePage, // encrypting in the classic format, with characters Windows-1252 lacks
     };
 
     virtual ~BatchSink() = default;
@@ -84,5 +104,11 @@ public:
     virtual void rowStarted(const RowStart& start) = 0;
     virtual void rowProgress(const RowProgress& progress) = 0;
     virtual void rowFinished(const RowOutcome& outcome) = 0;
+    // Comes before runFinished(Refused).
+    virtual void passwordRefused(PasswordRefusal reason) = 0;
+    // A step failed and the run goes on. A failure of a row in hand comes while the row is in
+    // hand; one of a grouped row found at its group's commit comes right after that row's
+    // rowFinished, so the row's status is known when the failure is shown.
+    virtual void errorReported(const RunError& error) = 0;
     virtual void runFinished(RunEnd end) = 0;
 };

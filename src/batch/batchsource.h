@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Where the batch run takes its rows and choices from: the window's list and controls, or the
 // command line's files and options. Rows are numbered from 0. The run reads a row's path when it
@@ -39,6 +40,18 @@ public:
     // file first comes.
     enum class CostlyKeys { Ask, Allow, Refuse };
     virtual CostlyKeys costlyKeys() const { return CostlyKeys::Ask; }
+    // What one such key costs, as the question names it: memory, passes, and roughly how long it
+    // takes to derive here.
+    struct KeyCost
+    {
+        qint64 mebibytes = 0;
+        quint32 passes = 0;
+        qint64 seconds = 0;
+    };
+    // The question of CostlyKeys::Ask, before the first such key of a run (the window asks the
+    // user, BatchRun::costlyKeyQuestion words it): true derives such keys in this run, false
+    // leaves those files as they were.
+    virtual bool deriveCostlyKeys(const KeyCost&) { return false; }
 
     // When a yield asks to stop while a file's new content is in place and only its new name is
     // left, true gives the file its name before the run stops (the command line: stopping between

@@ -2,6 +2,7 @@
 
 #include "batch/batchfiles.h"
 #include "batch/batchrun.h"
+#include "cli/consoleerrorreporter.h"
 #include "cli/consoleoutput.h"
 #include "cli/runprogressline.h"
 #include "common/guardedprocedure.h"
@@ -92,6 +93,24 @@ void ConsoleBatch::rowFinished(const RowOutcome& outcome)
                          QFile::encodeName(outcome.newPath));
     if (m_output.progressWanted()) {
         drawProgress();
+    }
+}
+
+void ConsoleBatch::passwordRefused(PasswordRefusal reason)
+{
+    m_output.failure(BatchRun::refusalText(reason));
+}
+
+void ConsoleBatch::errorReported(const RunError& error)
+{
+    ++m_reports;
+    ConsoleErrorReporter::write(m_output, error.path, error.procedureId, error.line, error.description);
+}
+
+void ConsoleBatch::runFinished(RunEnd end)
+{
+    if (end == RunEnd::NoFiles) {
+        m_output.failure(BatchRun::NoFilesMessage);
     }
 }
 

@@ -21,7 +21,9 @@ class ConsoleOutput;
 // failed file, and one the run abandoned because of a stop, on the error stream. A failure's
 // status already carries the file cipher's reason. When the output wants it (a terminal), the
 // run's progress line is kept up to date: files and bytes done of the total, redrawn at most ten
-// times a second.
+// times a second. "No files added." and a refused password are failure lines; "Done." says nothing
+// a status line has not said, so it is not printed. A failed step of the run is a failure line
+// too (ConsoleErrorReporter's form), naming the file it concerns.
 class ConsoleBatch final : public BatchSource, public BatchSink
 {
 public:
@@ -58,12 +60,16 @@ public:
     void rowStarted(const RowStart& start) override;
     void rowProgress(const RowProgress& progress) override;
     void rowFinished(const RowOutcome& outcome) override;
-    void runFinished(RunEnd) override {}
+    void passwordRefused(PasswordRefusal reason) override;
+    void errorReported(const RunError& error) override;
+    void runFinished(RunEnd end) override;
 
     // The path of the row in hand, or of the last one; empty before the first row.
     QString currentPath() const;
 
     int failedRows() const { return m_failed; }
+    // The run's failed steps reported.
+    int reportCount() const { return m_reports; }
 
     static inline const QString StoppedStatus = QStringLiteral("Stopped; the file was left as it was.");
 
@@ -88,6 +94,7 @@ private:
     // -1 before the first row.
     int m_current = -1;
     int m_failed = 0;
+    int m_reports = 0;
 
     // The progress line's figures; the sizes are measured only when the line is shown.
     std::vector<qint64> m_sizes;

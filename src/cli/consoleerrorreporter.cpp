@@ -22,10 +22,15 @@ QString ConsoleErrorReporter::composeStatus(const QString& procedureId, int line
 void ConsoleErrorReporter::ReportError(const QString& procedureId, int line, const QString& description)
 {
     ++m_reports;
-    const QString path = m_currentPath ? m_currentPath() : QString();
+    write(m_output, m_currentPath ? m_currentPath() : QString(), procedureId, line, description);
+}
+
+void ConsoleErrorReporter::write(ConsoleOutput& output, const QString& path, const QString& procedureId, int line,
+                                 const QString& description)
+{
     if (path.isEmpty()) {
-        m_output.failure(composeStatus(procedureId, line, description));
+        output.failure(composeStatus(procedureId, line, description));
     } else {
-        m_output.fileOutcome(false, QFile::encodeName(path), composeStatus(procedureId, line, description));
+        output.fileOutcome(false, QFile::encodeName(path), composeStatus(procedureId, line, description));
     }
 }

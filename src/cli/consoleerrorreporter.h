@@ -23,6 +23,9 @@ public:
 
     // What the line says after the path (ConsoleOutput::fileOutcome prints the path).
     static QString composeStatus(const QString& procedureId, int line, const QString& description);
+    // Prints the line, naming the file when `path` is not empty.
+    static void write(ConsoleOutput& output, const QString& path, const QString& procedureId, int line,
+                      const QString& description);
 
     int reportCount() const { return m_reports; }
 

@@ -2,7 +2,6 @@
 
 #include "batch/batchrun.h"
 #include "cli/consolebatch.h"
-#include "cli/consoledialogservice.h"
 #include "cli/consoleerrorreporter.h"
 #include "cli/consoleoutput.h"
 #include "cli/quotedpath.h"
@@ -638,16 +637,15 @@ int main(int argc, char** argv)
         batch.setAllowCostly(options.allowCostly);
         StopRequestYielder yielder([] { return g_stopSignal != 0; });
         cipher.setYielder(&yielder);
-        ConsoleDialogService dialogs(output);
         ConsoleErrorReporter reporter([&batch] { return batch.currentPath(); }, output);
 
         const bool stopped = !expandPaths(options, batch, yielder, reporter, output, failures);
         if (!stopped) {
-            BatchRun run(batch, batch, yielder, dialogs, reporter, cipher);
+            BatchRun run(batch, batch, yielder, cipher);
             outcome = run.start();
         }
         failedRows = batch.failedRows();
-        reports = reporter.reportCount();
+        reports = reporter.reportCount() + batch.reportCount();
     }
     output.clearProgress();
     wipe(*password);

@@ -16,8 +16,24 @@ QString ErrorReport::composeMessage(const QString& procedureId, int line, const 
            QStringLiteral("\r\rPlease email screenshot of this message to ") + Endpoints::SupportEmail;
 }
 
+QString ErrorReport::composeFileMessage(const QString& filePath, const QString& procedureId, int line,
+                                       const QString& description)
+{
+    return composeMessage(procedureId, line, description) + QStringLiteral("\r\n") + FileLabel + filePath;
+}
+
 void ErrorReport::ReportError(const QString& procedureId, int line, const QString& description)
 {
-    m_dialogs.messageBox(composeMessage(procedureId, line, description), Caption, DialogService::Buttons::Ok,
-                         DialogService::Icon::Warning);
+    show(composeMessage(procedureId, line, description));
+}
+
+void ErrorReport::reportAbout(const QString& filePath, const QString& procedureId, int line,
+                              const QString& description)
+{
+    show(composeFileMessage(filePath, procedureId, line, description));
+}
+
+void ErrorReport::show(const QString& message)
+{
+    m_dialogs.messageBox(message, Caption, DialogService::Buttons::Ok, DialogService::Icon::Warning);
 }

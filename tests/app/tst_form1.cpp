@@ -2,10 +2,14 @@
 
 #include "app/filelistview.h"
 #include "app/windowarguments.h"
+#include "app/windowbatchbridge.h"
 #include "app/windowyielder.h"
 #include "appfixture.h"
+#include "batch/batchfiles.h"
+#include "batch/batchrun.h"
 #include "common/endpoints.h"
 #include "common/errorreport.h"
+#include "common/temporaryname.h"
 #include "engine/clsbinaryencryptor.h"
 #include "filelist/filelistmodel.h"
 
@@ -19,8 +23,15 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTranslator>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <optional>
 
 Q_DECLARE_METATYPE(WindowArguments::Choice)
 
@@ -63,6 +74,10 @@ private slots:
     void statusesFollowFilesDraggedDuringTheRun();
     void closingDuringARunLeavesEveryFileWhole();
     void strongChoiceReachesTheRun();
+    void runMessagesAreTheWindowsBoxes_data();
+    void runMessagesAreTheWindowsBoxes();
+    void costlyKeyQuestionAndBrokenPasswordBoxes();
+    void aFailureAtTheCommitShowsItsRowWhileItsBoxIsOpen();
 };
 
 void TestForm1::controlsCarryTheirFixedNamesAndCaptions()
@@ -700,6 +715,148 @@ void TestForm1::closingDuringARunLeavesEveryFileWhole()
     QCOMPARE(readAll(second), QByteArray("second"));
     QCOMPARE(folderEntries(fx.workFolder()), QStringList({QStringLiteral("first.bin"), QStringLiteral("second.txt")}));
     QVERIFY(!fx.dialogs.messageTexts().contains(QStringLiteral("Done.")));
+}
+
+void TestForm1::runMessagesAreTheWindowsBoxes_data()
+{
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("icon");
+    const int none = int(DialogService::Icon::None);
+    const int warning = int(DialogService::Icon::Warning);
+    QTest::newRow("no files") << false << QStringLiteral("s3cret") << BatchRun::NoFilesMessage << none;
+    QTest::newRow("password too long") << true << QString(4097, u'k') << BatchRun::PasswordTooLong << warning;
+    QTest::newRow("outside the code page") << true << QStringLiteral("пароль") << BatchRun::PasswordOutsideCodePage
+                                           << warning;
+    QTest::newRow("done") << true << QStringLiteral("s3cret") << BatchRun::DoneMessage << none;
+}
+
+void TestForm1::runMessagesAreTheWindowsBoxes()
+{
+    // What the run reports, the window shows in its boxes: the run's own texts, one OK button, the
+    // application's title.
+    QFETCH(bool, withFile);
+    QFETCH(QString, password);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QString path = fx.writeFile(QStringLiteral("letter.txt"), "dear reader");
+    if (withFile) {
+        form.fileList().addFileRows({path});
+    }
+    control<QRadioButton>(form, "Option1")->click();
+    control<QLineEdit>(form, "Text1")->setText(password);
+    click(form, "PushButton2");
+
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{text});
+    const FakeDialogService::MessageBoxCall& box = fx.dialogs.messageBoxes.front();
+    QCOMPARE(box.caption, QString());
+    QCOMPARE(box.buttons, DialogService::Buttons::Ok);
+    QCOMPARE(int(box.icon), icon);
+    QCOMPARE(readAll(path).startsWith("ENC"), text == BatchRun::DoneMessage);
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
+}
+
+void TestForm1::costlyKeyQuestionAndBrokenPasswordBoxes()
+{
+    // The window's side of the run, on the window's own controls: the question before a costly
+    // key is a Yes/No box whose default is No, and half of a character pair is refused in a box.
+    AppFixture fx;
+    Form1& form = fx.start();
+    ErrorReport report(fx.dialogs);
+    WindowBatchBridge bridge(form.progress(), form.pointer(), form.fileList(), fx.settings, fx.dialogs, report,
+                             WindowBatchBridge::Controls{control<QRadioButton>(form, "Option1"),
+                                                         control<QRadioButton>(form, "Option2"),
+                                                         control<QRadioButton>(form, "Option4"),
+                                                         control<QLineEdit>(form, "Text1"),
+                                                         control<QCheckBox>(form, "Check1"), &form.listView()});
+    const BatchSource::KeyCost cost{1024, 4, 3};
+    fx.dialogs.messageAnswers = {DialogService::Answer::Yes};
+    QVERIFY(bridge.deriveCostlyKeys(cost));
+    QVERIFY(!bridge.deriveCostlyKeys(cost)); // unanswered: the default button
+    bridge.passwordRefused(BatchSink::PasswordRefusal::NotText);
+
+    const QString question = BatchRun::CostlyKeyQuestion.arg(1024).arg(4).arg(3);
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList({question, question, BatchRun::PasswordNotText}));
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(fx.dialogs.messageBoxes[i].buttons, DialogService::Buttons::YesNo);
+        QCOMPARE(fx.dialogs.messageBoxes[i].icon, DialogService::Icon::Question);
+        QCOMPARE(fx.dialogs.messageBoxes[i].defaultButton, DialogService::Answer::No);
+    }
+    QCOMPARE(fx.dialogs.messageBoxes[2].buttons, DialogService::Buttons::Ok);
+    QCOMPARE(fx.dialogs.messageBoxes[2].icon, DialogService::Icon::Warning);
+}
+
+void TestForm1::aFailureAtTheCommitShowsItsRowWhileItsBoxIsOpen()
+{
+    // The first file's new content waits for its group's commit; another program locks it
+    // meanwhile, so at the commit, when the run has gone on to later rows, the file may not take
+    // its hidden name. While the error box is open the row is current and in view with its status,
+    // and the bar names its file; the box names it too.
+    AppFixture fx;
+    Form1& form = fx.start();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    FileListView& view = form.listView();
+    QStringList paths;
+    for (int i = 0; i < 30; ++i) {
+        paths << fx.writeFile(QStringLiteral("f%1.txt").arg(i, 2, 10, QChar(u'0')), QByteArray(1200, 'x'));
+    }
+    form.fileList().addFileRows(paths);
+    control<QRadioButton>(form, "Option4")->click();
+
+    int holder = -1;
+    const auto release = qScopeGuard([&] {
+        if (holder >= 0) {
+            ::close(holder);
+        }
+    });
+    // While the second file is encrypted, the first one's new content waits in its temporary file.
+    connect(form.EN(), &clsBinaryEncryptor::EncryptProgress, &form, [&] {
+        if (holder >= 0 || form.progressText() != QStringLiteral("Processing: f01.txt")) {
+            return;
+        }
+        for (const QString& name : folderEntries(fx.workFolder())) {
+            if (name.startsWith(QStringLiteral(".f00.txt")) && TemporaryName::isTemporaryName(name)) {
+                holder = ::open(QFile::encodeName(fx.workDir.filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
+                ::flock(holder, LOCK_EX | LOCK_NB);
+            }
+        }
+    });
+    struct AtBox
+    {
+        int current = -1;
+        bool shown = false;
+        QString bar;
+        QString status;
+    };
+    std::optional<AtBox> atBox;
+    fx.dialogs.onMessageBox = [&](const FakeDialogService::MessageBoxCall& box) {
+        if (box.caption == ErrorReport::Caption && !atBox) {
+            const QModelIndex first = form.fileList().index(0, 0);
+            const QRect rect = view.visualRect(first);
+            atBox = AtBox{view.currentIndex().row(), rect.isValid() && view.viewport()->rect().contains(rect),
+                          form.progressText(), form.fileList().progress(0)};
+        }
+    };
+    click(form, "PushButton2");
+
+    QVERIFY(holder >= 0);
+    QVERIFY(atBox);
+    QCOMPARE(atBox->current, 0);
+    QVERIFY(atBox->shown);
+    QCOMPARE(atBox->bar, QStringLiteral("Processing: f00.txt"));
+    QCOMPARE(atBox->status, QStringLiteral("Done Encrypting."));
+    const QString expected = ErrorReport::composeFileMessage(paths[0], BatchRun::ProcedureId, 176, BatchFiles::InUse);
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList({expected, QStringLiteral("Done.")}));
+    QVERIFY(expected.startsWith(ErrorReport::composeMessage(BatchRun::ProcedureId, 176, BatchFiles::InUse) +
+                                QStringLiteral("\r\nFile: ")));
+    // The file keeps its name with its new content; its row says so, and the bar is idle again.
+    QVERIFY(readAll(paths[0]).startsWith("ENC"));
+    QCOMPARE(form.fileList().text(0), paths[0]);
+    QCOMPARE(form.progressText(), QStringLiteral("Progress Bar"));
 }
 
 int runForm1Tests(int argc, char** argv)

@@ -8,9 +8,7 @@
 #include "engine/clsbinaryencryptor.h"
 #include "engine/filereplacement.h"
 #include "engine/modcrypt.h"
-#include "fakedialogservice.h"
 #include "fakewindow.h"
-#include "recordingreporter.h"
 #include "scriptedyielder.h"
 #include "testfiles.h"
 
@@ -85,10 +83,8 @@ struct Harness
 
     FakeWindow list;
     ScriptedYielder yielder;
-    FakeDialogService dialogs;
-    RecordingReporter reporter;
     clsBinaryEncryptor EN;
-    BatchRun run{list, list, yielder, dialogs, reporter, EN};
+    BatchRun run{list, list, yielder, EN};
 
 private:
     QHash<QString, int> m_yieldsPerText;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -16,7 +17,9 @@
 // of its rows and choices and the sink of its events. The sink keeps every outcome, and shows the
 // events as the window does: every status shown is kept in the row's history (so a test sees the
 // progress texts a later status replaced), a renamed file's new path replaces the row's, the bar
-// gets the window's values and texts. A row number beyond the end throws, as the window's list does.
+// gets the window's values and texts, and the texts of the boxes the window opens for the run are
+// kept in order ("No files added.", a refused password, the costly-key question, "Done."). A row
+// number beyond the end throws, as the window's list does.
 class FakeWindow final : public BatchSource, public BatchSink
 {
 public:
@@ -51,6 +54,16 @@ public:
     QString fallbackPassword() const override { return fallback; }
     bool strongSelected() const override { return strong; }
     bool renameBeforeStopping() const override { return renameFirst; }
+    bool deriveCostlyKeys(const KeyCost& cost) override
+    {
+        messages << BatchRun::costlyKeyQuestion(cost);
+        if (costlyAnswers.empty()) {
+            return false; // the box's default answer
+        }
+        const bool answer = costlyAnswers.front();
+        costlyAnswers.pop_front();
+        return answer;
+    }
 
     void setMode(bool encrypting)
     {
@@ -81,6 +94,7 @@ public:
     void rowFinished(const RowOutcome& outcome) override
     {
         outcomes.push_back(outcome);
+        events << QStringLiteral("finished %1").arg(outcome.row);
         if (outcome.kind == RowOutcome::Kind::Stopped || outcome.kind == RowOutcome::Kind::NotProcessed) {
             return;
         }
@@ -95,12 +109,24 @@ public:
             rows[std::size_t(outcome.row)].text = outcome.newPath;
         }
     }
+    void passwordRefused(PasswordRefusal reason) override { messages << BatchRun::refusalText(reason); }
+    void errorReported(const RunError& error) override
+    {
+        reports.push_back(error);
+        events << QStringLiteral("report %1").arg(error.row);
+        if (onReport) {
+            onReport(error);
+        }
+    }
     void runFinished(RunEnd end) override
     {
         ends << end;
         if (end == RunEnd::Completed) {
             barValues << 0.0;
             barTexts << BatchRun::IdleBarText;
+            messages << BatchRun::DoneMessage;
+        } else if (end == RunEnd::NoFiles) {
+            messages << BatchRun::NoFilesMessage;
         }
     }
 
@@ -144,6 +170,10 @@ public:
     mutable int passwordReads = 0;
     // Called after every status shown, as if another program acted right then.
     std::function<void(const QString&)> onStatus;
+    // Called for every error report, as the window opens its box.
+    std::function<void(const RunError&)> onReport;
+    // The answers to the costly-key question, in order; none left: No.
+    std::deque<bool> costlyAnswers;
 
     // What the run reported.
     QList<double> barValues;
@@ -154,6 +184,11 @@ public:
     QList<RowProgress> progressEvents;
     std::vector<RowOutcome> outcomes;
     QList<RunEnd> ends;
+    // The boxes' texts, and the run's failed steps.
+    QStringList messages;
+    std::vector<RunError> reports;
+    // "finished N" and "report N" in the order they came.
+    QStringList events;
 
 private:
     const Row& at(int row) const

@@ -76,7 +76,7 @@ void TestBatchFaults::readOnlyHiddenFileIsRefused()
     QCOMPARE(h.list.statuses(), QStringList{BatchRun::DecryptFailed + QStringLiteral(": ") + FileFailure::ReadOnly});
     QVERIFY(readAll(hiddenPath) == encrypted);
     QCOMPARE(readAll(realPath), nameTaken ? QByteArray("new, only copy") : QByteArray("<unreadable>"));
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
 }
 
 void TestBatchFaults::renameLeavesAFileAnotherRunHolds_data()
@@ -123,9 +123,9 @@ void TestBatchFaults::renameLeavesAFileAnotherRunHolds()
     QCOMPARE(h.run.start(), Outcome::Completed);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("a.txt")});
     QCOMPARE(h.list.texts(), QStringList{path});
-    QCOMPARE(h.reporter.reports.size(), std::size_t(1));
-    QCOMPARE(h.reporter.reports[0].line, 176);
-    QCOMPARE(h.reporter.reports[0].description,
+    QCOMPARE(h.list.reports.size(), std::size_t(1));
+    QCOMPARE(h.list.reports[0].line, 176);
+    QCOMPARE(h.list.reports[0].description,
              other == QLatin1String("locked") ? BatchFiles::InUse : BatchFiles::ChangedBeforeRename);
     QVERIFY(readAll(path).startsWith(other == QLatin1String("locked") ? QByteArray("ENC") : QByteArray("content")));
 }
@@ -192,7 +192,7 @@ void TestBatchFaults::fullDiskLeavesEveryFileIntact()
     QCOMPARE(entries(disk), expected);
     const QByteArray smallContent = readAll(disk + u'/' + smallNow);
     QVERIFY(encrypting ? smallContent.startsWith(headerFor(h.list.password)) : smallContent == smallPlain);
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
 }
 
 void TestBatchFaults::unusableFilesBecomeFailureStatuses_data()
@@ -323,8 +323,8 @@ void TestBatchFaults::unusableFilesBecomeFailureStatuses()
     }
     QCOMPARE(entries(dir.filePath(QStringLiteral("w"))),
              QStringList{encrypting ? hiddenNameOf(QStringLiteral("next.txt")) : QStringLiteral("next.txt")});
-    QVERIFY(h.reporter.reports.empty());
-    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+    QVERIFY(h.list.reports.empty());
+    QCOMPARE(h.list.messages, QStringList{BatchRun::DoneMessage});
 }
 
 void TestBatchFaults::linkSwappedInOnTheWayLeadsNowhere_data()
@@ -419,7 +419,7 @@ void TestBatchFaults::linkSwappedInOnTheWayLeadsNowhere()
     const QString movedVictim = swapped == victim ? victim + QStringLiteral(".old")
                                                   : swapped + QStringLiteral(".old") + victim.mid(swapped.size());
     QCOMPARE(readAll(movedVictim), QByteArray("listed notes"));
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
 }
 
 QTEST_GUILESS_MAIN(TestBatchFaults)

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -230,6 +232,7 @@ private slots:
     void stopCommitsTheGroupInHand();
     void faultsLeaveTheirFileAndNotTheGroup_data();
     void faultsLeaveTheirFileAndNotTheGroup();
+    void aFailureAtTheCommitIsReportedWithItsRow();
     void syncfsOnlyWhereTheFileSystemHonoursIt_data();
     void syncfsOnlyWhereTheFileSystemHonoursIt();
     void aFailedFsyncFailsOnlyItsFile();
@@ -319,8 +322,8 @@ void TestBatchGroups::rowsAreReportedAtTheirCommitInRowOrder()
     expected.sort();
     QCOMPARE(entries(dir.path()), expected);
     QVERIFY(readAll(dir.filePath(QStringLiteral("b.txt"))) == bEncrypted);
-    QVERIFY(h.reporter.reports.empty());
-    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+    QVERIFY(h.list.reports.empty());
+    QCOMPARE(h.list.messages, QStringList{BatchRun::DoneMessage});
 }
 
 void TestBatchGroups::aSecondRowOfTheSameFileWaitsForTheCommit()
@@ -443,7 +446,7 @@ void TestBatchGroups::stopCommitsTheGroupInHand()
     QVERIFY(noTemporaryFiles(dir.path()));
     QCOMPARE(h.list.ends, QList<BatchSink::RunEnd>{BatchSink::RunEnd::Closed});
     QCOMPARE(h.list.busyEnds, h.list.busyBegins);
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
 }
 
 void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup_data()
@@ -578,7 +581,69 @@ void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup()
     }
     QCOMPARE(h.list.texts().at(1), paths[1]);
     QVERIFY(noTemporaryFiles(dir.path()));
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
+}
+
+void TestBatchGroups::aFailureAtTheCommitIsReportedWithItsRow()
+{
+    // a.txt's new content waits in its temporary file while b.txt and c.txt are written; another
+    // program locks that file meanwhile, so at the commit, when the bar names c.txt, a.txt may not
+    // take its hidden name. The report names a.txt's row and comes after a.txt's status.
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    Harness h;
+    h.run.setGroupBudget(countedBudget(256));
+    h.list.nameOption = true;
+    QStringList paths;
+    for (const QString& name : names) {
+        paths << dir.filePath(name);
+        writeAll(paths.last(), sampleBytes(300, int(paths.size())));
+        h.list.add(paths.last());
+    }
+    int holder = -1;
+    const auto release = qScopeGuard([&] {
+        if (holder >= 0) {
+            ::close(holder);
+        }
+    });
+    h.yielder.onYield = [&] {
+        if (holder < 0 && h.yieldsFor(names[1]) == 1) {
+            const QStringList waiting = entries(dir.path()).filter(QStringLiteral(".quorrix-tmp-"));
+            if (waiting.size() == 1) {
+                holder = ::open(QFile::encodeName(dir.filePath(waiting[0])).constData(), O_RDONLY | O_CLOEXEC);
+                ::flock(holder, LOCK_EX | LOCK_NB);
+            }
+        }
+        return true;
+    };
+    QString barAtReport;
+    QString statusAtReport;
+    h.list.onReport = [&](const RunError&) {
+        barAtReport = h.list.barText();
+        statusAtReport = h.list.rows[0].status;
+    };
+    QCOMPARE(h.run.start(), Outcome::Completed);
+
+    QVERIFY(holder >= 0);
+    QCOMPARE(h.list.events,
+             QStringList({QStringLiteral("finished 0"), QStringLiteral("report 0"), QStringLiteral("finished 1"),
+                          QStringLiteral("finished 2")}));
+    QCOMPARE(h.list.reports.size(), std::size_t(1));
+    const RunError& report = h.list.reports[0];
+    QCOMPARE(report.procedureId, BatchRun::ProcedureId);
+    QCOMPARE(report.line, 176);
+    QCOMPARE(report.description, BatchFiles::InUse);
+    QCOMPARE(report.row, 0);
+    QCOMPARE(report.path, paths[0]);
+    // The bar had gone on to the last file; the row's own status was there before the report.
+    QCOMPARE(barAtReport, BatchRun::ProcessingPrefix + names[2]);
+    QCOMPARE(statusAtReport, BatchRun::DoneEncrypting);
+    // a.txt has its new content under its own name; the others took their hidden names.
+    QCOMPARE(h.list.kinds(), QList<Kind>({Kind::NameKept, Kind::Done, Kind::Done}));
+    QVERIFY(readAll(paths[0]).startsWith("ENC"));
+    QCOMPARE(h.list.texts(),
+             QStringList({paths[0], dir.filePath(hiddenNameOf(names[1])), dir.filePath(hiddenNameOf(names[2]))}));
+    QCOMPARE(h.list.messages, QStringList{BatchRun::DoneMessage});
 }
 
 void TestBatchGroups::syncfsOnlyWhereTheFileSystemHonoursIt_data()
@@ -741,7 +806,7 @@ void TestBatchGroups::descriptorsRunningOut()
     }
     expected.sort();
     QCOMPARE(entries(dir.path()), expected);
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
 }
 
 void TestBatchGroups::spaceRunningOut_data()
@@ -805,7 +870,7 @@ void TestBatchGroups::spaceRunningOut()
         }
     }
     QCOMPARE(entries(dir.path()).size(), files);
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
 }
 
 void TestBatchGroups::aTakenRestoredNameKeepsTheStrongFilesName()

@@ -106,7 +106,7 @@ void TestBatchNames::refusedDecryptionRenamesAndDeletesNothing()
     QCOMPARE(h.list.texts(), QStringList{hiddenPath});
     // Only the row's own yield: the one before a rename, which comes after the check, never came.
     QCOMPARE(h.yielder.calls, 1);
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
 }
 
 void TestBatchNames::hiddenNameDecryptsIntoTheRestoredName_data()
@@ -193,7 +193,7 @@ void TestBatchNames::hiddenNameDecryptsIntoTheRestoredName()
         struct stat st = {};
         QCOMPARE(::stat(QFile::encodeName(realPath).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0640));
-        QVERIFY(h.reporter.reports.empty());
+        QVERIFY(h.list.reports.empty());
         return;
     }
     if (fault == QLatin1String("changed")) {
@@ -204,9 +204,9 @@ void TestBatchNames::hiddenNameDecryptsIntoTheRestoredName()
         QCOMPARE(entries(dir.path()), expected);
         QVERIFY(readAll(realPath) == plain);
         QVERIFY(readAll(hiddenPath) == encrypted + "appended");
-        QCOMPARE(h.reporter.reports.size(), std::size_t(1));
-        QCOMPARE(h.reporter.reports[0].line, 170);
-        QCOMPARE(h.reporter.reports[0].description, BatchFiles::HiddenFileKept);
+        QCOMPARE(h.list.reports.size(), std::size_t(1));
+        QCOMPARE(h.list.reports[0].line, 170);
+        QCOMPARE(h.list.reports[0].description, BatchFiles::HiddenFileKept);
         QCOMPARE(h.list.texts(), QStringList{realPath});
         return;
     }
@@ -216,7 +216,7 @@ void TestBatchNames::hiddenNameDecryptsIntoTheRestoredName()
     QCOMPARE(entries(dir.path()), QStringList{hiddenName});
     QVERIFY(readAll(hiddenPath) == encrypted);
     QCOMPARE(h.list.texts(), QStringList{hiddenPath});
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
 }
 
 void TestBatchNames::takenNamesAreKept_data()
@@ -289,7 +289,7 @@ void TestBatchNames::takenNamesAreKept()
         QVERIFY(QFileInfo(taken).isSymLink());
     }
     QCOMPARE(readAll(outside), QByteArray("kept"));
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
 }
 
 void TestBatchNames::nameWithoutUnderscoreIsNeverRestored()
@@ -338,7 +338,7 @@ void TestBatchNames::namesThatCannotRoundTripAreKept()
     QCOMPARE(h.list.statuses(),
              QStringList{hidden ? BatchRun::DoneEncrypting
                                 : QStringLiteral("Done Encrypting. Name kept: it cannot be hidden.")});
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
 
     // Hidden or not, decrypting gives the file back under the name it had.
     Harness back;
@@ -383,7 +383,7 @@ void TestBatchNames::hiddenNamesTooLongAreKept()
     QCOMPARE(h.list.kinds(), QList<Kind>{Kind::NameKept});
     QCOMPARE(h.list.texts(), QStringList{path});
     QVERIFY(h.list.outcomes[0].newPath.isEmpty());
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
     QCOMPARE(entries(folder), QStringList{name});
     QVERIFY(readAll(path).startsWith(headerFor(h.list.password)));
 
@@ -453,7 +453,7 @@ void TestBatchNames::craftedHiddenNamesAreNotRestored()
     if (HiddenName::isPlainFileName(decoded)) {
         QCOMPARE(readAll(folder + u'/' + decoded), QByteArray("keep"));
     }
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
 }
 
 void TestBatchNames::hiddenNamesAreRestoredInEitherCase_data()

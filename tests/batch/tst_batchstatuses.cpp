@@ -75,16 +75,13 @@ void TestBatchStatuses::encryptThenDecryptRestoresContentAndNames()
         QCOMPARE(encrypted.size(), headerFor(h.list.password).size() + contents[i].size());
     }
     QCOMPARE(h.list.statuses(), QStringList(names.size(), BatchRun::DoneEncrypting));
-    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
-    QCOMPARE(h.dialogs.messageBoxes[0].caption, QString());
-    QCOMPARE(h.dialogs.messageBoxes[0].buttons, DialogService::Buttons::Ok);
-    QCOMPARE(h.dialogs.messageBoxes[0].icon, DialogService::Icon::None);
+    QCOMPARE(h.list.messages, QStringList{BatchRun::DoneMessage});
     QCOMPARE(h.list.busyBegins, 1);
     QCOMPARE(h.list.busyEnds, 1);
     QCOMPARE(h.list.barValues.last(), 0.0);
     QCOMPARE(h.list.barText(), BatchRun::IdleBarText);
     QCOMPARE(h.list.passwordReads, 1);
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
     QVERIFY(!h.run.isRunning());
     // Every row follows its file.
     QStringList hiddenPaths;
@@ -108,23 +105,21 @@ void TestBatchStatuses::encryptThenDecryptRestoresContentAndNames()
     }
     QCOMPARE(h.list.texts(), paths);
     QCOMPARE(h.list.statuses(), QStringList(names.size(), BatchRun::DoneDecrypting));
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
 }
 
 void TestBatchStatuses::emptyListShowsOnlyNoFilesAdded()
 {
     Harness h;
     QCOMPARE(h.run.start(), Outcome::NoFiles);
-    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::NoFilesMessage});
-    QCOMPARE(h.dialogs.messageBoxes[0].caption, QString());
-    QCOMPARE(h.dialogs.messageBoxes[0].buttons, DialogService::Buttons::Ok);
-    QCOMPARE(h.dialogs.messageBoxes[0].icon, DialogService::Icon::None);
+    QCOMPARE(h.list.messages, QStringList{BatchRun::NoFilesMessage});
+    QCOMPARE(h.list.ends, QList<BatchSink::RunEnd>{BatchSink::RunEnd::NoFiles});
     QCOMPARE(h.list.busyBegins, 0);
     QCOMPARE(h.list.busyEnds, 0);
     QVERIFY(h.list.barValues.isEmpty());
     QVERIFY(h.list.barTexts.isEmpty());
     QCOMPARE(h.yielder.calls, 0);
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
     QVERIFY(!h.run.isRunning());
 }
 
@@ -203,8 +198,8 @@ void TestBatchStatuses::refusalsAndFailuresBecomeStatusesAndKeepNames()
                           QStringLiteral("Error occured while decrypting this file: No such file or directory")}));
     QCOMPARE(readAll(dir.filePath(QStringLiteral("plain.txt"))), QByteArray("just text"));
     QCOMPARE(back.list.kinds(), QList<Kind>({Kind::Refused, Kind::Failed}));
-    QVERIFY(h.reporter.reports.empty());
-    QVERIFY(back.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
+    QVERIFY(back.list.reports.empty());
 }
 
 void TestBatchStatuses::failedRenameIsReportedAndTheRunGoesOn()
@@ -236,10 +231,14 @@ void TestBatchStatuses::failedRenameIsReportedAndTheRunGoesOn()
     QCOMPARE(h.run.start(), Outcome::Completed);
 
     QVERIFY(rewritten);
-    QCOMPARE(h.reporter.reports.size(), std::size_t(1));
-    QCOMPARE(h.reporter.reports[0].procedureId, QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click "));
-    QCOMPARE(h.reporter.reports[0].line, 176);
-    QCOMPARE(h.reporter.reports[0].description, BatchFiles::ChangedBeforeRename);
+    QCOMPARE(h.list.reports.size(), std::size_t(1));
+    QCOMPARE(h.list.reports[0].procedureId, QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click "));
+    QCOMPARE(h.list.reports[0].line, 176);
+    QCOMPARE(h.list.reports[0].description, BatchFiles::ChangedBeforeRename);
+    // The file in hand: reported while it is in hand, naming its row.
+    QCOMPARE(h.list.reports[0].row, 0);
+    QCOMPARE(h.list.reports[0].path, dir.filePath(first));
+    QCOMPARE(h.list.events.mid(0, 2), QStringList({QStringLiteral("report 0"), QStringLiteral("finished 0")}));
     // The first file keeps its name and what the other writer left; the second was processed and
     // renamed.
     QCOMPARE(h.list.statuses(), QStringList({BatchRun::DoneEncrypting, BatchRun::DoneEncrypting}));
@@ -247,7 +246,7 @@ void TestBatchStatuses::failedRenameIsReportedAndTheRunGoesOn()
     QVERIFY(QFile::exists(dir.filePath(hiddenNameOf(second))));
     QVERIFY(!QFile::exists(dir.filePath(second)));
     QCOMPARE(h.list.texts(), QStringList({dir.filePath(first), dir.filePath(hiddenNameOf(second))}));
-    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+    QCOMPARE(h.list.messages, QStringList{BatchRun::DoneMessage});
 
     // Nothing of the second is lost: it decrypts back under its own name.
     Harness back;
@@ -256,7 +255,7 @@ void TestBatchStatuses::failedRenameIsReportedAndTheRunGoesOn()
     QCOMPARE(back.run.start(), Outcome::Completed);
     QCOMPARE(back.list.statuses(), QStringList{BatchRun::DoneDecrypting});
     QCOMPARE(readAll(dir.filePath(second)), plain);
-    QVERIFY(back.reporter.reports.empty());
+    QVERIFY(back.list.reports.empty());
 }
 
 void TestBatchStatuses::optionsAreReadAnewForEveryRow()
@@ -347,9 +346,9 @@ void TestBatchStatuses::closingStopsAtOnce()
     QCOMPARE(entries(dir.path()).size(), names.size() + 1); // no temporary or renamed file left
     QCOMPARE(h.list.busyBegins, busyBegins);
     QCOMPARE(h.list.busyEnds, busyBegins);
-    QVERIFY(h.dialogs.messageBoxes.isEmpty());
+    QVERIFY(h.list.messages.isEmpty());
     QVERIFY(!h.list.barTexts.contains(BatchRun::IdleBarText));
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
     if (stopRow < names.size()) {
         QVERIFY(!h.list.rows[static_cast<std::size_t>(stopRow)].status.startsWith(QLatin1String("Error")));
     }
@@ -393,7 +392,7 @@ void TestBatchStatuses::secondStartDuringARunIsIgnored()
     for (const FakeWindow::Row& row : h.list.rows) {
         QCOMPARE(row.history, QStringList{BatchRun::DoneEncrypting}); // never "already encrypted"
     }
-    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+    QCOMPARE(h.list.messages, QStringList{BatchRun::DoneMessage});
     QCOMPARE(h.list.busyBegins, 1);
     QCOMPARE(h.list.busyEnds, 1);
     QVERIFY(!h.run.isRunning());
@@ -414,8 +413,8 @@ void TestBatchStatuses::removedRowsAreReportedAndSkipped()
         return true;
     };
     QCOMPARE(h.run.start(), Outcome::Completed);
-    QCOMPARE(h.reporter.reports.size(), std::size_t(2));
-    for (const RecordingReporter::Report& report : h.reporter.reports) {
+    QCOMPARE(h.list.reports.size(), std::size_t(2));
+    for (const RunError& report : h.list.reports) {
         QCOMPARE(report.line, 110);
         QCOMPARE(report.description, QStringLiteral("Subscript out of range"));
     }
@@ -424,7 +423,7 @@ void TestBatchStatuses::removedRowsAreReportedAndSkipped()
     QCOMPARE(readAll(dir.filePath(QStringLiteral("b.txt"))), QByteArray("text"));
     QCOMPARE(readAll(dir.filePath(QStringLiteral("c.txt"))), QByteArray("text"));
     QCOMPARE(h.list.barValues, QList<double>({100.0 / 3, 0.0}));
-    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+    QCOMPARE(h.list.messages, QStringList{BatchRun::DoneMessage});
     QCOMPARE(h.list.busyEnds, h.list.busyBegins);
 }
 

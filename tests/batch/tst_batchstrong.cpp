@@ -115,8 +115,8 @@ void TestBatchStrong::strongRunEncryptsUnderOneHash()
     h.list.nameOption = hideNames;
     h.list.password = password;
     QCOMPARE(h.run.start(), Outcome::Completed);
-    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
-    QVERIFY(h.reporter.reports.empty());
+    QCOMPARE(h.list.messages, QStringList{BatchRun::DoneMessage});
+    QVERIFY(h.list.reports.empty());
     QCOMPARE(h.list.statuses(), QStringList(names.size(), BatchRun::DoneEncrypting));
     QCOMPARE(h.list.kinds(), QList<Kind>(names.size(), Kind::Done));
     QCOMPARE(h.list.passwordReads, 1);
@@ -152,7 +152,7 @@ void TestBatchStrong::strongRunEncryptsUnderOneHash()
     back.list.password = password;
     QCOMPARE(back.run.start(), Outcome::Completed);
     QCOMPARE(back.list.statuses(), QStringList(names.size(), BatchRun::DoneDecrypting));
-    QVERIFY(back.reporter.reports.empty());
+    QVERIFY(back.list.reports.empty());
     QVERIFY(back.list.rows[0].history.contains(QStringLiteral("Decrypting..100%")));
     for (int i = 0; i < names.size(); ++i) {
         QCOMPARE(back.list.texts()[i], dir.filePath(names[i]));
@@ -188,7 +188,7 @@ void TestBatchStrong::mixedListDecryptsEachFileInItsFormat()
     h.list.setMode(false);
     h.list.password = password;
     QCOMPARE(h.run.start(), Outcome::Completed);
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
     const QString done = BatchRun::DoneDecrypting;
     QCOMPARE(h.list.statuses(), (QStringList{done, done, done, done, StrongResult::NotEncryptedMessage}));
     QCOMPARE(h.list.kinds(), (QList<Kind>{Kind::Done, Kind::Done, Kind::Done, Kind::Done, Kind::Refused}));
@@ -253,7 +253,7 @@ void TestBatchStrong::encryptedFilesAreRefusedInEitherRun()
     h.list.strong = strong;
     h.list.nameOption = true;
     QCOMPARE(h.run.start(), Outcome::Completed);
-    QVERIFY(h.reporter.reports.empty());
+    QVERIFY(h.list.reports.empty());
     QCOMPARE(h.list.statuses(), QStringList(2, StrongResult::AlreadyEncryptedMessage));
     QCOMPARE(h.list.kinds(), (QList<Kind>{Kind::Refused, Kind::Refused}));
     QCOMPARE(h.list.texts(), (QStringList{classic, strongFile}));
@@ -275,7 +275,7 @@ void TestBatchStrong::emptyPasswordIsRefusedRowByRow()
     h.list.nameOption = true;
     h.list.password.clear();
     QCOMPARE(h.run.start(), Outcome::Completed);
-    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+    QCOMPARE(h.list.messages, QStringList{BatchRun::DoneMessage});
     QCOMPARE(h.list.statuses(), QStringList(2, StrongRunKey::EmptyPasswordStatus));
     QCOMPARE(h.list.kinds(), (QList<Kind>{Kind::Refused, Kind::Refused}));
     QCOMPARE(readAll(dir.filePath(QStringLiteral("one.txt"))), QByteArray("one.txt"));
@@ -310,7 +310,7 @@ void TestBatchStrong::closingDuringStrongRowLeavesFileAsItWas()
     QCOMPARE(h.run.start(), Outcome::Closed);
     QCOMPARE(h.list.ends, QList<BatchSink::RunEnd>{BatchSink::RunEnd::Closed});
     QVERIFY(!h.list.busy());
-    QVERIFY(h.dialogs.messageTexts().isEmpty());
+    QVERIFY(h.list.messages.isEmpty());
 
     const QStringList left = entries(dir.path());
     QCOMPARE(left.size(), 2);
@@ -341,36 +341,34 @@ void TestBatchStrong::costlyKeysAreAskedAboutOncePerRun()
         QVERIFY(encryptUnder(dir.filePath(names[i]), *key));
         encrypted << readAll(dir.filePath(names[i]));
     }
-    const auto decryptAll = [&](Harness& h, DialogService::Answer answer) {
+    const auto decryptAll = [&](Harness& h, bool answer) {
         for (const QString& name : names) {
             h.list.add(dir.filePath(name));
         }
         h.list.setMode(false);
         h.list.password = password;
         h.run.setCostlyKeyBound(CheapBound);
-        h.dialogs.messageAnswers = {answer};
+        h.list.costlyAnswers = {answer};
         QCOMPARE(h.run.start(), Outcome::Completed);
     };
     const QString question = BatchRun::CostlyKeyQuestion.arg(8).arg(2).arg(1);
 
     // No: asked once, on the first costly file; both costly files stay as they were.
     Harness no;
-    decryptAll(no, DialogService::Answer::No);
-    QCOMPARE(no.dialogs.messageTexts(), (QStringList{question, BatchRun::DoneMessage}));
-    QCOMPARE(no.dialogs.messageBoxes.front().buttons, DialogService::Buttons::YesNo);
-    QCOMPARE(no.dialogs.messageBoxes.front().defaultButton, DialogService::Answer::No);
+    decryptAll(no, false);
+    QCOMPARE(no.list.messages, (QStringList{question, BatchRun::DoneMessage}));
     const QString declined = BatchRun::CostlyKeyDeclined.arg(8).arg(2);
     QCOMPARE(no.list.statuses(), (QStringList{declined, BatchRun::DoneDecrypting, declined}));
     QCOMPARE(no.list.kinds(), (QList<Kind>{Kind::Refused, Kind::Done, Kind::Refused}));
     QCOMPARE(readAll(dir.filePath(names[0])), encrypted[0]);
     QCOMPARE(readAll(dir.filePath(names[1])), names[1].toUtf8());
     QCOMPARE(readAll(dir.filePath(names[2])), encrypted[2]);
-    QVERIFY(no.reporter.reports.empty());
+    QVERIFY(no.list.reports.empty());
 
     // Yes in the next run: asked once again, and both keys are derived.
     Harness yes;
-    decryptAll(yes, DialogService::Answer::Yes);
-    QCOMPARE(yes.dialogs.messageTexts(), (QStringList{question, BatchRun::DoneMessage}));
+    decryptAll(yes, true);
+    QCOMPARE(yes.list.messages, (QStringList{question, BatchRun::DoneMessage}));
     QCOMPARE(yes.list.statuses(), (QStringList{BatchRun::DoneDecrypting, clsBinaryEncryptor::NotEncryptedMessage,
                                                BatchRun::DoneDecrypting}));
     QCOMPARE(readAll(dir.filePath(names[0])), names[0].toUtf8());
@@ -401,10 +399,10 @@ void TestBatchStrong::aRunDerivesAtMostEightCostlyKeys()
     h.list.setMode(false);
     h.list.password = password;
     h.run.setCostlyKeyBound(CheapBound);
-    h.dialogs.messageAnswers = {DialogService::Answer::Yes};
+    h.list.costlyAnswers = {true};
     QCOMPARE(h.run.start(), Outcome::Completed);
 
-    QCOMPARE(h.dialogs.messageTexts().size(), 2); // the question once, then "Done."
+    QCOMPARE(h.list.messages.size(), 2); // the question once, then "Done."
     QStringList expected(8, BatchRun::DoneDecrypting);
     expected << BatchRun::CostlyKeyTooMany.arg(8).arg(2) << BatchRun::DoneDecrypting;
     QCOMPARE(h.list.statuses(), expected);
@@ -427,7 +425,7 @@ void TestBatchStrong::aStopAbandonsTheHashInHand()
     Harness h;
     h.list.add(path);
     h.list.setMode(false);
-    h.dialogs.messageAnswers = {DialogService::Answer::Yes};
+    h.list.costlyAnswers = {true};
     h.yielder.onYield = [&] { return !h.list.rows[0].history.contains(StrongRunKey::PreparingKeyText); };
     QCOMPARE(h.run.start(), Outcome::Closed);
     QCOMPARE(unfinishedWork(), 1);

@@ -4,7 +4,6 @@
 
 #include "batch/batchrun.h"
 #include "cli/consolebatch.h"
-#include "cli/consoleerrorreporter.h"
 #include "cli/consoleoutput.h"
 #include "cli/stoprequestyielder.h"
 #include "crypto/runkey.h"
@@ -13,7 +12,6 @@
 #include "crypto/strongresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
-#include "fakedialogservice.h"
 #include "rawentries.h"
 #include "testfiles.h"
 
@@ -302,7 +300,8 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword_data()
 
 void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
 {
-    // The window's path: BatchRun::start() itself refuses, with a message box, before any row.
+    // The window's path: BatchRun::start() itself refuses before any row, and the sink says why (the
+    // command line on its error stream, as one failure line).
     QFETCH(int, mode);
     QFETCH(bool, strong);
     QFETCH(QString, password);
@@ -315,8 +314,6 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
     QVERIFY(out);
     BatchRun::Outcome outcome = BatchRun::Outcome::Completed;
     int failed = -1;
-    FakeDialogService dialogs;
-    dialogs.setApplicationTitle(QStringLiteral("Quorrix"));
     {
         clsBinaryEncryptor cipher;
         ConsoleOutput output(out, out);
@@ -325,24 +322,28 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword()
         batch.setStrong(strong);
         StopRequestYielder yielder([] { return false; });
         cipher.setYielder(&yielder);
-        ConsoleErrorReporter reporter({}, output);
-        BatchRun run(batch, batch, yielder, dialogs, reporter, cipher);
+        BatchRun run(batch, batch, yielder, cipher);
         outcome = run.start();
         failed = batch.failedRows();
+    }
+    std::rewind(out);
+    QByteArray printed;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), out)) > 0;) {
+        printed.append(buffer, qsizetype(got));
     }
     std::fclose(out);
 
     if (refused) {
         QCOMPARE(outcome, BatchRun::Outcome::Refused);
         QCOMPARE(failed, 0);
-        QCOMPARE(dialogs.messageTexts(), QStringList{refusal});
-        QCOMPARE(dialogs.messageBoxes.front().shownCaption, QStringLiteral("Quorrix"));
+        QCOMPARE(QString::fromUtf8(printed), QStringLiteral("quorrix-cli: ") + refusal + u'\n');
         QVERIFY(BatchRun::PasswordOutsideCodePage.contains(CodePageRefused));
         QCOMPARE(readAll(file), QByteArray("dear reader"));
         QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("letter.txt")});
     } else {
         QCOMPARE(outcome, BatchRun::Outcome::Completed);
-        QVERIFY(!dialogs.messageTexts().contains(BatchRun::PasswordOutsideCodePage));
+        QVERIFY(!QString::fromUtf8(printed).contains(BatchRun::PasswordOutsideCodePage));
         // The row was processed: encrypted, or refused as not encrypted when decrypting.
         if (ConsoleBatch::Mode(mode) == ConsoleBatch::Mode::Encrypt) {
             QVERIFY(readAll(file).startsWith("ENC"));

@@ -2,22 +2,28 @@
 // outcome of a row and the stream it goes to, and a stop that lets the file in hand take its new
 // name first.
 
+#include "batch/batchfiles.h"
 #include "batch/batchrun.h"
 #include "batch/hiddenname.h"
 #include "cli/consolebatch.h"
-#include "cli/consoledialogservice.h"
-#include "cli/consoleerrorreporter.h"
 #include "cli/consoleoutput.h"
 #include "cli/stoprequestyielder.h"
 #include "common/pathtext.h"
+#include "common/temporaryname.h"
 #include "engine/clsbinaryencryptor.h"
 #include "testfiles.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,8 +61,10 @@ struct InProcessRun
 
 // The command line's batch, driven in this process: a stop is requested from the `stopFrom`th yield
 // on (never when 0). `letRenameThrough` lets a file whose content is in place take its new name
-// before the run stops, as the program does.
-InProcessRun runInProcess(ConsoleBatch::Mode mode, const QStringList& paths, int stopFrom, bool letRenameThrough)
+// before the run stops, as the program does. `atYield` runs at every yield, as if another program
+// acted right then.
+InProcessRun runInProcess(ConsoleBatch::Mode mode, const QStringList& paths, int stopFrom, bool letRenameThrough,
+                          const std::function<void()>& atYield = {})
 {
     FILE* out = std::tmpfile();
     InProcessRun result;
@@ -68,12 +76,15 @@ InProcessRun runInProcess(ConsoleBatch::Mode mode, const QStringList& paths, int
             batch.addRow(path);
         }
         int yields = 0;
-        StopRequestYielder yielder([&] { return ++yields >= stopFrom && stopFrom > 0; });
+        StopRequestYielder yielder([&] {
+            if (atYield) {
+                atYield();
+            }
+            return ++yields >= stopFrom && stopFrom > 0;
+        });
         batch.setRenameBeforeStopping(letRenameThrough);
         cipher.setYielder(&yielder);
-        ConsoleDialogService dialogs(output);
-        ConsoleErrorReporter reporter({}, output);
-        BatchRun run(batch, batch, yielder, dialogs, reporter, cipher);
+        BatchRun run(batch, batch, yielder, cipher);
         result.outcome = run.start();
     }
     result.output = drain(out);
@@ -94,6 +105,7 @@ private slots:
     void lineForEveryOutcome();
     void aStopLetsTheFileInHandTakeItsNewName_data();
     void aStopLetsTheFileInHandTakeItsNewName();
+    void aFailureAtTheCommitNamesItsFile();
 
 private:
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
@@ -222,6 +234,39 @@ void TestConsoleBatch::aStopLetsTheFileInHandTakeItsNewName()
     expected.sort();
     QCOMPARE(filesIn(m_dir->path()), expected);
     QVERIFY(readAll(pathOf(letRenameThrough ? firstNow : PathText::GetFileName(paths.at(0)))).startsWith("ENC"));
+}
+
+void TestConsoleBatch::aFailureAtTheCommitNamesItsFile()
+{
+    // a.txt's new content waits for its group's commit while b.txt is written; another program
+    // locks it meanwhile, so a.txt keeps its name. The failure's line names a.txt, not the file in
+    // hand at the commit, and follows a.txt's own line.
+    const QStringList paths = {pathOf(QStringLiteral("a.txt")), pathOf(QStringLiteral("b.txt"))};
+    for (const QString& path : paths) {
+        writeAll(path, "text");
+    }
+    int holder = -1;
+    const auto release = qScopeGuard([&] {
+        if (holder >= 0) {
+            ::close(holder);
+        }
+    });
+    const InProcessRun result = runInProcess(ConsoleBatch::Mode::Encrypt, paths, 0, true, [&] {
+        for (const QString& name : QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden)) {
+            if (holder < 0 && name.startsWith(QStringLiteral(".a.txt")) && TemporaryName::isTemporaryName(name)) {
+                holder = ::open(QFile::encodeName(pathOf(name)).constData(), O_RDONLY | O_CLOEXEC);
+                ::flock(holder, LOCK_EX | LOCK_NB);
+            }
+        }
+    });
+
+    QVERIFY(holder >= 0);
+    QCOMPARE(result.outcome, BatchRun::Outcome::Completed);
+    QCOMPARE(result.output, paths[0] + QStringLiteral(": Done Encrypting.\n") + QStringLiteral("quorrix-cli: ") +
+                                paths[0] + QStringLiteral(": ") + BatchFiles::InUse +
+                                QStringLiteral(" (in Fenloq2021/08/31.Form1.PushButton2_Click at line 176)\n") +
+                                paths[1] + QStringLiteral(": Done Encrypting. New name: ") +
+                                hiddenName(QStringLiteral("b.txt")) + u'\n');
 }
 
 QTEST_GUILESS_MAIN(TestConsoleBatch)
