@@ -46,8 +46,9 @@ QStringList entriesOf(const QString& folder)
 }
 
 // Runs quorrix-cli in its own session (no terminal to ask on) with the password, when given, in
-// QUORRIX_PASSWORD. Arguments beginning with "--shell" go through the shell (see below).
-Run runCli(const QStringList& arguments, const std::optional<QString>& password)
+// QUORRIX_PASSWORD, and standard input read from `input`. Arguments beginning with "--shell" go through the shell (see below).
+Run runCli(const QStringList& arguments, const std::optional<QString>& password,
+           const QString& input = QProcess::nullDevice())
 {
     QString folder = qEnvironmentVariable("QUORRIX_BIN_DIR");
     if (folder.isEmpty()) {
@@ -61,7 +62,7 @@ Run runCli(const QStringList& arguments, const std::optional<QString>& password)
     }
     process.setProcessEnvironment(environment);
     process.setChildProcessModifier([] { ::setsid(); });
-    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardInputFile(input);
     const QString program = folder + QStringLiteral("/quorrix-cli");
     if (arguments.value(0) == u"--shell") {
         // "--shell COMMAND PATH FORMAT VALUE": the last argument is made by printf, so that it can
@@ -108,6 +109,7 @@ private slots:
     void theBatchRunRefusesToEncryptWithSuchAPassword();
     void filesMadeWithACollapsedPasswordStillOpen();
     void aPasswordFileIsReadToItsFirstLineEnd();
+    void standardInputAsThePasswordFile();
 
     void namesThatCannotBeCarriedAreNamedOnStderr();
 
@@ -382,6 +384,30 @@ void TestCliInput::aPasswordFileIsReadToItsFirstLineEnd()
         QCOMPARE(readAll(file), QByteArray("content"));
         QCOMPARE(runCli({QStringLiteral("encrypt"), file}, password).exitCode, 0);
     }
+}
+
+void TestCliInput::standardInputAsThePasswordFile()
+{
+    // "-" reads the first line of standard input, by the rules of a file; it wins over the
+    // environment, and a file called "-" is still reached as "./-".
+    const QString file = pathOf(QStringLiteral("f.txt"));
+    writeAll(file, "content");
+    const QString input = pathOf(QStringLiteral("input"));
+    writeAll(input, "from stdin\r\nnot this\n");
+    Run result = runCli({QStringLiteral("--password-file"), QStringLiteral("-"), QStringLiteral("encrypt"), file},
+                        QStringLiteral("wrong"), input);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines, QStringList{file + QStringLiteral(": Done Encrypting.")});
+    result = runCli({QStringLiteral("decrypt"), file}, QStringLiteral("from stdin"));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(readAll(file), QByteArray("content"));
+
+    // Nothing on standard input is an empty password.
+    result = runCli({QStringLiteral("--password-file=-"), QStringLiteral("encrypt"), file}, QStringLiteral("wrong"));
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.errors, QStringList{QStringLiteral("quorrix-cli: the password from the first line of standard "
+                                                       "input is empty; an empty password is refused")});
+    QCOMPARE(readAll(file), QByteArray("content"));
 }
 
 void TestCliInput::namesThatCannotBeCarriedAreNamedOnStderr()
