@@ -11,12 +11,25 @@
 const char* const CliArgumentParser::HelpText =
     "Usage: quorrix-cli [-q] [--names] [--strong] [--allow-costly-files] [--null] [--password-file PATH] [--]\n"
     "                   encrypt|decrypt PATH...\n"
+    "       quorrix-cli [OPTION...] decrypt --stdout FILE\n"
+    "       quorrix-cli [OPTION...] verify PATH...\n"
     "\n"
     "Encrypts or decrypts files in place under one password, as the window's batch run does.\n"
     "A PATH that is a folder stands for every file in it and in its subfolders (the folder's own\n"
     "files first), as when the folder is dropped on the window: names beginning with \"~\" and\n"
     "hidden dot-files are left out. Any other PATH is used as given. A name that is not valid\n"
     "UTF-8 cannot be processed: each one is named on stderr and the rest of the run goes on.\n"
+    "\n"
+    "decrypt --stdout FILE writes the plain content of one FILE (either format) to stdout and\n"
+    "leaves the file as it is. A strong file's content is written in chunks of 1 MiB, each only\n"
+    "after it proved authentic; a damaged file ends the output early, with a line on stderr\n"
+    "and exit status 1, and what was written before the damage stays written. When the reader\n"
+    "of stdout goes away (\"| head\"), the program ends quietly with exit status 1.\n"
+    "\n"
+    "verify PATH... checks files without writing anything: a strong file completely (every\n"
+    "chunk, its stored name and the password), a classic one as far as the format allows (its\n"
+    "header and the password; it has no checksum). One line per file, as for the other\n"
+    "commands; exit status 1 when any file fails.\n"
     "\n"
     "  -q, --quiet           print failures only: nothing on stdout, no progress line\n"
     "  --names               when encrypting, also hide each file's name; decrypting always\n"
@@ -27,6 +40,8 @@ const char* const CliArgumentParser::HelpText =
     "                        own (3 passes over 256 MiB), up to 8 such keys per run; without it\n"
     "                        such files are refused, since a file can ask for a lot\n"
     "  --null                for scripts: print records ended by NUL bytes instead of lines\n"
+    "  --stdout              with decrypt: write the plain content of one FILE to stdout\n"
+    "                        instead of replacing the file\n"
     "  --password-file PATH  read the password from the first line of PATH; with \"-\" from\n"
     "                        standard input (a terminal there asks without echo)\n"
     "  -h, --help            print this help and exit\n"
@@ -147,10 +162,11 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
     const QCommandLineOption strong(QStringLiteral("strong"), QString());
     const QCommandLineOption null(QStringLiteral("null"), QString());
     const QCommandLineOption allowCostly(QStringLiteral("allow-costly-files"), QString());
+    const QCommandLineOption toStdout(QStringLiteral("stdout"), QString());
     const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions({quiet, names, strong, null, allowCostly, passwordFile, help, version});
+    parser.addOptions({quiet, names, strong, null, allowCostly, toStdout, passwordFile, help, version});
 
     const ArgumentTexts arguments(argv);
     if (!parser.parse(arguments.texts())) {
@@ -172,7 +188,8 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
         }
         for (const QString& flag :
              {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"), QStringLiteral("--null"),
-              QStringLiteral("--allow-costly-files"), QStringLiteral("--help"), QStringLiteral("--version")}) {
+              QStringLiteral("--allow-costly-files"), QStringLiteral("--stdout"), QStringLiteral("--help"),
+              QStringLiteral("--version")}) {
             if (error.contains(u'\'' + flag + u'\'')) {
                 return usageError(QStringLiteral("%1 takes no value").arg(flag));
             }
@@ -191,6 +208,7 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
     options.strong = parser.isSet(strong);
     options.nullRecords = parser.isSet(null);
     options.allowCostly = parser.isSet(allowCostly);
+    options.toStdout = parser.isSet(toStdout);
     if (parser.isSet(passwordFile)) {
         const QString value = parser.value(passwordFile);
         const int index = arguments.rawIndex(value);
@@ -210,18 +228,36 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
 
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        return usageError(QStringLiteral("missing command: encrypt or decrypt"));
+        return usageError(QStringLiteral("missing command: encrypt, decrypt or verify"));
     }
     const QString command = ArgumentTexts::withoutMark(positional.takeFirst());
     if (command == QLatin1String("encrypt")) {
         options.command = CliArguments::Command::Encrypt;
     } else if (command == QLatin1String("decrypt")) {
         options.command = CliArguments::Command::Decrypt;
+    } else if (command == QLatin1String("verify")) {
+        options.command = CliArguments::Command::Verify;
     } else {
-        return usageError(QStringLiteral("unknown command %1: encrypt or decrypt").arg(QuotedPath::quote(command)));
+        return usageError(
+            QStringLiteral("unknown command %1: encrypt, decrypt or verify").arg(QuotedPath::quote(command)));
     }
     if (positional.isEmpty()) {
         return usageError(QStringLiteral("no PATH given"));
+    }
+    // The reading commands leave every name as it is.
+    if (options.hideNames && options.command == CliArguments::Command::Verify) {
+        return usageError(QStringLiteral("--names does not go with verify, which renames nothing"));
+    }
+    if (options.toStdout) {
+        if (options.command != CliArguments::Command::Decrypt) {
+            return usageError(QStringLiteral("--stdout goes with decrypt only"));
+        }
+        if (options.hideNames) {
+            return usageError(QStringLiteral("--names does not go with --stdout, which renames nothing"));
+        }
+        if (positional.size() != 1) {
+            return usageError(QStringLiteral("--stdout takes exactly one FILE"));
+        }
     }
     for (const QString& path : positional) {
         const int index = arguments.rawIndex(path);

@@ -12,7 +12,7 @@
 // checked in-process.
 struct CliArguments
 {
-    enum class Command { Encrypt, Decrypt };
+    enum class Command { Encrypt, Decrypt, Verify };
 
     Command command = Command::Encrypt;
     bool hideNames = false;
@@ -20,6 +20,8 @@ struct CliArguments
     bool allowCostly = false;
     bool quiet = false;
     bool nullRecords = false;
+    // decrypt: the plain content to the output stream; the file stays as it is.
+    bool toStdout = false;
     // The password file's name as the system takes it, and as it can be shown.
     std::optional<QByteArray> passwordFile;
     QString passwordFileShown;

@@ -6,16 +6,21 @@
 #include "cli/consoledialogservice.h"
 #include "cli/consoleerrorreporter.h"
 #include "cli/consoleoutput.h"
+#include "cli/contentreading.h"
 #include "cli/passwordsource.h"
 #include "cli/pathexpansion.h"
 #include "cli/stopsignals.h"
 #include "cli/stoprequestyielder.h"
+#include "common/yielder.h"
 #include "engine/clsbinaryencryptor.h"
+#include "intake/addfolder.h"
 
 #include <QString>
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <sodium.h>
@@ -60,6 +65,56 @@ bool runBatch(const CliArguments& arguments, const QString& password, ConsoleOut
     }
     return outcome == BatchRun::Outcome::Completed && listed.failures == 0 && batch.failedRows() == 0 &&
            reporter.reportCount() == 0;
+}
+
+// decrypt --stdout: one file's plain content to the output stream; the file stays as it is.
+int printPlainContent(const CliArguments& arguments, const QString& password, ConsoleOutput& output)
+{
+    if (!arguments.uncarriedPaths.isEmpty()) {
+        output.fileOutcome(false, arguments.uncarriedPaths.first(), AddFolder::InvalidNameReason, {},
+                           QStringLiteral("not added: "));
+        return ExitSomeFailed;
+    }
+    // A reader that goes away ("| head") is an end, not a failure to report: the write says EPIPE
+    // instead of the signal ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    ContentReading reading(password, arguments.allowCostly, output, [] { return StopSignals::requested(); });
+    switch (reading.printPlain(arguments.paths.first(), STDOUT_FILENO)) {
+    case ContentReading::Printed::Done:
+        return ExitSuccess;
+    case ContentReading::Printed::Failed:
+    case ContentReading::Printed::OutputClosed:
+    case ContentReading::Printed::Stopped:
+        break;
+    }
+    return ExitSomeFailed;
+}
+
+// verify: every file of the paths checked through, one line each. True when all passed.
+bool verifyFiles(const CliArguments& arguments, const QString& password, ConsoleOutput& output)
+{
+    StopRequestYielder yielder([] { return StopSignals::requested(); });
+    ConsoleErrorReporter reporter({}, output);
+    QStringList files;
+    const PathExpansion::Result listed = PathExpansion::expand(
+        arguments.paths, arguments.uncarriedPaths, [&files](const QString& path) { files.append(path); }, yielder,
+        reporter, output);
+    if (!listed.completed) {
+        return false;
+    }
+    if (files.isEmpty() && listed.failures == 0) {
+        output.failure(BatchRun::NoFilesMessage);
+        return false;
+    }
+    ContentReading reading(password, arguments.allowCostly, output, [] { return StopSignals::requested(); });
+    bool allPassed = listed.failures == 0 && reporter.reportCount() == 0;
+    for (const QString& file : files) {
+        if (StopSignals::requested()) {
+            return false;
+        }
+        allPassed = reading.verify(file) && allPassed;
+    }
+    return allPassed;
 }
 
 } // namespace
@@ -107,14 +162,22 @@ int main(int argc, char** argv)
     }
 
     ConsoleOutput output;
-    output.setQuiet(arguments.quiet);
+    // With --stdout the output stream carries the content, and only failures are printed.
+    output.setQuiet(arguments.quiet || arguments.toStdout);
     output.setNullRecords(arguments.nullRecords);
     // The run shares the password's characters with `password`; once it is gone this is their
     // only holder and can wipe them.
-    const bool allDone = runBatch(arguments, *password, output);
+    int exitStatus = ExitSomeFailed;
+    if (arguments.toStdout) {
+        exitStatus = printPlainContent(arguments, *password, output);
+    } else if (arguments.command == CliArguments::Command::Verify) {
+        exitStatus = verifyFiles(arguments, *password, output) ? ExitSuccess : ExitSomeFailed;
+    } else {
+        exitStatus = runBatch(arguments, *password, output) ? ExitSuccess : ExitSomeFailed;
+    }
     output.clearProgress();
     PasswordSource::wipe(*password);
 
     StopSignals::endByRequestedSignal();
-    return allDone ? ExitSuccess : ExitSomeFailed;
+    return exitStatus;
 }

@@ -138,6 +138,14 @@ void TestCliParts::argumentsAreRead_data()
         << expected(Command::Encrypt, {"-q", "--names", "-"});
     QTest::newRow("the command after --") << QList<QByteArray>{"--", "decrypt", "-x"}
                                           << expected(Command::Decrypt, {"-x"});
+    CliArguments toStdout = expected(Command::Decrypt, {"-"});
+    toStdout.toStdout = true;
+    QTest::newRow("decrypt --stdout, a file called -") << QList<QByteArray>{"--stdout", "decrypt", "--", "-"}
+                                                      << toStdout;
+    CliArguments verify = expected(Command::Verify, {"a", "b"});
+    verify.strong = true;
+    QTest::newRow("verify, --strong taken as for decrypt") << QList<QByteArray>{"verify", "a", "--strong", "b"}
+                                                           << verify;
     CliArguments withFile = expected(Command::Decrypt, {"a"});
     withFile.passwordFile = QByteArray("pw file");
     withFile.passwordFileShown = QStringLiteral("pw file");
@@ -179,15 +187,27 @@ void TestCliParts::usageErrors_data()
     QTest::addColumn<QString>("error");
     const QString neverOnTheCommandLine = QStringLiteral(
         "the password is never taken from the command line; use --password-file, QUORRIX_PASSWORD or the prompt");
-    QTest::newRow("nothing") << QList<QByteArray>() << "missing command: encrypt or decrypt";
+    QTest::newRow("nothing") << QList<QByteArray>() << "missing command: encrypt, decrypt or verify";
     QTest::newRow("no path") << QList<QByteArray>{"-q", "decrypt"} << "no PATH given";
     QTest::newRow("unknown command, quoted")
-        << QList<QByteArray>{"scr\x1b[2Jamble", "f"} << "unknown command \"scr\\e[2Jamble\": encrypt or decrypt";
+        << QList<QByteArray>{"scr\x1b[2Jamble", "f"} << "unknown command \"scr\\e[2Jamble\": encrypt, decrypt or verify";
     QTest::newRow("unknown option") << QList<QByteArray>{"encrypt", "f", "--fast"} << "unknown option --fast";
     QTest::newRow("unknown letter") << QList<QByteArray>{"-qz", "encrypt", "f"} << "unknown option -z";
     QTest::newRow("flag with a value") << QList<QByteArray>{"--strong=1", "encrypt", "f"} << "--strong takes no value";
     QTest::newRow("password") << QList<QByteArray>{"--password", "x", "encrypt", "f"} << neverOnTheCommandLine;
     QTest::newRow("password joined") << QList<QByteArray>{"encrypt", "--password=x", "f"} << neverOnTheCommandLine;
+    QTest::newRow("--stdout with encrypt") << QList<QByteArray>{"encrypt", "--stdout", "f"}
+                                           << "--stdout goes with decrypt only";
+    QTest::newRow("--stdout with verify") << QList<QByteArray>{"--stdout", "verify", "f"}
+                                          << "--stdout goes with decrypt only";
+    QTest::newRow("--stdout with two files") << QList<QByteArray>{"decrypt", "--stdout", "f", "g"}
+                                             << "--stdout takes exactly one FILE";
+    QTest::newRow("--stdout with --names") << QList<QByteArray>{"decrypt", "--stdout", "--names", "f"}
+                                           << "--names does not go with --stdout, which renames nothing";
+    QTest::newRow("verify with --names") << QList<QByteArray>{"verify", "--names", "f"}
+                                         << "--names does not go with verify, which renames nothing";
+    QTest::newRow("--stdout with a value") << QList<QByteArray>{"decrypt", "--stdout=x", "f"}
+                                           << "--stdout takes no value";
     QTest::newRow("password file without its PATH")
         << QList<QByteArray>{"encrypt", "f", "--password-file"} << "--password-file needs a PATH";
 }
