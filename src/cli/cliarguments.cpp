@@ -39,6 +39,9 @@ const char* const CliArgumentParser::HelpText =
     "  --allow-costly-files  decrypt strong files whose key costs more to derive than Quorrix's\n"
     "                        own (3 passes over 256 MiB), up to 8 such keys per run; without it\n"
     "                        such files are refused, since a file can ask for a lot\n"
+    "  --require-strong-password\n"
+    "                        when encrypting in the strong format, refuse a password that could\n"
+    "                        be guessed within a year (exit status 2) instead of warning\n"
     "  --null                for scripts: print records ended by NUL bytes instead of lines\n"
     "  --stdout              with decrypt: write the plain content of one FILE to stdout\n"
     "                        instead of replacing the file\n"
@@ -55,7 +58,9 @@ const char* const CliArgumentParser::HelpText =
     "taken from the command line. It must be UTF-8 text of at most 4096 bytes; an empty\n"
     "password is refused, and so is, when encrypting in the classic format, a password with\n"
     "characters that format cannot store: it accepts the Western European letters, digits and\n"
-    "signs of Windows-1252.\n"
+    "signs of Windows-1252. When encrypting in the strong format, a password that could be\n"
+    "guessed offline within a year (by zxcvbn's estimate) gets a warning line on stderr, even\n"
+    "with -q: \"warning: this password can be guessed in about 3 hours\".\n"
     "\n"
     "Results go to stdout, one line per file, \"PATH: status\", printed when the file is done.\n"
     "A file that failed or was refused goes to stderr instead, as \"quorrix-cli: PATH: status\",\n"
@@ -163,10 +168,11 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
     const QCommandLineOption null(QStringLiteral("null"), QString());
     const QCommandLineOption allowCostly(QStringLiteral("allow-costly-files"), QString());
     const QCommandLineOption toStdout(QStringLiteral("stdout"), QString());
+    const QCommandLineOption requireStrong(QStringLiteral("require-strong-password"), QString());
     const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions({quiet, names, strong, null, allowCostly, toStdout, passwordFile, help, version});
+    parser.addOptions({quiet, names, strong, null, allowCostly, toStdout, requireStrong, passwordFile, help, version});
 
     const ArgumentTexts arguments(argv);
     if (!parser.parse(arguments.texts())) {
@@ -188,8 +194,8 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
         }
         for (const QString& flag :
              {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"), QStringLiteral("--null"),
-              QStringLiteral("--allow-costly-files"), QStringLiteral("--stdout"), QStringLiteral("--help"),
-              QStringLiteral("--version")}) {
+              QStringLiteral("--allow-costly-files"), QStringLiteral("--stdout"),
+              QStringLiteral("--require-strong-password"), QStringLiteral("--help"), QStringLiteral("--version")}) {
             if (error.contains(u'\'' + flag + u'\'')) {
                 return usageError(QStringLiteral("%1 takes no value").arg(flag));
             }
@@ -209,6 +215,7 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
     options.nullRecords = parser.isSet(null);
     options.allowCostly = parser.isSet(allowCostly);
     options.toStdout = parser.isSet(toStdout);
+    options.requireStrongPassword = parser.isSet(requireStrong);
     if (parser.isSet(passwordFile)) {
         const QString value = parser.value(passwordFile);
         const int index = arguments.rawIndex(value);

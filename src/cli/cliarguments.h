@@ -22,6 +22,8 @@ struct CliArguments
     bool nullRecords = false;
     // decrypt: the plain content to the output stream; the file stays as it is.
     bool toStdout = false;
+    // encrypt --strong: refuse a weak password instead of warning about it.
+    bool requireStrongPassword = false;
     // The password file's name as the system takes it, and as it can be shown.
     std::optional<QByteArray> passwordFile;
     QString passwordFileShown;

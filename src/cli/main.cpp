@@ -146,6 +146,11 @@ int main(int argc, char** argv)
     const bool encrypting = arguments.command == CliArguments::Command::Encrypt;
 
     StopSignals::install();
+    ConsoleOutput output;
+    // With --stdout the output stream carries the content, and only failures are printed.
+    output.setQuiet(arguments.quiet || arguments.toStdout);
+    output.setNullRecords(arguments.nullRecords);
+
     QString problem;
     std::optional<QString> password;
     {
@@ -155,16 +160,25 @@ int main(int argc, char** argv)
         if (bytes) {
             password = PasswordSource::toText(*bytes, encrypting && !arguments.strong, problem);
         }
+        if (password && encrypting && arguments.strong) {
+            // Whoever guesses the password opens the files: said before any file is touched.
+            if (const std::optional<QString> guessedIn = PasswordSource::weakness(*bytes)) {
+                if (arguments.requireStrongPassword) {
+                    PasswordSource::wipe(*password);
+                    password.reset();
+                    problem = QStringLiteral("this password can be guessed in %1; --require-strong-password "
+                                             "takes only one that holds out a year or more")
+                                  .arg(*guessedIn);
+                } else {
+                    output.failure(QStringLiteral("warning: this password can be guessed in %1").arg(*guessedIn));
+                }
+            }
+        }
     }
     if (!password) {
         printLine(stderr, QStringLiteral("quorrix-cli: %1").arg(problem));
         return ExitUsage;
     }
-
-    ConsoleOutput output;
-    // With --stdout the output stream carries the content, and only failures are printed.
-    output.setQuiet(arguments.quiet || arguments.toStdout);
-    output.setNullRecords(arguments.nullRecords);
     // The run shares the password's characters with `password`; once it is gone this is their
     // only holder and can wipe them.
     int exitStatus = ExitSomeFailed;

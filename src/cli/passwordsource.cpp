@@ -2,6 +2,7 @@
 
 #include "batch/batchrun.h"
 #include "cli/stopsignals.h"
+#include "crypto/passwordstrength.h"
 #include "engine/codepage.h"
 
 #include <fcntl.h>
@@ -230,6 +231,14 @@ std::optional<QString> PasswordSource::toText(const PasswordBytes& password, boo
         return std::nullopt;
     }
     return text;
+}
+
+std::optional<QString> PasswordSource::weakness(const PasswordBytes& password)
+{
+    const QByteArrayView bytes = password.view();
+    const PasswordStrength strength = PasswordStrength::estimate(
+        {reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::size_t>(bytes.size())});
+    return strength.weak() ? std::optional<QString>(strength.timeToGuess()) : std::nullopt;
 }
 
 void PasswordSource::wipe(QString& text)

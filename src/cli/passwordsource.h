@@ -42,6 +42,11 @@ bool readFirstLine(int fd, PasswordBytes& password, int& error);
 // holds characters that format cannot store (`problem` says so).
 std::optional<QString> toText(const PasswordBytes& password, bool classicEncryption, QString& problem);
 
+// For the strong format, whose files are opened by whoever guesses the password: how soon a weak
+// password would be guessed offline, in PasswordStrength's words ("about 3 hours"); nothing for a
+// password that holds out a year or more.
+std::optional<QString> weakness(const PasswordBytes& password);
+
 // Overwrites the characters of a string this program holds alone with zeros, then empties it. A
 // string that shares its characters with another holder is only let go: they still belong to
 // that holder, which wipes them (or not) when it is done.

@@ -110,6 +110,8 @@ private slots:
     void filesMadeWithACollapsedPasswordStillOpen();
     void aPasswordFileIsReadToItsFirstLineEnd();
     void standardInputAsThePasswordFile();
+    void weakPasswordsForTheStrongFormat_data();
+    void weakPasswordsForTheStrongFormat();
 
     void namesThatCannotBeCarriedAreNamedOnStderr();
 
@@ -407,6 +409,54 @@ void TestCliInput::standardInputAsThePasswordFile()
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.errors, QStringList{QStringLiteral("quorrix-cli: the password from the first line of standard "
                                                        "input is empty; an empty password is refused")});
+    QCOMPARE(readAll(file), QByteArray("content"));
+}
+
+void TestCliInput::weakPasswordsForTheStrongFormat_data()
+{
+    // Strong encryption warns about a password that could be guessed within a year (also with
+    // -q), and --require-strong-password refuses it before any file is touched. The classic
+    // format, which protects nothing either way, and decrypting say nothing.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errors");
+    const QString weak = QStringLiteral("secret");
+    const QString strongPassword = QStringLiteral("correct horse battery staple Zq9!xv");
+    const QString warning = QStringLiteral("quorrix-cli: warning: this password can be guessed in less than a second");
+    const QString strong = QStringLiteral("--strong");
+    const QString require = QStringLiteral("--require-strong-password");
+    QTest::newRow("weak, strong format: a warning") << QStringList{strong} << weak << 0 << warning;
+    QTest::newRow("weak, quiet: still the warning") << QStringList{strong, QStringLiteral("-q")} << weak << 0 << warning;
+    QTest::newRow("weak, required strong: refused")
+        << QStringList{strong, require} << weak << 2
+        << QStringLiteral("quorrix-cli: this password can be guessed in less than a second; "
+                          "--require-strong-password takes only one that holds out a year or more");
+    QTest::newRow("strong password, required strong") << QStringList{strong, require} << strongPassword << 0
+                                                      << QString();
+    QTest::newRow("weak, classic format") << QStringList{require} << weak << 0 << QString();
+}
+
+void TestCliInput::weakPasswordsForTheStrongFormat()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, password);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errors);
+    const QString file = pathOf(QStringLiteral("f.txt"));
+    writeAll(file, "content");
+    const Run encrypted = runCli(options + QStringList{QStringLiteral("encrypt"), file}, password);
+    QCOMPARE(encrypted.exitCode, exitCode);
+    QCOMPARE(encrypted.errors.join(u'\n'), errors);
+    if (exitCode != 0) {
+        QCOMPARE(readAll(file), QByteArray("content"));
+        QVERIFY(encrypted.lines.isEmpty());
+        return;
+    }
+    QVERIFY(readAll(file) != QByteArray("content"));
+    const Run decrypted = runCli(options + QStringList{QStringLiteral("decrypt"), file}, password);
+    QCOMPARE(decrypted.exitCode, 0);
+    QVERIFY(decrypted.errors.isEmpty());
     QCOMPARE(readAll(file), QByteArray("content"));
 }
 

@@ -104,6 +104,7 @@ private slots:
     void passwordFileThatCannotBeRead();
     void passwordFromTheEnvironment();
     void theClassicFormatTakesCodePagePasswordsOnly();
+    void weakPasswordsAreNamedByTheEstimate();
 
     void pathsExpandAsADrop();
 
@@ -126,8 +127,10 @@ void TestCliParts::argumentsAreRead_data()
                                              << expected(Command::Decrypt, {"b", "a", "b"});
     CliArguments every = expected(Command::Encrypt, {"a", "b"});
     every.quiet = every.hideNames = every.strong = every.allowCostly = every.nullRecords = true;
+    every.requireStrongPassword = true;
     QTest::newRow("every flag, before and after")
-        << QList<QByteArray>{"-q", "--names", "encrypt", "a", "--strong", "b", "--allow-costly-files", "--null"}
+        << QList<QByteArray>{"-q",    "--names",  "encrypt", "a", "--strong", "b", "--allow-costly-files",
+                             "--null", "--require-strong-password"}
         << every;
     CliArguments compacted = expected(Command::Decrypt, {"a"});
     compacted.quiet = true;
@@ -206,6 +209,9 @@ void TestCliParts::usageErrors_data()
                                            << "--names does not go with --stdout, which renames nothing";
     QTest::newRow("verify with --names") << QList<QByteArray>{"verify", "--names", "f"}
                                          << "--names does not go with verify, which renames nothing";
+    QTest::newRow("--require-strong-password with a value")
+        << QList<QByteArray>{"--require-strong-password=yes", "encrypt", "f"}
+        << "--require-strong-password takes no value";
     QTest::newRow("--stdout with a value") << QList<QByteArray>{"decrypt", "--stdout=x", "f"}
                                            << "--stdout takes no value";
     QTest::newRow("password file without its PATH")
@@ -329,6 +335,21 @@ void TestCliParts::theClassicFormatTakesCodePagePasswordsOnly()
     QVERIFY(!PasswordSource::toText(*password, true, problem));
     QVERIFY(problem.startsWith(QStringLiteral("This password cannot be used to encrypt:")));
     QVERIFY(!problem.contains(u'\r'));
+}
+
+void TestCliParts::weakPasswordsAreNamedByTheEstimate()
+{
+    QString problem;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pw"));
+    writeAll(file, "password1\nZq9!xv correct horse battery staple\n");
+    const std::optional<PasswordBytes> weak = PasswordSource::obtain({QFile::encodeName(file), file}, problem);
+    QVERIFY(weak);
+    QCOMPARE(PasswordSource::weakness(*weak), QStringLiteral("less than a second"));
+    writeAll(file, "Zq9!xv correct horse battery staple\n");
+    const std::optional<PasswordBytes> strong = PasswordSource::obtain({QFile::encodeName(file), file}, problem);
+    QVERIFY(strong);
+    QCOMPARE(PasswordSource::weakness(*strong), std::nullopt);
 }
 
 void TestCliParts::pathsExpandAsADrop()
