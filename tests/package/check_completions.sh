@@ -1,5 +1,5 @@
 # The shell completions of the unpacked packages in $root: bash by calling the completion functions
-# as bash would, fish by asking fish for its candidates, zsh by a syntax check; and every option the
+# as bash would, fish by asking fish for its candidates, zsh by typing in a pseudo-terminal; and every option the
 # programs' --help names is offered by each of them. Sourced by check_package.sh (fail, skip, have,
 # $root, $work).
 
@@ -120,6 +120,20 @@ if have zsh; then
         head -n 1 "$root/usr/share/zsh/vendor-completions/$script" | grep -qx "#compdef ${script#_}" ||
             fail "$script does not start with #compdef ${script#_}"
     done
+    # Completed as zsh completes while typing, in a pseudo-terminal (zsh_complete.zsh).
+    zsh_cases='quorrix-cli |decrypt encrypt verify
+quorrix-cli encrypt --|--allow-costly-files --help --names --null --password-file --quiet --require-strong-password --stdout --strong --version
+quorrix-cli decrypt a.txt --st|--stdout --strong
+quorrix-cli encrypt |a.txt folder
+quorrix-cli encrypt -- |-b.qrx a.txt folder
+quorrix-cli -- decrypt -|-b.qrx
+quorrix-cli --password-file=|-b.qrx a.txt folder
+quorrix-cli --password-file=a|a.txt'
+    while IFS="|" read -r line expected; do
+        got=$(cd "$work/cwd" && timeout 30 zsh -f "$(dirname "${BASH_SOURCE[0]}")/zsh_complete.zsh" \
+            "$root/usr/share/zsh/vendor-completions" "$work/cwd" "$line" | paste -sd " ")
+        [ "$got" = "$expected" ] || fail "zsh completing \"$line\" gives \"$got\", not \"$expected\""
+    done <<<"$zsh_cases"
 else
     skip "zsh is not installed"
 fi
