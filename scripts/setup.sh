@@ -15,7 +15,7 @@ packages+=(qt6-svg-dev dpkg-dev file desktop-file-utils appstream lintian shared
 # The window's German and French texts are built with Qt's translation tools (qt_add_translations
 # comes with qt6-tools-dev); Qt's own button texts come from qt6-translations-l10n.
 packages+=(qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
-# The package test runs the fish completion and syntax-checks the zsh one.
+# The package test runs the fish and zsh completions.
 packages+=(zsh fish)
 packages+=("$@")
 

@@ -47,11 +47,11 @@ _comp_quorrix_cli()
 
     if [[ -z $options_ended && $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-q --quiet --names --strong --password-file --allow-costly-files --null
-            --help --version --' -- "$cur"))
+            --stdout --require-strong-password --help --version --' -- "$cur"))
         return
     fi
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'encrypt decrypt' -- "$cur"))
+        COMPREPLY=($(compgen -W 'encrypt decrypt verify' -- "$cur"))
         return
     fi
     _filedir

@@ -1,13 +1,36 @@
-# fish completion for quorrix-cli: the command first, then files and folders; options anywhere.
+# fish completion for quorrix-cli: the command first, then files and folders; options anywhere
+# until "--".
 
-complete -c quorrix-cli -f -n 'not __fish_seen_subcommand_from encrypt decrypt' -a encrypt -d 'Encrypt each file'
-complete -c quorrix-cli -f -n 'not __fish_seen_subcommand_from encrypt decrypt' -a decrypt -d 'Decrypt each file'
-complete -c quorrix-cli -F -n '__fish_seen_subcommand_from encrypt decrypt'
+# Files and folders for the word being typed. A name beginning with "-" only after "--": before it,
+# quorrix-cli would take it for an option.
+function __quorrix_cli_paths
+    set -l token (commandline -ct)
+    set -l ended
+    contains -- -- (commandline -opc); and set ended 1
+    set -l home (string escape --style=regex -- $HOME)
+    set -l expanded (string replace -r -- '^~(?=/|$)' $HOME $token)
+    for path in $expanded*
+        if not set -q ended[1]; and string match -q -- '-*' $path
+            continue
+        end
+        test -d $path; and set path $path/
+        string replace -r -- "^$home(?=/|\$)" '~' $path
+    end
+end
+
+set -l commands encrypt decrypt verify
+complete -c quorrix-cli -f
+complete -c quorrix-cli -n "not __fish_seen_subcommand_from $commands" -a encrypt -d 'Encrypt each file'
+complete -c quorrix-cli -n "not __fish_seen_subcommand_from $commands" -a decrypt -d 'Decrypt each file'
+complete -c quorrix-cli -n "not __fish_seen_subcommand_from $commands" -a verify -d 'Check each file, writing nothing'
+complete -c quorrix-cli -n "__fish_seen_subcommand_from $commands" -a '(__quorrix_cli_paths)'
 complete -c quorrix-cli -s q -l quiet -d 'Print failures only'
 complete -c quorrix-cli -l names -d "When encrypting, also hide each file's name"
 complete -c quorrix-cli -l strong -d 'Encrypt in the strong format'
-complete -c quorrix-cli -l password-file -r -F -d 'Read the password from the first line of a file'
+complete -c quorrix-cli -l password-file -r -F -d 'Read the password from the first line of a file (- for stdin)'
 complete -c quorrix-cli -l allow-costly-files -d 'Decrypt strong files of a costly key derivation'
 complete -c quorrix-cli -l null -d 'End each result record with NUL'
+complete -c quorrix-cli -l stdout -d 'With decrypt: write the plain content to stdout'
+complete -c quorrix-cli -l require-strong-password -d 'Strong format: refuse a weak password'
 complete -c quorrix-cli -s h -l help -d 'Print the help and exit'
 complete -c quorrix-cli -l version -d 'Print the version and exit'

@@ -202,13 +202,13 @@ void TestCli::usageErrors_data()
     QTest::addColumn<QString>("reason");
     const QString neverOnTheCommandLine = QStringLiteral(
         "the password is never taken from the command line; use --password-file, QUORRIX_PASSWORD or the prompt");
-    QTest::newRow("nothing") << QStringList() << "missing command: encrypt or decrypt";
-    QTest::newRow("only options") << QStringList{"-q", "--names"} << "missing command: encrypt or decrypt";
+    QTest::newRow("nothing") << QStringList() << "missing command: encrypt, decrypt or verify";
+    QTest::newRow("only options") << QStringList{"-q", "--names"} << "missing command: encrypt, decrypt or verify";
     QTest::newRow("no path") << QStringList{"encrypt"} << "no PATH given";
     QTest::newRow("names but no path") << QStringList{"--names", "encrypt"} << "no PATH given";
-    QTest::newRow("unknown command") << QStringList{"scramble", "f"} << "unknown command scramble: encrypt or decrypt";
+    QTest::newRow("unknown command") << QStringList{"scramble", "f"} << "unknown command scramble: encrypt, decrypt or verify";
     QTest::newRow("command after --") << QStringList{"--", "--names", "f"}
-                                      << "unknown command --names: encrypt or decrypt";
+                                      << "unknown command --names: encrypt, decrypt or verify";
     QTest::newRow("unknown option") << QStringList{"--fast", "encrypt", "f"} << "unknown option --fast";
     QTest::newRow("unknown option after the paths") << QStringList{"encrypt", "f", "--fast"} << "unknown option --fast";
     QTest::newRow("unknown short option") << QStringList{"-x", "encrypt", "f"} << "unknown option -x";

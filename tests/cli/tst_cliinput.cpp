@@ -44,8 +44,9 @@ QStringList entriesOf(const QString& folder)
 }
 
 // Runs quorrix-cli in its own session (no terminal to ask on) with the password, when given, in
-// QUORRIX_PASSWORD. Arguments beginning with "--shell" go through the shell (see below).
-Run runCli(const QStringList& arguments, const std::optional<QString>& password)
+// QUORRIX_PASSWORD, and standard input read from `input`. Arguments beginning with "--shell" go through the shell (see below).
+Run runCli(const QStringList& arguments, const std::optional<QString>& password,
+           const QString& input = QProcess::nullDevice())
 {
     QString folder = qEnvironmentVariable("QUORRIX_BIN_DIR");
     if (folder.isEmpty()) {
@@ -59,7 +60,7 @@ Run runCli(const QStringList& arguments, const std::optional<QString>& password)
     }
     process.setProcessEnvironment(environment);
     process.setChildProcessModifier([] { ::setsid(); });
-    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardInputFile(input);
     const QString program = folder + QStringLiteral("/quorrix-cli");
     if (arguments.value(0) == u"--shell") {
         // "--shell COMMAND PATH FORMAT VALUE": the last argument is made by printf, so that it can
@@ -106,6 +107,9 @@ private slots:
     void theBatchRunRefusesToEncryptWithSuchAPassword();
     void filesMadeWithACollapsedPasswordStillOpen();
     void aPasswordFileIsReadToItsFirstLineEnd();
+    void standardInputAsThePasswordFile();
+    void weakPasswordsForTheStrongFormat_data();
+    void weakPasswordsForTheStrongFormat();
 
     void namesThatCannotBeCarriedAreNamedOnStderr();
 
@@ -383,6 +387,78 @@ void TestCliInput::aPasswordFileIsReadToItsFirstLineEnd()
         QCOMPARE(readAll(file), QByteArray("content"));
         QCOMPARE(runCli({QStringLiteral("encrypt"), file}, password).exitCode, 0);
     }
+}
+
+void TestCliInput::standardInputAsThePasswordFile()
+{
+    // "-" reads the first line of standard input, by the rules of a file; it wins over the
+    // environment, and a file called "-" is still reached as "./-".
+    const QString file = pathOf(QStringLiteral("f.txt"));
+    writeAll(file, "content");
+    const QString input = pathOf(QStringLiteral("input"));
+    writeAll(input, "from stdin\r\nnot this\n");
+    Run result = runCli({QStringLiteral("--password-file"), QStringLiteral("-"), QStringLiteral("encrypt"), file},
+                        QStringLiteral("wrong"), input);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines, QStringList{file + QStringLiteral(": Done Encrypting.")});
+    result = runCli({QStringLiteral("decrypt"), file}, QStringLiteral("from stdin"));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(readAll(file), QByteArray("content"));
+
+    // Nothing on standard input is an empty password.
+    result = runCli({QStringLiteral("--password-file=-"), QStringLiteral("encrypt"), file}, QStringLiteral("wrong"));
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.errors, QStringList{QStringLiteral("quorrix-cli: the password from the first line of standard "
+                                                       "input is empty; an empty password is refused")});
+    QCOMPARE(readAll(file), QByteArray("content"));
+}
+
+void TestCliInput::weakPasswordsForTheStrongFormat_data()
+{
+    // Strong encryption warns about a password that could be guessed within a year (also with
+    // -q), and --require-strong-password refuses it before any file is touched. The classic
+    // format, which protects nothing either way, and decrypting say nothing.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errors");
+    const QString weak = QStringLiteral("secret");
+    const QString strongPassword = QStringLiteral("correct horse battery staple Zq9!xv");
+    const QString warning = QStringLiteral("quorrix-cli: warning: this password can be guessed in less than a second");
+    const QString strong = QStringLiteral("--strong");
+    const QString require = QStringLiteral("--require-strong-password");
+    QTest::newRow("weak, strong format: a warning") << QStringList{strong} << weak << 0 << warning;
+    QTest::newRow("weak, quiet: still the warning") << QStringList{strong, QStringLiteral("-q")} << weak << 0 << warning;
+    QTest::newRow("weak, required strong: refused")
+        << QStringList{strong, require} << weak << 2
+        << QStringLiteral("quorrix-cli: this password can be guessed in less than a second; "
+                          "--require-strong-password takes only one that holds out a year or more");
+    QTest::newRow("strong password, required strong") << QStringList{strong, require} << strongPassword << 0
+                                                      << QString();
+    QTest::newRow("weak, classic format") << QStringList{require} << weak << 0 << QString();
+}
+
+void TestCliInput::weakPasswordsForTheStrongFormat()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, password);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errors);
+    const QString file = pathOf(QStringLiteral("f.txt"));
+    writeAll(file, "content");
+    const Run encrypted = runCli(options + QStringList{QStringLiteral("encrypt"), file}, password);
+    QCOMPARE(encrypted.exitCode, exitCode);
+    QCOMPARE(encrypted.errors.join(u'\n'), errors);
+    if (exitCode != 0) {
+        QCOMPARE(readAll(file), QByteArray("content"));
+        QVERIFY(encrypted.lines.isEmpty());
+        return;
+    }
+    QVERIFY(readAll(file) != QByteArray("content"));
+    const Run decrypted = runCli(options + QStringList{QStringLiteral("decrypt"), file}, password);
+    QCOMPARE(decrypted.exitCode, 0);
+    QVERIFY(decrypted.errors.isEmpty());
+    QCOMPARE(readAll(file), QByteArray("content"));
 }
 
 void TestCliInput::namesThatCannotBeCarriedAreNamedOnStderr()

@@ -1,5 +1,5 @@
 # The shell completions of the unpacked packages in $root: bash by calling the completion functions
-# as bash would, fish by asking fish for its candidates, zsh by a syntax check; and every option the
+# as bash would, fish by asking fish for its candidates, zsh by typing in a pseudo-terminal; and every option the
 # programs' --help names is offered by each of them. Sourced by check_package.sh (fail, skip, have,
 # $root, $work).
 
@@ -32,19 +32,22 @@ bash -n "$root/usr/share/bash-completion/completions/quorrix" || fail "quorrix b
 mkdir -p "$work/cwd/folder" && touch "$work/cwd/a.txt" "$work/cwd/-b.qrx"
 # Each case: the program, the line typed so far, then what is offered (sorted, space-separated).
 # A name beginning with "-" is offered as a file only after "--".
-cases='quorrix-cli|quorrix-cli --|-- --allow-costly-files --help --names --null --password-file --quiet --strong --version
-quorrix-cli|quorrix-cli |decrypt encrypt
+cases='quorrix-cli|quorrix-cli --|-- --allow-costly-files --help --names --null --password-file --quiet --require-strong-password --stdout --strong --version
+quorrix-cli|quorrix-cli |decrypt encrypt verify
+quorrix-cli|quorrix-cli v|verify
 quorrix-cli|quorrix-cli -q --strong e|encrypt
 quorrix-cli|quorrix-cli encrypt |a.txt folder
 quorrix-cli|quorrix-cli encrypt a.txt --n|--names --null
-quorrix-cli|quorrix-cli decrypt -|-- --allow-costly-files --help --names --null --password-file --quiet --strong --version -q
+quorrix-cli|quorrix-cli decrypt -|-- --allow-costly-files --help --names --null --password-file --quiet --require-strong-password --stdout --strong --version -q
+quorrix-cli|quorrix-cli decrypt --st|--stdout --strong
 quorrix-cli|quorrix-cli --password-file |a.txt folder
 quorrix-cli|quorrix-cli --password-file=|a.txt folder
 quorrix-cli|quorrix-cli --password-file=a|a.txt
-quorrix-cli|quorrix-cli --password-file a.txt |decrypt encrypt
-quorrix-cli|quorrix-cli --password-file=a.txt --names |decrypt encrypt
+quorrix-cli|quorrix-cli --password-file a.txt |decrypt encrypt verify
+quorrix-cli|quorrix-cli --password-file=a.txt --names |decrypt encrypt verify
 quorrix-cli|quorrix-cli -- -|
-quorrix-cli|quorrix-cli -- |decrypt encrypt
+quorrix-cli|quorrix-cli -- |decrypt encrypt verify
+quorrix-cli|quorrix-cli verify |a.txt folder
 quorrix-cli|quorrix-cli -- encrypt |-b.qrx a.txt folder
 quorrix-cli|quorrix-cli encrypt -- |-b.qrx a.txt folder
 quorrix-cli|quorrix-cli encrypt -- -|-b.qrx
@@ -87,12 +90,16 @@ if have fish; then
     for script in quorrix-cli quorrix; do
         fish --no-execute "$root/usr/share/fish/vendor_completions.d/$script.fish" || fail "$script.fish does not parse"
     done
-    # fish offers every file after the command (dashes included: it quotes nothing as an option),
-    # and a folder with its "/".
-    fish_cases='quorrix-cli |decrypt encrypt
-quorrix-cli encrypt |-b.qrx a.txt folder/
+    # fish offers the files after the command, a folder with its "/", and a name beginning with
+    # "-" only after "--" (before it, quorrix-cli would take it for an option).
+    fish_cases='quorrix-cli |decrypt encrypt verify
+quorrix-cli encrypt |a.txt folder/
+quorrix-cli verify fo|folder/
+quorrix-cli encrypt -- |-b.qrx a.txt folder/
+quorrix-cli -- decrypt -|-b.qrx
 quorrix-cli --n|--names --null
-quorrix-cli encrypt --st|--strong
+quorrix-cli encrypt --st|--stdout --strong
+quorrix-cli encrypt --req|--require-strong-password
 quorrix-cli --password-file=a|--password-file=a.txt
 quorrix --en|--encrypt
 quorrix |-b.qrx a.txt folder/'
@@ -113,6 +120,20 @@ if have zsh; then
         head -n 1 "$root/usr/share/zsh/vendor-completions/$script" | grep -qx "#compdef ${script#_}" ||
             fail "$script does not start with #compdef ${script#_}"
     done
+    # Completed as zsh completes while typing, in a pseudo-terminal (zsh_complete.zsh).
+    zsh_cases='quorrix-cli |decrypt encrypt verify
+quorrix-cli encrypt --|--allow-costly-files --help --names --null --password-file --quiet --require-strong-password --stdout --strong --version
+quorrix-cli decrypt a.txt --st|--stdout --strong
+quorrix-cli encrypt |a.txt folder
+quorrix-cli encrypt -- |-b.qrx a.txt folder
+quorrix-cli -- decrypt -|-b.qrx
+quorrix-cli --password-file=|-b.qrx a.txt folder
+quorrix-cli --password-file=a|a.txt'
+    while IFS="|" read -r line expected; do
+        got=$(cd "$work/cwd" && timeout 30 zsh -f "$(dirname "${BASH_SOURCE[0]}")/zsh_complete.zsh" \
+            "$root/usr/share/zsh/vendor-completions" "$work/cwd" "$line" | paste -sd " ")
+        [ "$got" = "$expected" ] || fail "zsh completing \"$line\" gives \"$got\", not \"$expected\""
+    done <<<"$zsh_cases"
 else
     skip "zsh is not installed"
 fi

@@ -1,0 +1,282 @@
+#include "cli/cliarguments.h"
+
+#include "cli/passwordsource.h"
+#include "cli/quotedpath.h"
+#include "intake/filesystemfacts.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+
+const char* const CliArgumentParser::HelpText =
+    "Usage: quorrix-cli [-q] [--names] [--strong] [--allow-costly-files] [--null] [--password-file PATH] [--]\n"
+    "                   encrypt|decrypt PATH...\n"
+    "       quorrix-cli [OPTION...] decrypt --stdout FILE\n"
+    "       quorrix-cli [OPTION...] verify PATH...\n"
+    "\n"
+    "Encrypts or decrypts files in place under one password, as the window's batch run does.\n"
+    "A PATH that is a folder stands for every file in it and in its subfolders (the folder's own\n"
+    "files first), as when the folder is dropped on the window: names beginning with \"~\" and\n"
+    "hidden dot-files are left out. Any other PATH is used as given. A name that is not valid\n"
+    "UTF-8 cannot be processed: each one is named on stderr and the rest of the run goes on.\n"
+    "\n"
+    "decrypt --stdout FILE writes the plain content of one FILE (either format) to stdout and\n"
+    "leaves the file as it is. A strong file's content is written in chunks of 1 MiB, each only\n"
+    "after it proved authentic; a damaged file ends the output early, with a line on stderr\n"
+    "and exit status 1, and what was written before the damage stays written. When the reader\n"
+    "of stdout goes away (\"| head\"), the program ends quietly with exit status 1.\n"
+    "\n"
+    "verify PATH... checks files without writing anything: a strong file completely (every\n"
+    "chunk, its stored name and the password), a classic one as far as the format allows (its\n"
+    "header and the password; it has no checksum). One line per file, as for the other\n"
+    "commands; exit status 1 when any file fails.\n"
+    "\n"
+    "  -q, --quiet           print failures only: nothing on stdout, no progress line\n"
+    "  --names               when encrypting, also hide each file's name; decrypting always\n"
+    "                        restores names hidden this way\n"
+    "  --strong              encrypt in the strong format (authenticated, with a key derived\n"
+    "                        from the password); decrypting takes both formats on its own\n"
+    "  --allow-costly-files  decrypt strong files whose key costs more to derive than Quorrix's\n"
+    "                        own (3 passes over 256 MiB), up to 8 such keys per run; without it\n"
+    "                        such files are refused, since a file can ask for a lot\n"
+    "  --require-strong-password\n"
+    "                        when encrypting in the strong format, refuse a password that could\n"
+    "                        be guessed within a year (exit status 2) instead of warning\n"
+    "  --null                for scripts: print records ended by NUL bytes instead of lines\n"
+    "  --stdout              with decrypt: write the plain content of one FILE to stdout\n"
+    "                        instead of replacing the file\n"
+    "  --password-file PATH  read the password from the first line of PATH; with \"-\" from\n"
+    "                        standard input (a terminal there asks without echo)\n"
+    "  -h, --help            print this help and exit\n"
+    "  --version             print the version and exit\n"
+    "  --                    end the options: every later argument is the command or a PATH,\n"
+    "                        even one that begins with \"-\"\n"
+    "\n"
+    "The password is the first line of PATH with --password-file (of standard input for \"-\";\n"
+    "name a file called \"-\" as \"./-\"), else the value of QUORRIX_PASSWORD, else it is\n"
+    "asked for on the terminal without echo (twice when encrypting). It is never\n"
+    "taken from the command line. It must be UTF-8 text of at most 4096 bytes; an empty\n"
+    "password is refused, and so is, when encrypting in the classic format, a password with\n"
+    "characters that format cannot store: it accepts the Western European letters, digits and\n"
+    "signs of Windows-1252. When encrypting in the strong format, a password that could be\n"
+    "guessed offline within a year (by zxcvbn's estimate) gets a warning line on stderr, even\n"
+    "with -q: \"warning: this password can be guessed in about 3 hours\".\n"
+    "\n"
+    "Results go to stdout, one line per file, \"PATH: status\", printed when the file is done.\n"
+    "A file that failed or was refused goes to stderr instead, as \"quorrix-cli: PATH: status\",\n"
+    "with every other problem. When stderr is a terminal, one progress line there shows the\n"
+    "files and bytes done of the total, the rate and the time left.\n"
+    "\n"
+    "One line is one file: a PATH (or NAME) holding a control character, a backslash, a byte\n"
+    "that is not valid UTF-8, a character that reorders text on the screen (U+200E, U+200F,\n"
+    "U+202A..U+202E, U+2066..U+2069) or a line or paragraph separator, or that begins with a\n"
+    "double quote or begins or ends with a space, is printed as a C string literal: in double\n"
+    "quotes, with \\\\ and \\\" for themselves, \\a \\b \\t \\n \\v \\f \\r \\e, \\xNN for any other\n"
+    "control byte and for a byte that is not UTF-8, and \\uNNNN for the other characters.\n"
+    "\n"
+    "With --null, every line becomes a record of three fields, each ended by a NUL byte:\n"
+    "PATH, the status, and the file's new path when it was renamed (else empty), the paths\n"
+    "as raw bytes, never quoted; results on stdout, failures and other problems on stderr,\n"
+    "where a problem that concerns no file has an empty PATH. There is no progress line then.\n"
+    "Usage errors and a refused password are still lines.\n"
+    "\n"
+    "Exit status: 0 when every file succeeded, 1 when any failed (did not pass verify, or\n"
+    "was not written whole with --stdout), a PATH could not be read, a name could not be\n"
+    "added, an error was reported or no file was found, 2 on a\n"
+    "usage error or a refused password (no file is touched then). SIGINT, SIGTERM\n"
+    "and SIGHUP stop the run before the next file and then end the program by that signal\n"
+    "(130, 143, 129 in a shell): the file in hand is left as it was, or given its new name\n"
+    "when only that was left to do.\n";
+
+namespace {
+
+// Arguments whose bytes are not valid UTF-8 can't be taken to text and back. The parser sees such
+// an argument as its text with a mark after it that no decoded argument can hold (a lone
+// surrogate) and its number, so that its bytes can be found again.
+class ArgumentTexts
+{
+public:
+    explicit ArgumentTexts(const QList<QByteArray>& argv)
+        : m_argv(argv)
+    {
+        for (qsizetype i = 0; i < argv.size(); ++i) {
+            QString text = QFile::decodeName(argv[i]);
+            if (i > 0 && !FileSystemFacts::CanCarryName(argv[i])) {
+                text += Mark + QString::number(i);
+            }
+            m_texts.append(text);
+        }
+    }
+
+    const QStringList& texts() const { return m_texts; }
+
+    // The argument's number when `text` holds the mark; -1 when it came through as text.
+    int rawIndex(const QString& text) const
+    {
+        const qsizetype mark = text.lastIndexOf(Mark);
+        return mark < 0 ? -1 : text.mid(mark + 1).toInt();
+    }
+    QByteArray raw(int index) const { return m_argv[index]; }
+    // The text before the mark: what the argument shows.
+    static QString withoutMark(const QString& text)
+    {
+        const qsizetype mark = text.lastIndexOf(Mark);
+        return mark < 0 ? text : text.left(mark);
+    }
+
+private:
+    static constexpr QChar Mark = QChar(0xDC00);
+    const QList<QByteArray>& m_argv;
+    QStringList m_texts;
+};
+
+ParsedArguments usageError(const QString& problem)
+{
+    ParsedArguments parsed;
+    parsed.action = ParsedArguments::Action::UsageError;
+    parsed.error = problem;
+    return parsed;
+}
+
+ParsedArguments only(ParsedArguments::Action action)
+{
+    ParsedArguments parsed;
+    parsed.action = action;
+    return parsed;
+}
+
+} // namespace
+
+ParsedArguments CliArgumentParser::parse(int argc, char** argv)
+{
+    QList<QByteArray> arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QByteArray(argv[i]));
+    }
+    return parse(arguments);
+}
+
+ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
+{
+    QCommandLineParser parser;
+    // "-qx" is "-q -x"; options may come after the command and the paths; "--" ends them.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")}, QString());
+    const QCommandLineOption names(QStringLiteral("names"), QString());
+    const QCommandLineOption strong(QStringLiteral("strong"), QString());
+    const QCommandLineOption null(QStringLiteral("null"), QString());
+    const QCommandLineOption allowCostly(QStringLiteral("allow-costly-files"), QString());
+    const QCommandLineOption toStdout(QStringLiteral("stdout"), QString());
+    const QCommandLineOption requireStrong(QStringLiteral("require-strong-password"), QString());
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("PATH"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version(QStringLiteral("version"), QString());
+    parser.addOptions({quiet, names, strong, null, allowCostly, toStdout, requireStrong, passwordFile, help, version});
+
+    const ArgumentTexts arguments(argv);
+    if (!parser.parse(arguments.texts())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (unknown.contains(QStringLiteral("password"))) {
+            return usageError(QStringLiteral("the password is never taken from the command line; use "
+                                             "--password-file, %1 or the prompt")
+                                  .arg(PasswordSource::EnvironmentVariable));
+        }
+        if (!unknown.isEmpty()) {
+            const QString name = ArgumentTexts::withoutMark(unknown.first());
+            return usageError(
+                QStringLiteral("unknown option %1").arg(QuotedPath::quote((name.size() == 1 ? "-" : "--") + name)));
+        }
+        // What is left: an option without its value, or with one it does not take.
+        const QString error = ArgumentTexts::withoutMark(parser.errorText());
+        if (error.contains(QStringLiteral("--password-file"))) {
+            return usageError(QStringLiteral("--password-file needs a PATH"));
+        }
+        for (const QString& flag :
+             {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"), QStringLiteral("--null"),
+              QStringLiteral("--allow-costly-files"), QStringLiteral("--stdout"),
+              QStringLiteral("--require-strong-password"), QStringLiteral("--help"), QStringLiteral("--version")}) {
+            if (error.contains(u'\'' + flag + u'\'')) {
+                return usageError(QStringLiteral("%1 takes no value").arg(flag));
+            }
+        }
+        return usageError(QuotedPath::quote(error));
+    }
+    if (parser.isSet(help)) {
+        return only(ParsedArguments::Action::Help);
+    }
+    if (parser.isSet(version)) {
+        return only(ParsedArguments::Action::Version);
+    }
+    CliArguments options;
+    options.quiet = parser.isSet(quiet);
+    options.hideNames = parser.isSet(names);
+    options.strong = parser.isSet(strong);
+    options.nullRecords = parser.isSet(null);
+    options.allowCostly = parser.isSet(allowCostly);
+    options.toStdout = parser.isSet(toStdout);
+    options.requireStrongPassword = parser.isSet(requireStrong);
+    if (parser.isSet(passwordFile)) {
+        const QString value = parser.value(passwordFile);
+        const int index = arguments.rawIndex(value);
+        if (index < 0) {
+            options.passwordFile = QFile::encodeName(value);
+        } else {
+            // "--password-file=PATH" in one argument, or PATH on its own.
+            QByteArray raw = arguments.raw(index);
+            const QByteArray joined = "--password-file=";
+            if (raw.startsWith(joined) && ArgumentTexts::withoutMark(value) != QFile::decodeName(raw)) {
+                raw = raw.mid(joined.size());
+            }
+            options.passwordFile = raw;
+        }
+        options.passwordFileShown = QuotedPath::quoteBytes(*options.passwordFile);
+    }
+
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        return usageError(QStringLiteral("missing command: encrypt, decrypt or verify"));
+    }
+    const QString command = ArgumentTexts::withoutMark(positional.takeFirst());
+    if (command == QLatin1String("encrypt")) {
+        options.command = CliArguments::Command::Encrypt;
+    } else if (command == QLatin1String("decrypt")) {
+        options.command = CliArguments::Command::Decrypt;
+    } else if (command == QLatin1String("verify")) {
+        options.command = CliArguments::Command::Verify;
+    } else {
+        return usageError(
+            QStringLiteral("unknown command %1: encrypt, decrypt or verify").arg(QuotedPath::quote(command)));
+    }
+    if (positional.isEmpty()) {
+        return usageError(QStringLiteral("no PATH given"));
+    }
+    // The reading commands leave every name as it is.
+    if (options.hideNames && options.command == CliArguments::Command::Verify) {
+        return usageError(QStringLiteral("--names does not go with verify, which renames nothing"));
+    }
+    if (options.toStdout) {
+        if (options.command != CliArguments::Command::Decrypt) {
+            return usageError(QStringLiteral("--stdout goes with decrypt only"));
+        }
+        if (options.hideNames) {
+            return usageError(QStringLiteral("--names does not go with --stdout, which renames nothing"));
+        }
+        if (positional.size() != 1) {
+            return usageError(QStringLiteral("--stdout takes exactly one FILE"));
+        }
+    }
+    for (const QString& path : positional) {
+        const int index = arguments.rawIndex(path);
+        if (index < 0) {
+            options.paths.append(path);
+        } else {
+            options.uncarriedPaths.append(arguments.raw(index));
+        }
+    }
+    ParsedArguments parsed;
+    parsed.action = ParsedArguments::Action::Run;
+    parsed.arguments = std::move(options);
+    return parsed;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ConsoleOutput;
+class KeyText;
+class RunKeyCache;
+class clsBinaryEncryptor;
+
+// The command line's reading commands, which never write or rename a file: "decrypt --stdout"
+// writes one file's plain content to the output, "verify" checks files through and prints a line
+// for each. Both formats are read. A strong file is opened only when its key may be derived (a
+// key dearer than Quorrix's own needs allowCostly, and a run derives at most 8 of them); keys
+// of files from one run are derived once.
+class ContentReading
+{
+public:
+    enum class Printed {
+        Done,
+        Failed,       // the file was refused or is damaged; a line on the error stream says why
+        OutputClosed, // the reader of the output went away (a closed pipe); nothing more is said
+        Stopped,      // a stop signal; the program ends by it
+    };
+
+    // The password is taken into guarded memory at once (the strong format's normalised password
+    // and the classic key text, neither hashed yet); the caller's copy can be wiped then.
+    ContentReading(const QString& password, bool allowCostly, ConsoleOutput& output,
+                   std::function<bool()> stopRequested);
+    ~ContentReading();
+
+    // Writes the plain content of the file at `path` to the descriptor `fd`. A strong file's
+    // chunks are written only after each authenticated: a damaged file ends the output early, with
+    // a failure line; what was written before stays written.
+    Printed printPlain(const QString& path, int fd);
+
+    // Checks the file through, writing nothing: a strong file completely (every chunk, the
+    // metadata with its name), a classic one as far as it can be (its header and the password). One
+    // line: the status on the output stream when it passed, on the error stream when not. True
+    // when it passed; false also when a stop asked to end.
+    bool verify(const QString& path);
+
+    static inline const QString VerifiedStrong = QStringLiteral("Verified: the whole file is authentic.");
+    static inline const QString VerifiedClassic =
+        QStringLiteral("Verified: the password is right. The classic format cannot show whether the content was "
+                       "changed.");
+    static inline const QString NotVerifiedPrefix = QStringLiteral("Could not be verified: ");
+    static inline const QString PartlyWritten =
+        QStringLiteral(" The output stops before the damage: what was written is authentic, but incomplete.");
+    static inline const QString CannotWriteOutput = QStringLiteral("Cannot write the plain content: %1");
+
+private:
+    // Empty when the strong file may be opened; else the status that says why not (its header
+    // does not read, or its key may not be derived). `failedPrefix` leads a system failure.
+    QString strongRefusal(const QString& path, const QString& failedPrefix, const QString& refusedLead);
+
+    std::unique_ptr<RunKeyCache> m_keys;
+    std::unique_ptr<KeyText> m_keyText;
+    std::unique_ptr<clsBinaryEncryptor> m_cipher;
+    bool m_allowCostly;
+    ConsoleOutput& m_output;
+    std::function<bool()> m_stopRequested;
+    // The dear keys let through so far, by parameters.
+    QSet<QByteArray> m_costlyKeys;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "crypto/strongresult.h"
+#include "crypto/strongstreamlayout.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+
+class RunKeyCache;
+
+// Reads a strong file's plain content without writing any file: for printing it or for checking
+// it. The file is opened as the cipher opens it (regular files only, no link followed, locked
+// while it is read), and takes every check the cipher makes before it writes: magic, version,
+// parameters, key check, metadata and name, exact length. Then the body is opened chunk by chunk,
+// in order, and each chunk is handed to the sink only after it authenticated, so nothing that was
+// not written by the holder of the password ever reaches the sink. A chunk that fails ends the
+// read as Damaged; what the sink took before stays taken.
+class StrongPlainReader
+{
+public:
+    // Takes the plain bytes of one chunk; false stops the read (the sink knows why).
+    using Sink = std::function<bool(const unsigned char* data, std::size_t size)>;
+    // Asked before every chunk; false stops the read.
+    using GoOn = std::function<bool()>;
+
+    explicit StrongPlainReader(qint64 chunkSize = StrongStreamLayout::ChunkSize);
+
+    // Ok with result.metadata once the last chunk (FINAL) and the exact end checked out, and the
+    // file did not change while it was read. Cancelled when the sink or goOn stopped the read.
+    // The key comes from the cache, which derives it when it has to; the caller decides
+    // beforehand (StrongFileCipher::readParameters) whether a file's key may be derived at all.
+    StrongResult read(const QString& path, RunKeyCache& keys, const Sink& sink, const GoOn& goOn = {}) const;
+
+private:
+    qint64 m_chunkSize;
+};

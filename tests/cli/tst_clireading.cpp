@@ -1,0 +1,315 @@
+// quorrix-cli's reading commands run as a program: "decrypt --stdout" writes a file's plain
+// content and leaves the file as it is (a strong file's chunks only once authenticated, a reader
+// that goes away early ends it quietly), and "verify" checks files through without writing.
+
+#include "crypto/runkey.h"
+#include "crypto/strongfilecipher.h"
+#include "crypto/strongparameters.h"
+#include "crypto/strongresult.h"
+#include "engine/clsbinaryencryptor.h"
+#include "engine/keytext.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include <optional>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QString errors;
+};
+
+QString program()
+{
+    QString folder = qEnvironmentVariable("QUORRIX_BIN_DIR");
+    if (folder.isEmpty()) {
+        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    }
+    return folder + QStringLiteral("/quorrix-cli");
+}
+
+// Runs `command` with `arguments` in its own session (no terminal), the password in
+// QUORRIX_PASSWORD.
+Run runProcess(const QString& command, const QStringList& arguments, const QString& password)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUORRIX_PASSWORD"), password);
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(command, arguments);
+    Run result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.errors = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+Run runCli(const QStringList& arguments, const QString& password = QStringLiteral("secret"))
+{
+    return runProcess(program(), arguments, password);
+}
+
+// Bytes that no format takes for its own, different at every position of a chunk.
+QByteArray someBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (qsizetype i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(state >> 24);
+    }
+    if (size > 0) {
+        bytes[0] = 'x';
+    }
+    return bytes;
+}
+
+constexpr qint64 MiB = qint64(1) << 20;
+
+} // namespace
+
+class TestCliReading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void decryptToStdoutLeavesTheFile_data();
+    void decryptToStdoutLeavesTheFile();
+    void aDamagedChunkEndsTheOutputBeforeIt();
+    void aWrongPasswordWritesNothing_data();
+    void aWrongPasswordWritesNothing();
+    void aReaderThatGoesAwayEndsItQuietly_data();
+    void aReaderThatGoesAwayEndsItQuietly();
+
+    void verifyChecksEveryFileAndWritesNothing();
+    void verifyPassesWhenAllPass();
+
+private:
+    QString pathOf(const QString& name) const { return m_dir->filePath(name); }
+    // The file, encrypted in place under `password`: strong (with a cheap key) or classic.
+    void encryptFile(const QString& path, const QByteArray& content, bool strong,
+                     const QString& password = QStringLiteral("secret"));
+    // Flips one bit at `offset`.
+    void damage(const QString& path, qint64 offset);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCliReading::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestCliReading::encryptFile(const QString& path, const QByteArray& content, bool strong, const QString& password)
+{
+    writeAll(path, content);
+    if (!strong) {
+        clsBinaryEncryptor cipher;
+        const KeyText keyText(password);
+        QVERIFY(cipher.encrypt(path, path, keyText.text()).done());
+        return;
+    }
+    // The smallest cost the format takes, so that the test spends no time on the hash.
+    StrongParameters parameters;
+    parameters.passes = StrongParameters::MinPasses;
+    parameters.memoryKiB = StrongParameters::MinMemoryKiB;
+    parameters.runSalt.fill(password.size());
+    const std::optional<RunKey> key = RunKey::derive(password, parameters);
+    QVERIFY(key);
+    StrongFileCipher cipher;
+    const StrongResult made = cipher.encrypt(path, path, *key, QFileInfo(path).fileName(), false);
+    QVERIFY2(made.ok(), qPrintable(made.message()));
+}
+
+void TestCliReading::damage(const QString& path, qint64 offset)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    char byte = 0;
+    QVERIFY(file.getChar(&byte));
+    QVERIFY(file.seek(offset));
+    QVERIFY(file.putChar(static_cast<char>(byte ^ 0x01)));
+}
+
+void TestCliReading::decryptToStdoutLeavesTheFile_data()
+{
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("classic, small") << false << qint64(5000);
+    QTest::newRow("classic, over a block") << false << 2 * MiB + 7;
+    QTest::newRow("strong, empty") << true << qint64(0);
+    QTest::newRow("strong, one chunk exactly") << true << MiB;
+    QTest::newRow("strong, three chunks") << true << 2 * MiB + 7;
+}
+
+void TestCliReading::decryptToStdoutLeavesTheFile()
+{
+    QFETCH(bool, strong);
+    QFETCH(qint64, size);
+    const QString file = pathOf(QStringLiteral("report.txt"));
+    const QByteArray content = someBytes(size);
+    encryptFile(file, content, strong);
+    const QByteArray encrypted = readAll(file);
+
+    const Run result = runCli({QStringLiteral("decrypt"), QStringLiteral("--stdout"), file});
+    QCOMPARE(result.errors, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out.size(), content.size());
+    QVERIFY(result.out == content);
+    QVERIFY(readAll(file) == encrypted);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.txt")});
+}
+
+void TestCliReading::aDamagedChunkEndsTheOutputBeforeIt()
+{
+    // One flipped bit in the third chunk: the first two reach the output, nothing after them.
+    const QString file = pathOf(QStringLiteral("long.bin"));
+    const QByteArray content = someBytes(2 * MiB + 4000);
+    encryptFile(file, content, true);
+    damage(file, 412 + 2 * (MiB + 17) + 100);
+    const QByteArray damaged = readAll(file);
+
+    const Run result = runCli({QStringLiteral("decrypt"), file, QStringLiteral("--stdout")});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out.size(), 2 * MiB);
+    QVERIFY(result.out == content.left(2 * MiB));
+    QCOMPARE(result.errors, QStringLiteral("quorrix-cli: ") + file +
+                                QStringLiteral(": The file is damaged or was altered. The output stops before the "
+                                               "damage: what was written is authentic, but incomplete.\n"));
+    QVERIFY(readAll(file) == damaged);
+
+    // Damage in the first chunk: nothing at all is written.
+    const QString early = pathOf(QStringLiteral("early.bin"));
+    encryptFile(early, content, true);
+    damage(early, 412 + 5);
+    const Run first = runCli({QStringLiteral("decrypt"), QStringLiteral("--stdout"), early});
+    QCOMPARE(first.exitCode, 1);
+    QVERIFY(first.out.isEmpty());
+    QCOMPARE(first.errors,
+             QStringLiteral("quorrix-cli: ") + early + QStringLiteral(": The file is damaged or was altered.\n"));
+}
+
+void TestCliReading::aWrongPasswordWritesNothing_data()
+{
+    QTest::addColumn<bool>("strong");
+    QTest::newRow("classic") << false;
+    QTest::newRow("strong") << true;
+}
+
+void TestCliReading::aWrongPasswordWritesNothing()
+{
+    QFETCH(bool, strong);
+    const QString file = pathOf(QStringLiteral("f.txt"));
+    encryptFile(file, "content", strong);
+    const QByteArray encrypted = readAll(file);
+    const Run result = runCli({QStringLiteral("decrypt"), QStringLiteral("--stdout"), file}, QStringLiteral("wrong"));
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(result.errors, QStringLiteral("quorrix-cli: ") + file + QStringLiteral(": Invalid Decrypt Password.\n"));
+    QVERIFY(readAll(file) == encrypted);
+}
+
+void TestCliReading::aReaderThatGoesAwayEndsItQuietly_data()
+{
+    QTest::addColumn<bool>("strong");
+    QTest::newRow("classic") << false;
+    QTest::newRow("strong") << true;
+}
+
+void TestCliReading::aReaderThatGoesAwayEndsItQuietly()
+{
+    // "| head -c 10": far more than a pipe holds is left to write when the reader is gone. The
+    // program ends by itself, with status 1 and nothing said, and the file stays as it was.
+    QFETCH(bool, strong);
+    const QString file = pathOf(QStringLiteral("big.bin"));
+    const QByteArray content = someBytes(3 * MiB);
+    encryptFile(file, content, strong);
+    const QByteArray encrypted = readAll(file);
+    const Run result =
+        runProcess(QStringLiteral("/bin/bash"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("\"$0\" decrypt --stdout \"$1\" 2>\"$2\" | head -c 10; echo \" ${PIPESTATUS[0]}\""),
+                    program(), file, pathOf(QStringLiteral("errors"))},
+                   QStringLiteral("secret"));
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out == content.left(10) + " 1\n");
+    QCOMPARE(readAll(pathOf(QStringLiteral("errors"))), QByteArray());
+    QVERIFY(readAll(file) == encrypted);
+}
+
+void TestCliReading::verifyChecksEveryFileAndWritesNothing()
+{
+    // A good file of each format, a damaged one, one under another password, and a plain one,
+    // named one by one and through their folder.
+    const QString folder = pathOf(QStringLiteral("mix"));
+    const QString classic = folder + QStringLiteral("/classic.txt");
+    const QString strong = folder + QStringLiteral("/strong.bin");
+    const QString damaged = folder + QStringLiteral("/damaged.bin");
+    const QString other = folder + QStringLiteral("/other.bin");
+    const QString plain = folder + QStringLiteral("/plain.txt");
+    encryptFile(classic, "classic content", false);
+    encryptFile(strong, someBytes(MiB + 10), true);
+    encryptFile(damaged, someBytes(MiB + 10), true);
+    damage(damaged, 412 + MiB + 17 + 3); // in the last chunk
+    encryptFile(other, "other", true, QStringLiteral("another password"));
+    writeAll(plain, "plain");
+    QMap<QString, QByteArray> before;
+    for (const QString& file : {classic, strong, damaged, other, plain}) {
+        before.insert(file, readAll(file));
+    }
+
+    const Run result = runCli({QStringLiteral("verify"), classic, strong, damaged, other, plain});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(result.out),
+             classic + QStringLiteral(": Verified: the password is right. The classic format cannot show whether the "
+                                      "content was changed.\n") +
+                 strong + QStringLiteral(": Verified: the whole file is authentic.\n"));
+    QCOMPARE(result.errors, QStringLiteral("quorrix-cli: ") + damaged +
+                                QStringLiteral(": The file is damaged or was altered.\nquorrix-cli: ") + other +
+                                QStringLiteral(": Invalid Decrypt Password.\nquorrix-cli: ") + plain +
+                                QStringLiteral(": This file is not encrypted.\n"));
+
+    // The folder gives the same five, in its own order; -q keeps the failures only.
+    const Run quiet = runCli({QStringLiteral("-q"), QStringLiteral("verify"), folder});
+    QCOMPARE(quiet.exitCode, 1);
+    QVERIFY(quiet.out.isEmpty());
+    QCOMPARE(quiet.errors.count(QStringLiteral("quorrix-cli: ")), 3);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QVERIFY2(readAll(it.key()) == it.value(), qPrintable(it.key()));
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 5);
+}
+
+void TestCliReading::verifyPassesWhenAllPass()
+{
+    const QString classic = pathOf(QStringLiteral("a.txt"));
+    const QString strong = pathOf(QStringLiteral("b.bin"));
+    encryptFile(classic, "a", false);
+    encryptFile(strong, "b", true);
+    const Run result = runCli({QStringLiteral("verify"), classic, strong, QStringLiteral("--null")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.errors, QString());
+    QCOMPARE(result.out.count('\0'), 6);
+    QVERIFY(result.out.startsWith(QFile::encodeName(classic) + '\0' + "Verified: "));
+}
+
+QTEST_GUILESS_MAIN(TestCliReading)
+#include "tst_clireading.moc"
