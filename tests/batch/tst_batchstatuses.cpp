@@ -235,10 +235,10 @@ void TestBatchStatuses::failedRenameIsReportedAndTheRunGoesOn()
     QCOMPARE(h.list.reports[0].procedureId, QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click "));
     QCOMPARE(h.list.reports[0].line, 176);
     QCOMPARE(h.list.reports[0].description, BatchFiles::ChangedBeforeRename);
-    // The file in hand: reported while it is in hand, naming its row.
+    // Renamed at its commit (a group of one): reported after its row shows its status, naming it.
     QCOMPARE(h.list.reports[0].row, 0);
     QCOMPARE(h.list.reports[0].path, dir.filePath(first));
-    QCOMPARE(h.list.events.mid(0, 2), QStringList({QStringLiteral("report 0"), QStringLiteral("finished 0")}));
+    QCOMPARE(h.list.events.mid(0, 2), QStringList({QStringLiteral("finished 0"), QStringLiteral("report 0")}));
     // The first file keeps its name and what the other writer left; the second was processed and
     // renamed.
     QCOMPARE(h.list.statuses(), QStringList({BatchRun::DoneEncrypting, BatchRun::DoneEncrypting}));
