@@ -64,7 +64,7 @@ bool runBatch(const CliArguments& arguments, const QString& password, ConsoleOut
 }
 
 // decrypt --stdout: one file's plain content to the output stream; the file stays as it is.
-int printPlainContent(const CliArguments& arguments, const QString& password, ConsoleOutput& output)
+int printPlainContent(const CliArguments& arguments, QString& password, ConsoleOutput& output)
 {
     if (!arguments.uncarriedPaths.isEmpty()) {
         output.fileOutcome(false, arguments.uncarriedPaths.first(), AddFolder::InvalidNameReason, {},
@@ -75,6 +75,8 @@ int printPlainContent(const CliArguments& arguments, const QString& password, Co
     // instead of the signal ending the program.
     std::signal(SIGPIPE, SIG_IGN);
     ContentReading reading(password, arguments.allowCostly, output, [] { return StopSignals::requested(); });
+    // The reading holds the password in guarded memory now; the text is no longer needed.
+    PasswordSource::wipe(password);
     switch (reading.printPlain(arguments.paths.first(), STDOUT_FILENO)) {
     case ContentReading::Printed::Done:
         return ExitSuccess;
@@ -87,7 +89,7 @@ int printPlainContent(const CliArguments& arguments, const QString& password, Co
 }
 
 // verify: every file of the paths checked through, one line each. True when all passed.
-bool verifyFiles(const CliArguments& arguments, const QString& password, ConsoleOutput& output)
+bool verifyFiles(const CliArguments& arguments, QString& password, ConsoleOutput& output)
 {
     StopRequestYielder yielder([] { return StopSignals::requested(); });
     ConsoleErrorReporter reporter({}, output);
@@ -103,6 +105,7 @@ bool verifyFiles(const CliArguments& arguments, const QString& password, Console
         return false;
     }
     ContentReading reading(password, arguments.allowCostly, output, [] { return StopSignals::requested(); });
+    PasswordSource::wipe(password);
     bool allPassed = listed.failures == 0 && reporter.reportCount() == 0;
     for (const QString& file : files) {
         if (StopSignals::requested()) {
@@ -175,8 +178,9 @@ int main(int argc, char** argv)
         printLine(stderr, QStringLiteral("quorrix-cli: %1").arg(problem));
         return ExitUsage;
     }
-    // The run shares the password's characters with `password`; once it is gone this is their
-    // only holder and can wipe them.
+    // The batch run shares the password's characters with `password`; once it is gone this is
+    // their only holder and can wipe them. The reading commands wipe it as soon as they hold it in
+    // guarded memory.
     int exitStatus = ExitSomeFailed;
     if (arguments.toStdout) {
         exitStatus = printPlainContent(arguments, *password, output);

@@ -1,4 +1,4 @@
-// The command line's parts, each in this process: its arguments read into a plain value (or a
+// The command line's pieces, each in this process: its arguments read into a plain value (or a
 // usage error), its password read into guarded memory from a file or a pipe, the expansion of
 // its paths, and the stop signals.
 
