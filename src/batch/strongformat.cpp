@@ -70,22 +70,27 @@ FormatCipher::Inspection StrongFormat::inspect(const QString& path)
 
 CipherResult StrongFormat::encrypt(const QString& path, bool hideName, std::unique_ptr<PendingReplacement>& pending)
 {
-    switch (StrongFileCipher::classify(path)) {
-    case StrongFileCipher::FileKind::Strong:
-    case StrongFileCipher::FileKind::Classic:
-        // Either format counts: encrypting an encrypted file again would only bury it deeper.
-        return CipherResult::of(CipherOutcome::AlreadyEncrypted);
-    case StrongFileCipher::FileKind::Unreadable:
-    case StrongFileCipher::FileKind::Plain:
-        break;
-    }
-    if (m_keys.passwordEmpty()) {
-        return CipherResult::of(CipherOutcome::Declined, StrongRunKey::EmptyPasswordStatus);
-    }
-    CipherResult why;
-    const RunKey* key = m_keys.writingKey(why);
+    // Before the key is made, a look at the file's first bytes spares a list of encrypted files the
+    // hash; once it is made, the cipher's own look on the descriptor it encrypts is enough.
+    const RunKey* key = m_keys.madeWritingKey();
     if (!key) {
-        return why;
+        switch (StrongFileCipher::classify(path)) {
+        case StrongFileCipher::FileKind::Strong:
+        case StrongFileCipher::FileKind::Classic:
+            // Either format counts: encrypting an encrypted file again would only bury it deeper.
+            return CipherResult::of(CipherOutcome::AlreadyEncrypted);
+        case StrongFileCipher::FileKind::Unreadable:
+        case StrongFileCipher::FileKind::Plain:
+            break;
+        }
+        if (m_keys.passwordEmpty()) {
+            return CipherResult::of(CipherOutcome::Declined, StrongRunKey::EmptyPasswordStatus);
+        }
+        CipherResult why;
+        key = m_keys.writingKey(why);
+        if (!key) {
+            return why;
+        }
     }
     // The cipher looks at the file's first bytes again on the descriptor it encrypts: another run
     // may have encrypted it while the key was made.

@@ -40,6 +40,8 @@ public:
     // The key files are written under, hashed on first need. Without it, `why` says what became of
     // the hash: Cancelled when a yield said stop, Failed with the reason otherwise.
     const RunKey* writingKey(CipherResult& why);
+    // The key files are written under when it is made already; none otherwise.
+    const RunKey* madeWritingKey() const { return m_writingKey.get(); }
     // Makes sure that `keys()` holds a key for these parameters: Done, Declined with the admission's
     // text, Cancelled, or Failed with the reason.
     CipherResult admitReadingKey(const StrongParameters& parameters);
