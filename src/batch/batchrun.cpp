@@ -1,6 +1,6 @@
 #include "batch/batchrun.h"
 
-#include "batch/batchfiles.h"
+#include "fileio/batchfiles.h"
 #include "batch/batchsource.h"
 #include "batch/hiddenname.h"
 #include "batch/strongrowwork.h"
@@ -14,10 +14,10 @@
 #include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
 #include "engine/keytext.h"
-#include "engine/pendingreplacement.h"
+#include "fileio/pendingreplacement.h"
 #include "engine/textcipher.h"
 
 #include <QScopeGuard>

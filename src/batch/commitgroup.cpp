@@ -1,7 +1,7 @@
 #include "batch/commitgroup.h"
 
 #include "common/yielder.h"
-#include "engine/pendingreplacement.h"
+#include "fileio/pendingreplacement.h"
 
 #include <dirent.h>
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
 #include "batch/strongrowwork.h"
 
-#include "batch/batchfiles.h"
+#include "fileio/batchfiles.h"
 #include "batch/batchrun.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"

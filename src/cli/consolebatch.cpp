@@ -1,6 +1,6 @@
 #include "cli/consolebatch.h"
 
-#include "batch/batchfiles.h"
+#include "fileio/batchfiles.h"
 #include "batch/batchrun.h"
 #include "cli/consoleoutput.h"
 #include "cli/runprogressline.h"

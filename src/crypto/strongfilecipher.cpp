@@ -8,11 +8,11 @@
 #include "crypto/strongheader.h"
 #include "crypto/strongstreamreader.h"
 #include "crypto/strongstreamwriter.h"
-#include "engine/alignedbuffer.h"
-#include "engine/bulkreader.h"
-#include "engine/filefailure.h"
-#include "engine/filereplacement.h"
-#include "engine/sourcefile.h"
+#include "fileio/alignedbuffer.h"
+#include "fileio/bulkreader.h"
+#include "fileio/filefailure.h"
+#include "fileio/filereplacement.h"
+#include "fileio/sourcefile.h"
 
 #include <sodium.h>
 

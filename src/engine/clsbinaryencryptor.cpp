@@ -5,12 +5,12 @@
 #include "common/yieldingwait.h"
 #include "engine/bytecipher.h"
 #include "engine/codepage.h"
-#include "engine/filefailure.h"
-#include "engine/filereplacement.h"
+#include "fileio/filefailure.h"
+#include "fileio/filereplacement.h"
 #include "engine/modcrypt.h"
-#include "engine/pendingreplacement.h"
-#include "engine/sourcefile.h"
-#include "engine/strongmagic.h"
+#include "fileio/pendingreplacement.h"
+#include "fileio/sourcefile.h"
+#include "fileio/strongmagic.h"
 
 #include <QMetaMethod>
 #include <QScopeGuard>

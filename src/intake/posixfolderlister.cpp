@@ -1,6 +1,6 @@
 #include "intake/posixfolderlister.h"
 
-#include "engine/folderofpath.h"
+#include "fileio/folderofpath.h"
 #include "intake/filesystemfacts.h"
 #include "intake/listingerror.h"
 

@@ -6,7 +6,7 @@
 #include "app/textprogressbar.h"
 #include "app/translations.h"
 #include "appfixture.h"
-#include "batch/batchfiles.h"
+#include "fileio/batchfiles.h"
 #include "batch/batchrun.h"
 #include "batch/strongrowwork.h"
 #include "common/errorreport.h"

@@ -6,7 +6,7 @@
 #include "batch/batchrun.h"
 #include "common/pathtext.h"
 #include "engine/clsbinaryencryptor.h"
-#include "engine/filereplacement.h"
+#include "fileio/filereplacement.h"
 #include "engine/modcrypt.h"
 #include "fakedialogservice.h"
 #include "fakewindow.h"

@@ -2,10 +2,10 @@
 // or are held by another run before or during their turn; every file must stay intact.
 
 #include "batchfixture.h"
-#include "batch/batchfiles.h"
+#include "fileio/batchfiles.h"
 #include "batch/hiddenname.h"
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
 #include "fulldiskwriter.h"
 
 #include <QDir>

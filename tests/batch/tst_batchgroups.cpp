@@ -8,8 +8,8 @@
 
 #include "batchfixture.h"
 #include "batch/hiddenname.h"
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
 #include "fulldiskwriter.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 // decrypted into, names that are taken or cannot round-trip kept, and nothing deleted or replaced.
 
 #include "batchfixture.h"
-#include "batch/batchfiles.h"
+#include "fileio/batchfiles.h"
 #include "batch/hiddenname.h"
 #include "crypto/strongfilecipher.h"
-#include "engine/filefailure.h"
+#include "fileio/filefailure.h"
 #include "fulldiskwriter.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // percentage each row shows while its file is in hand.
 
 #include "batchfixture.h"
-#include "batch/batchfiles.h"
+#include "fileio/batchfiles.h"
 #include "batch/hiddenname.h"
-#include "engine/filefailure.h"
+#include "fileio/filefailure.h"
 #include "fulldiskwriter.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // options read anew for every row, a second start, rows removed during the run and closing.
 
 #include "batchfixture.h"
-#include "batch/batchfiles.h"
+#include "fileio/batchfiles.h"
 #include "batch/hiddenname.h"
-#include "engine/filefailure.h"
+#include "fileio/filefailure.h"
 #include "fulldiskwriter.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "engine/folderofpath.h"
+#include "fileio/folderofpath.h"
 
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
 
 #include <QFile>
 

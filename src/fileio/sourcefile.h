@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/folderofpath.h"
+#include "fileio/folderofpath.h"
 
 #include <QByteArray>
 #include <QString>

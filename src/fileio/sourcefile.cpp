@@ -1,8 +1,8 @@
-#include "engine/sourcefile.h"
+#include "fileio/sourcefile.h"
 
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
-#include "engine/filestamp.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
+#include "fileio/filestamp.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/temporaryname.h"
-#include "engine/alignedbuffer.h"
-#include "engine/folderofpath.h"
+#include "fileio/alignedbuffer.h"
+#include "fileio/folderofpath.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "batch/batchfiles.h"
+#include "fileio/batchfiles.h"
 
 #include "common/guardedprocedure.h"
-#include "engine/deferredclose.h"
-#include "engine/noreplacerename.h"
+#include "fileio/deferredclose.h"
+#include "fileio/noreplacerename.h"
 
 #include <QFile>
 

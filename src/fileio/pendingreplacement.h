@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/cipherresult.h"
-#include "engine/filesystemsync.h"
+#include "fileio/filesystemsync.h"
 
 #include <QByteArray>
 #include <QString>

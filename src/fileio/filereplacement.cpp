@@ -1,10 +1,10 @@
-#include "engine/filereplacement.h"
+#include "fileio/filereplacement.h"
 
 #include "common/temporaryname.h"
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
-#include "engine/filestamp.h"
-#include "engine/noreplacerename.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
+#include "fileio/filestamp.h"
+#include "fileio/noreplacerename.h"
 
 #include <QRandomGenerator>
 

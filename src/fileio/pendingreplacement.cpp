@@ -1,8 +1,8 @@
-#include "engine/pendingreplacement.h"
+#include "fileio/pendingreplacement.h"
 
-#include "engine/filefailure.h"
-#include "engine/filereplacement.h"
-#include "engine/sourcefile.h"
+#include "fileio/filefailure.h"
+#include "fileio/filereplacement.h"
+#include "fileio/sourcefile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
