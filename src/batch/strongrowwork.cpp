@@ -10,7 +10,6 @@
 #include "crypto/runkeycache.h"
 #include "crypto/secretbytes.h"
 #include "crypto/strongfilecipher.h"
-#include "crypto/strongheader.h"
 #include "crypto/strongresult.h"
 
 #include <QObject>
@@ -29,12 +28,6 @@ struct Derived
     std::optional<RunKey> key;
     QString failure;
 };
-
-QByteArray strongMagic()
-{
-    return QByteArray(reinterpret_cast<const char*>(StrongHeader::Magic.data()),
-                      static_cast<qsizetype>(StrongHeader::Magic.size()));
-}
 
 using Result = StrongRowWork::Result;
 using Kind = StrongRowWork::Kind;
@@ -170,7 +163,7 @@ StrongRowWork::Result StrongRowWork::renameHidden(const QString& path, const QSt
     for (int attempt = 0; attempt < HiddenNameAttempts; ++attempt) {
         const QString target = PathText::GetFilePath(path) + StrongFileCipher::randomHiddenName();
         try {
-            const BatchFiles::Rename renamed = BatchFiles::renameProcessedFile(path, target, strongMagic());
+            const BatchFiles::Rename renamed = BatchFiles::renameProcessedFile(path, target, FileFormat::Strong);
             if (renamed == BatchFiles::Rename::Done) {
                 return {Kind::Done, doneText, target};
             }

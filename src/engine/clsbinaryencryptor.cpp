@@ -5,12 +5,12 @@
 #include "common/yieldingwait.h"
 #include "engine/bytecipher.h"
 #include "engine/codepage.h"
-#include "fileio/filefailure.h"
-#include "fileio/filereplacement.h"
 #include "engine/modcrypt.h"
+#include "fileio/filefailure.h"
+#include "fileio/fileformat.h"
+#include "fileio/filereplacement.h"
 #include "fileio/pendingreplacement.h"
 #include "fileio/sourcefile.h"
-#include "fileio/strongmagic.h"
 
 #include <QMetaMethod>
 #include <QScopeGuard>
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <span>
 #include <sodium.h>
 #include <utility>
 #include <vector>
@@ -36,11 +37,6 @@ const QString KeyCutShort = QStringLiteral("The file ends inside the key text.")
 const QString HeaderTooLong = QStringLiteral("The header is longer than 32,767 bytes.");
 const QString NoBody = QStringLiteral("The file holds a header and no data.");
 const QString Unexpected = QStringLiteral("Unexpected failure.");
-
-bool startsWithSignature(const char* bytes)
-{
-    return bytes[0] == 'E' && bytes[1] == 'N' && bytes[2] == 'C';
-}
 
 // Runs the work so that nothing escapes: any exception becomes a failure with its text.
 template <typename Work>
@@ -204,17 +200,11 @@ CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QStrin
     }
     if (size >= 3) {
         // Either format's start: a strong file is not encrypted a second time either.
-        unsigned char start[StrongMagic::Size] = {};
-        const qint64 want = std::min<qint64>(size, static_cast<qint64>(sizeof start));
-        const qint64 got = file.readAt(0, start, want);
-        if (got < 0) {
-            return CipherResult::failed(file.failure());
+        const FileResult<FileFormat> format = FileFormats::sniff(file.descriptor());
+        if (!format) {
+            return CipherResult::failed(format.error().reason);
         }
-        if (got != want) {
-            return CipherResult::failed(FileFailure::Changed);
-        }
-        if (startsWithSignature(reinterpret_cast<const char*>(start)) ||
-            StrongMagic::startsWith({start, static_cast<std::size_t>(got)})) {
+        if (*format != FileFormat::Plain) {
             return CipherResult::of(CipherOutcome::AlreadyEncrypted);
         }
     }
@@ -285,7 +275,8 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
     if (got != static_cast<qint64>(scan.size())) {
         return CipherResult::failed(FileFailure::Changed);
     }
-    if (size < 3 || !startsWithSignature(scan.data())) {
+    const auto start = std::span(reinterpret_cast<const unsigned char*>(scan.data()), scan.size());
+    if (FileFormats::formatOf(start) != FileFormat::Classic) {
         return CipherResult::of(CipherOutcome::NotEncrypted);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileio/fileformat.h"
 #include "fileio/folderofpath.h"
 
 #include <QByteArray>
@@ -59,13 +60,13 @@ bool sameFile(const struct stat& a, const struct stat& b);
 
 // Renames the file the run has just written, holding the same advisory lock the file cipher holds
 // while it works on a file, so that no other run processes it meanwhile. When `mustBeEncrypted`,
-// the file must still begin with the encrypted file signature (another run may have decrypted it
-// in place since). Throws StatementFailure with InUse or ChangedBeforeRename when the file is
-// left as it is, and as renameFile does.
+// the file must still be a classic file (another run may have decrypted it in place since).
+// Throws StatementFailure with InUse or ChangedBeforeRename when the file is left as it is, and
+// as renameFile does.
 Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted,
                            FolderSyncs* later = nullptr);
-// The same, with the bytes the file must still begin with (none: any content).
-Rename renameProcessedFile(const QString& from, const QString& to, const QByteArray& mustBeginWith,
+// The same, with the format the file must still be in (none: any content).
+Rename renameProcessedFile(const QString& from, const QString& to, std::optional<FileFormat> mustBeIn,
                            FolderSyncs* later = nullptr);
 
 // Removes the encrypted file under its hidden name after its content was decrypted into the
