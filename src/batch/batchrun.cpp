@@ -42,14 +42,9 @@ QString withReason(const QString& failureText, const QString& reason)
 }
 
 // A failure for want of descriptors or space: the files that wait in a group hold both.
-bool forWantOfRoom(const QString& reason)
+bool forWantOfRoom(int error)
 {
-    for (const int error : {EMFILE, ENFILE, ENOSPC, EDQUOT}) {
-        if (reason.contains(FileFailure::describe(error))) {
-            return true;
-        }
-    }
-    return false;
+    return error == EMFILE || error == ENFILE || error == ENOSPC || error == EDQUOT;
 }
 
 // The length of the text in UTF-8, without making a copy of it (it is a password).
@@ -347,7 +342,7 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
 
 bool BatchRun::triesAgainAlone(const CipherResult& result)
 {
-    if (result.outcome == CipherOutcome::Failed && m_group->pendingFiles() > 0 && forWantOfRoom(result.reason)) {
+    if (result.outcome == CipherOutcome::Failed && m_group->pendingFiles() > 0 && forWantOfRoom(result.error)) {
         m_tryAgainAlone = true;
     }
     return m_tryAgainAlone;
@@ -510,7 +505,7 @@ BatchRun::RowResult BatchRun::workInGroup(GuardedProcedure& proc, const QString&
     hold(std::move(content), outcome,
          [this, &proc, path, plan, encrypting](PendingReplacement& pending, BatchFiles::FolderSyncs& folders,
                                                RowOutcome& row) {
-             const CipherResult placed = pending.complete();
+             const CipherResult placed = CipherResult::from(pending.complete());
              if (!placed.done()) {
                  encrypting ? noteEncrypted(proc, placed, row, false)
                             : noteDecrypted(proc, placed, row, DoneDecrypting, false);
@@ -784,7 +779,7 @@ BatchRun::RowResult BatchRun::decryptHiddenNameInGroup(GuardedProcedure& proc, c
     hold(std::move(content), outcome,
          [this, &proc, path, restoredPath, doneText, nameTaken, toRestoredName](
              PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
-             const CipherResult placed = pending.complete();
+             const CipherResult placed = CipherResult::from(pending.complete());
              if (!placed.done()) {
                  noteDecrypted(proc, placed, row, doneText, false);
                  return;

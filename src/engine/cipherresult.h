@@ -1,10 +1,13 @@
 #pragma once
 
+#include "fileio/fileresult.h"
+
 #include <QString>
 
-// What a file cipher did with one file. Both file formats answer with these outcomes, so the batch
-// run decides on one set of cases whichever format did the work; the classic cipher never answers
-// Unsupported or Damaged (its header holds nothing to check beyond the password).
+// What the classic file cipher did with one file. The strong format answers with its own
+// StrongResult (crypto/strongresult.h), which also carries what it learnt of the file's header.
+// Unsupported and Damaged are never answered today: the classic header holds nothing to check
+// beyond the password.
 enum class CipherOutcome {
     Done,             // the destination has its new content
     AlreadyEncrypted, // encrypting a file that already begins with the signature
@@ -28,6 +31,8 @@ struct CipherResult
     CipherOutcome outcome = CipherOutcome::Done;
     // Why a Failed or Cancelled call failed; empty otherwise.
     QString reason;
+    // The system's error number when a system call failed (ENOSPC, EMFILE...); 0 otherwise.
+    int error = 0;
 
     bool done() const { return outcome == CipherOutcome::Done; }
     // A refusal: the file is not one the call takes, and was not touched.
@@ -56,4 +61,7 @@ struct CipherResult
 
     static CipherResult of(CipherOutcome outcome, const QString& reason = QString()) { return {outcome, reason}; }
     static CipherResult failed(const QString& reason) { return {CipherOutcome::Failed, reason}; }
+    static CipherResult failed(const FileError& error) { return {CipherOutcome::Failed, error.reason, error.errnoValue}; }
+    // Done, or the file operation's failure.
+    static CipherResult from(const FileStatus& status) { return status ? CipherResult() : failed(status.error()); }
 };

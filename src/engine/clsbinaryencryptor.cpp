@@ -183,7 +183,7 @@ CipherResult clsBinaryEncryptor::save(const QString& filename, const QByteArray&
     FileReplacement out(m_writer);
     const bool done = out.begin(filename) && (!isEncryption || out.write(ByteCipher::header(keyText))) &&
                       out.write(data) && out.finish() && out.replace();
-    return done ? CipherResult() : CipherResult::failed(out.failure());
+    return done ? CipherResult() : CipherResult::failed(out.lastError());
 }
 
 CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QString& destination,
@@ -192,7 +192,7 @@ CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QStrin
     auto held = std::make_unique<SourceFile>();
     SourceFile& file = *held;
     if (!file.open(source)) {
-        return CipherResult::failed(file.failure());
+        return CipherResult::failed(file.lastError());
     }
     const qint64 size = file.size();
     if (size == 0) {
@@ -202,7 +202,7 @@ CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QStrin
         // Either format's start: a strong file is not encrypted a second time either.
         const FileResult<FileFormat> format = FileFormats::sniff(file.descriptor());
         if (!format) {
-            return CipherResult::failed(format.error().reason);
+            return CipherResult::failed(format.error());
         }
         if (*format != FileFormat::Plain) {
             return CipherResult::of(CipherOutcome::AlreadyEncrypted);
@@ -229,7 +229,7 @@ CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QStrin
     // In place, the new content goes into the very folder the source was read from.
     if (!(source == destination ? out.begin(file.folder(), file.descriptor())
                                   : out.begin(destination, file.descriptor())) || !out.write(header)) {
-        return CipherResult::failed(out.failure());
+        return CipherResult::failed(out.lastError());
     }
     const CipherResult streamed = streamBody(file, out, 0, size, password, true);
     return streamed.done() ? complete(held, replacement, pending) : streamed;
@@ -251,7 +251,7 @@ CipherResult clsBinaryEncryptor::decryptFile(const QString& source, const QStrin
     }
     if (!(source == destination ? out.begin(file.folder(), file.descriptor())
                                   : out.begin(destination, file.descriptor()))) {
-        return CipherResult::failed(out.failure());
+        return CipherResult::failed(out.lastError());
     }
     const CipherResult streamed = streamBody(file, out, body.offset, body.length, password, false);
     return streamed.done() ? complete(held, replacement, pending) : streamed;
@@ -261,7 +261,7 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
                                                Body& body)
 {
     if (!file.open(source)) {
-        return CipherResult::failed(file.failure());
+        return CipherResult::failed(file.lastError());
     }
     const qint64 size = file.size();
     if (size == 0) {
@@ -270,7 +270,7 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
     std::vector<char> scan(static_cast<std::size_t>(std::min(size, HeaderScanBlock)));
     qint64 got = file.readAt(0, scan.data(), static_cast<qint64>(scan.size()));
     if (got < 0) {
-        return CipherResult::failed(file.failure());
+        return CipherResult::failed(file.lastError());
     }
     if (got != static_cast<qint64>(scan.size())) {
         return CipherResult::failed(FileFailure::Changed);
@@ -305,7 +305,7 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
         if (separator < 0 && blockStart < size) {
             got = file.readAt(blockStart, scan.data(), std::min(size - blockStart, HeaderScanBlock));
             if (got <= 0) {
-                return CipherResult::failed(got < 0 ? file.failure() : FileFailure::Changed);
+                return got < 0 ? CipherResult::failed(file.lastError()) : CipherResult::failed(FileFailure::Changed);
             }
         }
     }
@@ -321,7 +321,7 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
     QByteArray storedKey(keyLength, Qt::Uninitialized);
     got = file.readAt(separator + 1, storedKey.data(), keyLength);
     if (got != keyLength) {
-        return CipherResult::failed(got < 0 ? file.failure() : FileFailure::Changed);
+        return got < 0 ? CipherResult::failed(file.lastError()) : CipherResult::failed(FileFailure::Changed);
     }
 
     // The password check compares what the stored key text and the given one decode to.
@@ -370,7 +370,7 @@ CipherResult clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement&
         const qint64 want = std::min(count - done, static_cast<qint64>(block));
         const qint64 got = source.readAt(offset + done, buffer.data(), want);
         if (got != want) {
-            return CipherResult::failed(got < 0 ? source.failure() : FileFailure::Changed);
+            return got < 0 ? CipherResult::failed(source.lastError()) : CipherResult::failed(FileFailure::Changed);
         }
         const unsigned char* blockKey = expandedKey.data() + ByteCipher::keyOffset(done, key.size());
         if (enciphering) {
@@ -382,7 +382,7 @@ CipherResult clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement&
             return CipherResult::of(CipherOutcome::Cancelled, FileFailure::Cancelled);
         }
         if (!out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got))) {
-            return CipherResult::failed(out.failure());
+            return CipherResult::failed(out.lastError());
         }
         done += got;
     }
@@ -427,7 +427,7 @@ CipherResult clsBinaryEncryptor::complete(std::unique_ptr<SourceFile>& heldSourc
         finished = out.finish();
     }
     if (!finished) {
-        return CipherResult::failed(out.failure());
+        return CipherResult::failed(out.lastError());
     }
     if (pending) {
         // The source is checked again when the file takes its name, after the durable point.
@@ -436,10 +436,10 @@ CipherResult clsBinaryEncryptor::complete(std::unique_ptr<SourceFile>& heldSourc
     }
     // Another program may have written to the source meanwhile; its change must not be lost.
     if (!source.unchanged()) {
-        return CipherResult::failed(source.failure());
+        return CipherResult::failed(source.lastError());
     }
     if (!out.replace()) {
-        return CipherResult::failed(out.failure());
+        return CipherResult::failed(out.lastError());
     }
     return CipherResult();
 }

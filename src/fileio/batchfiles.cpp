@@ -29,8 +29,8 @@ QString describe(int error)
 FolderOfPath openFolderOf(const QString& path)
 {
     FolderOfPath folder;
-    if (!folder.open(path)) {
-        failStatement(folder.failure());
+    if (const FileStatus opened = folder.open(path); !opened) {
+        failStatement(opened.error().reason);
     }
     return folder;
 }
@@ -115,10 +115,8 @@ Rename renameIn(const FolderOfPath& folder, const QByteArray& toName, FolderSync
 
 void FolderSyncs::addFolder(const FolderOfPath& folder)
 {
-    dev_t device = 0;
-    ino_t inode = 0;
-    if (folder.identity(device, inode)) {
-        m_folders.try_emplace({device, inode}, folder);
+    if (const FileResult<FolderOfPath::Identity> identity = folder.identity()) {
+        m_folders.try_emplace(*identity, folder);
     }
 }
 
@@ -148,9 +146,9 @@ std::optional<struct stat> factsOf(const QString& path)
 bool nameTaken(const QString& path)
 {
     FolderOfPath folder;
-    if (!folder.open(path)) {
+    if (const FileStatus opened = folder.open(path); !opened) {
         // Anything but "no such name" counts as taken: a name that can't be examined is not free.
-        return folder.error() != ENOENT;
+        return opened.error().errnoValue != ENOENT;
     }
     struct stat facts = {};
     return ::fstatat(folder.fd(), folder.name(), &facts, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;

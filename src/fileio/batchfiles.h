@@ -40,7 +40,7 @@ public:
     void syncAll();
 
 private:
-    std::map<std::pair<dev_t, ino_t>, FolderOfPath> m_folders;
+    std::map<FolderOfPath::Identity, FolderOfPath> m_folders;
 };
 
 // Renames a file within its folder without ever replacing anything: NameTaken when anything (a

@@ -1182,24 +1182,25 @@ void TestFileCipher::foldersOnTheWayNeverFollowed()
 
     // The folder helper says the same for the way alone, and finds the folder once the link is gone.
     FolderOfPath folder;
-    QVERIFY(!folder.open(path));
-    QCOMPARE(folder.error(), ELOOP);
-    QCOMPARE(folder.failure(), FileFailure::ThroughSymbolicLink);
+    const FileStatus refused = folder.open(path);
+    QVERIFY(!refused);
+    QCOMPARE(refused.error().errnoValue, ELOOP);
+    QCOMPARE(refused.error().reason, FileFailure::ThroughSymbolicLink);
     QVERIFY(QFile::remove(pathOf(link)));
     if (link != QLatin1String("d/l")) {
         QVERIFY(root.rename(link + QStringLiteral(".real"), link));
     } else {
         QVERIFY(root.mkdir(link));
     }
-    QVERIFY2(folder.open(path), qPrintable(folder.failure()));
+    const FileStatus opened = folder.open(path);
+    QVERIFY2(opened, qPrintable(opened.error().reason));
     QCOMPARE(folder.leaf(), QByteArray("f.txt"));
     struct stat real = {};
     QCOMPARE(::stat(QFile::encodeName(pathOf(QStringLiteral("d/e/g"))).constData(), &real), 0);
-    dev_t device = 0;
-    ino_t inode = 0;
-    QVERIFY(folder.identity(device, inode));
-    QCOMPARE(device, real.st_dev);
-    QCOMPARE(inode, real.st_ino);
+    const FileResult<FolderOfPath::Identity> identity = folder.identity();
+    QVERIFY(identity);
+    QCOMPARE(identity->device, real.st_dev);
+    QCOMPARE(identity->inode, real.st_ino);
     QVERIFY(readAll(pathOf(QStringLiteral("d/e/g/f.txt"))) == plain);
 }
 
@@ -1626,7 +1627,7 @@ void TestFileCipher::pendingContentTakesTheNameOnlyWhenCompleted()
 
     if (completed) {
         PendingReplacement::settleAll({pending.get()});
-        QVERIFY(pending->complete().done());
+        QVERIFY(pending->complete().ok());
         QVERIFY(readAll(destination) == encrypted);
         QVERIFY(pending->sourceUnchanged() != inPlace); // in place, the path names the new file
     }
@@ -1718,7 +1719,7 @@ void TestFileCipher::renameNoReplaceNeverReplaces()
     }
 
     FolderOfPath folder;
-    QVERIFY(folder.open(from));
+    QVERIFY(folder.open(from).ok());
     const std::error_code error =
         byLink ? renameNoReplaceByLink(folder, "from", "to") : renameNoReplace(folder, "from", "to");
     if (atName == QLatin1String("nothing")) {
