@@ -1,6 +1,5 @@
 #include "batch/batchrun.h"
 
-#include "fileio/batchfiles.h"
 #include "batch/batchsource.h"
 #include "batch/hiddenname.h"
 #include "batch/strongrowwork.h"
@@ -14,11 +13,12 @@
 #include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
+#include "engine/keytext.h"
+#include "engine/textcipher.h"
+#include "fileio/batchfiles.h"
 #include "fileio/deferredclose.h"
 #include "fileio/filefailure.h"
-#include "engine/keytext.h"
 #include "fileio/pendingreplacement.h"
-#include "engine/textcipher.h"
 
 #include <QScopeGuard>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fileio/batchfiles.h"
 #include "batch/batchsink.h"
+#include "fileio/batchfiles.h"
 #include "fileio/filesystemsync.h"
 
 #include <QtGlobal>

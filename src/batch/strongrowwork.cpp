@@ -1,6 +1,5 @@
 #include "batch/strongrowwork.h"
 
-#include "fileio/batchfiles.h"
 #include "batch/batchrun.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
@@ -11,6 +10,7 @@
 #include "crypto/secretbytes.h"
 #include "crypto/strongfilecipher.h"
 #include "crypto/strongresult.h"
+#include "fileio/batchfiles.h"
 
 #include <QObject>
 

@@ -1,11 +1,11 @@
 #include "cli/consolebatch.h"
 
-#include "fileio/batchfiles.h"
 #include "batch/batchrun.h"
 #include "cli/consoleoutput.h"
 #include "cli/runprogressline.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
+#include "fileio/batchfiles.h"
 
 #include <QFile>
 

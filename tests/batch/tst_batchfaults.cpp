@@ -1,9 +1,9 @@
 // The batch run against faults: a full disk, read-only files and folders, files that change, vanish
 // or are held by another run before or during their turn; every file must stay intact.
 
+#include "batch/hiddenname.h"
 #include "batchfixture.h"
 #include "fileio/batchfiles.h"
-#include "batch/hiddenname.h"
 #include "fileio/deferredclose.h"
 #include "fileio/filefailure.h"
 #include "fulldiskwriter.h"

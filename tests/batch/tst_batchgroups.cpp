@@ -6,8 +6,8 @@
 // elsewhere; and a group that runs out of descriptors or space has the file that found none tried
 // again alone, so that every file a run of single files would do is done.
 
-#include "batchfixture.h"
 #include "batch/hiddenname.h"
+#include "batchfixture.h"
 #include "fileio/deferredclose.h"
 #include "fileio/filefailure.h"
 #include "fulldiskwriter.h"

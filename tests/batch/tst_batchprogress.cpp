@@ -1,9 +1,9 @@
 // The batch run's progress: the bar naming the row in hand, the busy state around the rows, and the
 // percentage each row shows while its file is in hand.
 
+#include "batch/hiddenname.h"
 #include "batchfixture.h"
 #include "fileio/batchfiles.h"
-#include "batch/hiddenname.h"
 #include "fileio/filefailure.h"
 #include "fulldiskwriter.h"
 

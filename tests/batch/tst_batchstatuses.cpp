@@ -1,9 +1,9 @@
 // The batch run's steps and statuses: what every row shows and what the run reports by line, the
 // options read anew for every row, a second start, rows removed during the run and closing.
 
+#include "batch/hiddenname.h"
 #include "batchfixture.h"
 #include "fileio/batchfiles.h"
-#include "batch/hiddenname.h"
 #include "fileio/filefailure.h"
 #include "fulldiskwriter.h"
 

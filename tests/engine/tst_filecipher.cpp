@@ -6,11 +6,11 @@
 #include "common/yielder.h"
 #include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
+#include "engine/modcrypt.h"
 #include "fileio/deferredclose.h"
 #include "fileio/filefailure.h"
 #include "fileio/filereplacement.h"
 #include "fileio/folderofpath.h"
-#include "engine/modcrypt.h"
 #include "fileio/pendingreplacement.h"
 #include "fulldiskwriter.h"
 #include "testfiles.h"
@@ -52,20 +52,6 @@ const QString SecretKey = QStringLiteral("83879D7093898C");
 const QString Untouched = QStringLiteral("untouched");
 constexpr qint64 Block = clsBinaryEncryptor::BlockSize;
 
-// Bytes that never begin with "ENC".
-QByteArray plainBytes(qint64 size, quint32 seed = 7)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (qint64 i = 0; i < size; ++i) {
-        bytes[i] = static_cast<char>(generator.bounded(256));
-    }
-    if (size > 0) {
-        bytes[0] = 'p';
-    }
-    return bytes;
-}
-
 // The body cipher worked out byte by byte, the slow way, to check the block-wise one.
 QByteArray referenceEncrypt(const QString& key, const QByteArray& plain)
 {
@@ -76,13 +62,6 @@ QByteArray referenceEncrypt(const QString& key, const QByteArray& plain)
         out.append(static_cast<char>((static_cast<unsigned char>(plain[p - 1]) + k) % 256));
     }
     return out;
-}
-
-QStringList leftovers(const QString& folder)
-{
-    return QDir(folder)
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-        .filter(QStringLiteral(".quorrix-tmp-"));
 }
 
 mode_t modeOf(const QString& path)

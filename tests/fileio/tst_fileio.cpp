@@ -39,27 +39,6 @@
 
 namespace {
 
-// Bytes that never begin with "ENC".
-QByteArray plainBytes(qint64 size, quint32 seed = 7)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (qint64 i = 0; i < size; ++i) {
-        bytes[i] = static_cast<char>(generator.bounded(256));
-    }
-    if (size > 0) {
-        bytes[0] = 'p';
-    }
-    return bytes;
-}
-
-QStringList leftovers(const QString& folder)
-{
-    return QDir(folder)
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-        .filter(QStringLiteral(".quorrix-tmp-"));
-}
-
 QByteArray strongMagic()
 {
     return QByteArray(reinterpret_cast<const char*>(StrongMagic::Bytes.data()),
