@@ -1,6 +1,5 @@
 #include "batch/batchrun.h"
 
-#include "batch/batchfiles.h"
 #include "batch/batchsource.h"
 #include "batch/hiddenname.h"
 #include "batch/classicformat.h"
@@ -15,11 +14,12 @@
 #include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/codepage.h"
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
 #include "engine/keytext.h"
-#include "engine/pendingreplacement.h"
 #include "engine/textcipher.h"
+#include "fileio/batchfiles.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
+#include "fileio/pendingreplacement.h"
 
 #include <QScopeGuard>
 #include <QStringList>
@@ -44,14 +44,9 @@ QString withReason(const QString& failureText, const QString& reason)
 }
 
 // A failure for want of descriptors or space: the files that wait in a group hold both.
-bool forWantOfRoom(const QString& reason)
+bool forWantOfRoom(int error)
 {
-    for (const int error : {EMFILE, ENFILE, ENOSPC, EDQUOT}) {
-        if (reason.contains(FileFailure::describe(error))) {
-            return true;
-        }
-    }
-    return false;
+    return error == EMFILE || error == ENFILE || error == ENOSPC || error == EDQUOT;
 }
 
 // Draws of a random hidden name before the file keeps its name.
@@ -425,7 +420,7 @@ BatchRun::RowResult BatchRun::workOnRow(GuardedProcedure& proc, const QString& p
 
 bool BatchRun::triesAgainAlone(const CipherResult& result)
 {
-    if (result.outcome == CipherOutcome::Failed && m_group->pendingFiles() > 0 && forWantOfRoom(result.reason)) {
+    if (result.outcome == CipherOutcome::Failed && m_group->pendingFiles() > 0 && forWantOfRoom(result.error)) {
         m_tryAgainAlone = true;
     }
     return m_tryAgainAlone;
@@ -489,7 +484,7 @@ BatchRun::RowResult BatchRun::encryptRow(GuardedProcedure& proc, FormatCipher& f
     const NamePlan plan = planName(proc, file, outcome);
     hold(std::move(content), outcome,
          [this, &proc, file, plan](PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
-             const CipherResult placed = pending.complete();
+             const CipherResult placed = CipherResult::from(pending.complete());
              if (!placed.done()) {
                  noteEncrypted(proc, placed, row, false);
                  return;
@@ -548,7 +543,7 @@ BatchRun::RowResult BatchRun::decryptRow(GuardedProcedure& proc, FormatCipher& f
     const NamePlan plan = planName(proc, file, outcome);
     hold(std::move(content), outcome,
          [this, &proc, file, plan](PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
-             const CipherResult placed = pending.complete();
+             const CipherResult placed = CipherResult::from(pending.complete());
              if (!placed.done()) {
                  noteDecrypted(proc, placed, row, DoneDecrypting, false);
                  return;
@@ -609,7 +604,7 @@ BatchRun::RowResult BatchRun::decryptToRestoredName(GuardedProcedure& proc, Form
     hold(std::move(content), outcome,
          [this, &proc, file, restoredPath, doneText, nameTaken, toRestoredName](
              PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
-             const CipherResult placed = pending.complete();
+             const CipherResult placed = CipherResult::from(pending.complete());
              if (!placed.done()) {
                  noteDecrypted(proc, placed, row, doneText, false);
                  return;
@@ -829,12 +824,10 @@ void BatchRun::renameProcessed(GuardedProcedure& proc, int line, const QString& 
 void BatchRun::renameToRandomHidden(const QString& path, RowOutcome& outcome, BatchFiles::FolderSyncs& folders)
 {
     // A random name is almost never taken; when it is, another one is drawn.
-    const QByteArray magic(reinterpret_cast<const char*>(StrongHeader::Magic.data()),
-                           static_cast<qsizetype>(StrongHeader::Magic.size()));
     for (int attempt = 0; attempt < HiddenNameAttempts; ++attempt) {
         const QString target = PathText::GetFilePath(path) + StrongFileCipher::randomHiddenName();
         try {
-            const BatchFiles::Rename renamed = BatchFiles::renameProcessedFile(path, target, magic, &folders);
+            const BatchFiles::Rename renamed = BatchFiles::renameProcessedFile(path, target, FileFormat::Strong, &folders);
             if (renamed == BatchFiles::Rename::Done) {
                 outcome.newPath = target;
                 return;

@@ -203,7 +203,7 @@ private:
         QString suffix;
     };
 
-    // What happens to the name of a file whose content was rewritten (steps 164 to 176).
+    // What happens to the name of a file whose content was rewritten (error-report lines 164 to 176).
     struct NamePlan
     {
         std::optional<QString> target;
@@ -214,9 +214,9 @@ private:
         bool goOn = true;
     };
 
-    // Steps 110 to 128 for one row, then its work and its rowFinished.
+    // Error-report lines 110 to 128 for one row, then its work and its rowFinished.
     RowResult processRow(GuardedProcedure& proc, int row);
-    // The work on the row's file from step 130 on; fills in the row's outcome. A file of a group
+    // The work on the row's file from error-report line 130 on; fills in the row's outcome. A file of a group
     // that failed for want of descriptors or space, which the files waiting before it hold, is
     // tried again alone once that group is committed.
     RowResult workOnRow(GuardedProcedure& proc, const QString& path, RowOutcome& outcome);
@@ -239,7 +239,7 @@ private:
     // True, and the row marked to be tried again alone, when a file written for the group failed
     // for want of descriptors or space while other files wait in the group.
     bool triesAgainAlone(const CipherResult& result);
-    // The classic key text of the run's password (steps 104 and 106), made on first need and
+    // The classic key text of the run's password (error-report lines 104 and 106), made on first need and
     // kept in guarded memory until the run ends. The string refers to that memory.
     QString classicKeyText(GuardedProcedure& proc);
     // True when the row's file goes the strong format's way (see the class comment).
@@ -248,7 +248,7 @@ private:
     FormatCipher& strongFormat();
     // Whether a key for these parameters may be derived: empty, or the refused file's status.
     QString admitKey(const StrongParameters& parameters);
-    // Steps 164 to 176 up to the rename: the name the file is to take, after the yield that
+    // Error-report lines 164 to 176, up to the rename: the name the file is to take, after the yield that
     // comes before every rename, or the note in the status that it keeps its name.
     NamePlan planName(GuardedProcedure& proc, const RowFile& file, RowOutcome& outcome);
     // The file keeps its name: the note (" Name kept: ...") follows the done status.
@@ -274,7 +274,7 @@ private:
     void hold(std::unique_ptr<PendingReplacement> content, RowOutcome& outcome, CommitGroup::Finish finish);
     // The yield before a rename; false when the run stops here.
     bool yieldBeforeRename();
-    // The status of a finished encryption (steps 136 to 144) or decryption (150 to 162).
+    // The status of a finished encryption (error-report lines 136 to 144) or decryption (150 to 162).
     // `show`: the done text is shown in the row at once (the content is in place).
     void noteEncrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome, bool show = true);
     void noteDecrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome,

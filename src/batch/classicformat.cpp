@@ -1,7 +1,7 @@
 #include "batch/classicformat.h"
 
 #include "engine/clsbinaryencryptor.h"
-#include "engine/pendingreplacement.h"
+#include "fileio/pendingreplacement.h"
 
 ClassicFormat::ClassicFormat(clsBinaryEncryptor& encryptor)
     : m_encryptor(encryptor)

@@ -1,14 +1,13 @@
 #include "batch/commitgroup.h"
 
 #include "common/yielder.h"
-#include "engine/pendingreplacement.h"
+#include "common/yieldingwait.h"
+#include "fileio/pendingreplacement.h"
 
 #include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <future>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -103,27 +102,14 @@ bool CommitGroup::commit(Yielder& yielder, const std::function<void(const RowOut
     bool goOn = true;
     if (!contents.empty()) {
         // The wait for the disk can be long for a group of big files: the window keeps answering.
-        const auto settle = [&contents, &sync = m_sync] {
-            try {
-                PendingReplacement::settleAll(contents, sync);
-            } catch (...) {
-                // A file not settled fails at its completion, and is left as it was.
-            }
-        };
-        std::future<void> settled;
-        try {
-            settled = std::async(std::launch::async, settle);
-        } catch (const std::system_error&) {
-            settle(); // no thread to be had: the caller waits
-        }
-        while (settled.valid() && settled.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-            if (goOn) {
-                goOn = yielder.yieldToEvents();
-            }
-        }
-        if (settled.valid()) {
-            settled.get();
-        }
+        goOn = runWhileYielding(yielder, [&contents, &sync = m_sync] {
+                   try {
+                       PendingReplacement::settleAll(contents, sync);
+                   } catch (...) {
+                       // A file not settled fails at its completion, and is left as it was.
+                   }
+                   return true;
+               }).has_value();
     }
 
     BatchFiles::FolderSyncs folders;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "batch/batchfiles.h"
 #include "batch/batchsink.h"
-#include "engine/filesystemsync.h"
+#include "fileio/batchfiles.h"
+#include "fileio/filesystemsync.h"
 
 #include <QtGlobal>
 

@@ -6,7 +6,7 @@
 #include "crypto/runkeycache.h"
 #include "crypto/strongfilecipher.h"
 #include "crypto/strongresult.h"
-#include "engine/pendingreplacement.h"
+#include "fileio/pendingreplacement.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "crypto/runkey.h"
 #include "crypto/runkeycache.h"
 #include "crypto/secretbytes.h"
-#include "engine/filefailure.h"
+#include "fileio/filefailure.h"
 
 #include <memory>
 #include <optional>

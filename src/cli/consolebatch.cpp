@@ -1,12 +1,12 @@
 #include "cli/consolebatch.h"
 
-#include "batch/batchfiles.h"
 #include "batch/batchrun.h"
 #include "cli/consoleerrorreporter.h"
 #include "cli/consoleoutput.h"
 #include "cli/runprogressline.h"
 #include "common/guardedprocedure.h"
 #include "common/pathtext.h"
+#include "fileio/batchfiles.h"
 
 #include <QFile>
 

@@ -7,9 +7,9 @@
 #include "crypto/strongplainreader.h"
 #include "engine/classicplainreader.h"
 #include "engine/clsbinaryencryptor.h"
-#include "engine/filefailure.h"
+#include "fileio/filefailure.h"
 #include "engine/keytext.h"
-#include "engine/sourcefile.h"
+#include "fileio/sourcefile.h"
 
 #include <QFile>
 

@@ -10,30 +10,42 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
-// Runs one long piece of work (hashing a password takes a good part of a second) on a thread of
-// its own while the calling thread keeps yielding, so the window stays responsive meanwhile.
+// Runs one long piece of work (a file's final sync, a group's syncfs) on a thread of its own
+// while the calling thread keeps yielding, so the window stays responsive meanwhile. This is the
+// program's one way of waiting for work that the caller's objects take part in.
 //
 // The work must not touch anything the window's thread uses. It is always waited for before this
 // returns, even when a yield says that the program is closing: the work may refer to the caller's
-// objects. Nothing comes back then, and the caller must touch no file.
+// objects. Nothing comes back then, and the caller must touch no file it has not made durable.
+// When no thread can be had, the work runs on the calling thread, which then waits without
+// yielding. A throw from the work is thrown to the caller, unless a yield said stop.
 template <typename Work>
 auto runWhileYielding(Yielder& yielder, Work&& work) -> std::optional<std::invoke_result_t<Work>>
 {
     using Result = std::invoke_result_t<Work>;
-    std::packaged_task<Result()> task(std::forward<Work>(work));
-    std::future<Result> done = task.get_future();
-    std::thread worker(std::move(task));
+    // Shared with the thread, so that the work is still at hand when the thread can't be started.
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::forward<Work>(work));
+    std::future<Result> done = task->get_future();
+    std::thread worker;
+    try {
+        worker = std::thread([task] { (*task)(); });
+    } catch (const std::system_error&) {
+        (*task)();
+    }
     bool goOn = true;
     while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
         if (goOn) {
             goOn = yielder.yieldToEvents();
         }
     }
-    worker.join();
+    if (worker.joinable()) {
+        worker.join();
+    }
     if (!goOn) {
         return std::nullopt;
     }

@@ -8,12 +8,13 @@
 #include "crypto/strongheader.h"
 #include "crypto/strongstreamreader.h"
 #include "crypto/strongstreamwriter.h"
-#include "engine/alignedbuffer.h"
-#include "engine/bulkreader.h"
-#include "engine/filefailure.h"
-#include "engine/filereplacement.h"
-#include "engine/pendingreplacement.h"
-#include "engine/sourcefile.h"
+#include "fileio/alignedbuffer.h"
+#include "fileio/bulkreader.h"
+#include "fileio/filefailure.h"
+#include "fileio/fileformat.h"
+#include "fileio/filereplacement.h"
+#include "fileio/pendingreplacement.h"
+#include "fileio/sourcefile.h"
 
 #include <sodium.h>
 
@@ -52,12 +53,6 @@ StrongResult failed(const QString& reason)
 StrongResult readFailure(SourceFile& file, qint64 got)
 {
     return failed(got < 0 ? file.failure() : FileFailure::Changed);
-}
-
-// The classic format's signature: its files begin with "ENC".
-bool startsClassic(const unsigned char* bytes, qint64 length)
-{
-    return length >= 3 && bytes[0] == 'E' && bytes[1] == 'N' && bytes[2] == 'C';
 }
 
 // How a file of about this size is written. One that can't fill the staging buffer is never
@@ -297,17 +292,17 @@ StrongFileCipher::FileKind StrongFileCipher::classify(const QString& path)
     if (!file.open(path)) {
         return FileKind::Unreadable;
     }
-    unsigned char start[StrongHeader::MagicSize] = {};
-    const qint64 got = file.readAt(0, start, static_cast<qint64>(sizeof start));
-    if (got < 0) {
+    const FileResult<FileFormat> format = FileFormats::sniff(file.descriptor());
+    if (!format) {
         return FileKind::Unreadable;
     }
-    const std::span<const unsigned char> bytes(start, static_cast<std::size_t>(got));
-    if (StrongHeader::startsWithMagic(bytes)) {
+    switch (*format) {
+    case FileFormat::Strong:
         return FileKind::Strong;
-    }
-    if (startsClassic(start, got)) {
+    case FileFormat::Classic:
         return FileKind::Classic;
+    case FileFormat::Plain:
+        break;
     }
     return FileKind::Plain;
 }
@@ -405,15 +400,13 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
         return failed(file.failure());
     }
     const qint64 size = file.size();
-    unsigned char start[StrongHeader::MagicSize] = {};
-    const qint64 startLength = std::min<qint64>(size, static_cast<qint64>(sizeof start));
-    const qint64 got = file.readAt(0, start, startLength);
-    if (got != startLength) {
-        return readFailure(file, got);
-    }
     // Either format's start, read from the descriptor that is encrypted: the caller looked at the
     // file before the key was derived, and another run may have encrypted it meanwhile.
-    if (StrongHeader::startsWithMagic({start, static_cast<std::size_t>(got)}) || startsClassic(start, got)) {
+    const FileResult<FileFormat> format = FileFormats::sniff(file.descriptor());
+    if (!format) {
+        return failed(format.error().reason);
+    }
+    if (*format != FileFormat::Plain) {
         return StrongResult::of(Outcome::AlreadyEncrypted);
     }
     if (!StrongStreamLayout::bodyLength(static_cast<quint64>(size), m_chunkSize)) {

@@ -2,7 +2,7 @@
 
 #include "crypto/strongresult.h"
 #include "crypto/strongstreamlayout.h"
-#include "engine/filereplacement.h"
+#include "fileio/filereplacement.h"
 
 #include <QObject>
 #include <QString>

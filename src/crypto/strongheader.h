@@ -3,7 +3,7 @@
 #include "crypto/secretbytes.h"
 #include "crypto/strongmetadata.h"
 #include "crypto/strongparameters.h"
-#include "engine/strongmagic.h"
+#include "fileio/strongmagic.h"
 
 #include <array>
 #include <cstddef>

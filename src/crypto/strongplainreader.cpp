@@ -6,8 +6,8 @@
 #include "crypto/strongfilekeys.h"
 #include "crypto/strongheader.h"
 #include "crypto/strongstreamreader.h"
-#include "engine/filefailure.h"
-#include "engine/sourcefile.h"
+#include "fileio/filefailure.h"
+#include "fileio/sourcefile.h"
 
 #include <array>
 #include <exception>

@@ -1,6 +1,6 @@
 #include "crypto/strongresult.h"
 
-#include "engine/filefailure.h"
+#include "fileio/filefailure.h"
 
 QString StrongResult::message() const
 {

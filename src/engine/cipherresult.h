@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileio/fileresult.h"
+
 #include <QString>
 
 // What a file cipher did with one file. Both file formats answer with these outcomes, so the batch
@@ -33,6 +35,8 @@ struct CipherResult
     CipherOutcome outcome = CipherOutcome::Done;
     // Why a Failed or Cancelled call failed; empty otherwise.
     QString reason;
+    // The system's error number when a system call failed (ENOSPC, EMFILE...); 0 otherwise.
+    int error = 0;
 
     bool done() const { return outcome == CipherOutcome::Done; }
     // A refusal: the file is not one the call takes, and was not touched.
@@ -68,4 +72,7 @@ struct CipherResult
 
     static CipherResult of(CipherOutcome outcome, const QString& reason = QString()) { return {outcome, reason}; }
     static CipherResult failed(const QString& reason) { return {CipherOutcome::Failed, reason}; }
+    static CipherResult failed(const FileError& error) { return {CipherOutcome::Failed, error.reason, error.errnoValue}; }
+    // Done, or the file operation's failure.
+    static CipherResult from(const FileStatus& status) { return status ? CipherResult() : failed(status.error()); }
 };

@@ -2,8 +2,8 @@
 
 #include "engine/bytecipher.h"
 #include "engine/clsbinaryencryptor.h"
-#include "engine/filefailure.h"
-#include "engine/sourcefile.h"
+#include "fileio/filefailure.h"
+#include "fileio/sourcefile.h"
 
 #include <QFile>
 #include <QScopeGuard>

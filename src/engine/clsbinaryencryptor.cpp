@@ -5,12 +5,12 @@
 #include "common/yieldingwait.h"
 #include "engine/bytecipher.h"
 #include "engine/codepage.h"
-#include "engine/filefailure.h"
-#include "engine/filereplacement.h"
 #include "engine/modcrypt.h"
-#include "engine/pendingreplacement.h"
-#include "engine/sourcefile.h"
-#include "engine/strongmagic.h"
+#include "fileio/filefailure.h"
+#include "fileio/fileformat.h"
+#include "fileio/filereplacement.h"
+#include "fileio/pendingreplacement.h"
+#include "fileio/sourcefile.h"
 
 #include <QMetaMethod>
 #include <QScopeGuard>
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <span>
 #include <sodium.h>
 #include <utility>
 #include <vector>
@@ -36,11 +37,6 @@ const QString KeyCutShort = QStringLiteral("The file ends inside the key text.")
 const QString HeaderTooLong = QStringLiteral("The header is longer than 32,767 bytes.");
 const QString NoBody = QStringLiteral("The file holds a header and no data.");
 const QString Unexpected = QStringLiteral("Unexpected failure.");
-
-bool startsWithSignature(const char* bytes)
-{
-    return bytes[0] == 'E' && bytes[1] == 'N' && bytes[2] == 'C';
-}
 
 // Runs the work so that nothing escapes: any exception becomes a failure with its text.
 template <typename Work>
@@ -187,7 +183,7 @@ CipherResult clsBinaryEncryptor::save(const QString& filename, const QByteArray&
     FileReplacement out(m_writer);
     const bool done = out.begin(filename) && (!isEncryption || out.write(ByteCipher::header(keyText))) &&
                       out.write(data) && out.finish() && out.replace();
-    return done ? CipherResult() : CipherResult::failed(out.failure());
+    return done ? CipherResult() : CipherResult::failed(out.lastError());
 }
 
 CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QString& destination,
@@ -196,7 +192,7 @@ CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QStrin
     auto held = std::make_unique<SourceFile>();
     SourceFile& file = *held;
     if (!file.open(source)) {
-        return CipherResult::failed(file.failure());
+        return CipherResult::failed(file.lastError());
     }
     const qint64 size = file.size();
     if (size == 0) {
@@ -204,17 +200,11 @@ CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QStrin
     }
     if (size >= 3) {
         // Either format's start: a strong file is not encrypted a second time either.
-        unsigned char start[StrongMagic::Size] = {};
-        const qint64 want = std::min<qint64>(size, static_cast<qint64>(sizeof start));
-        const qint64 got = file.readAt(0, start, want);
-        if (got < 0) {
-            return CipherResult::failed(file.failure());
+        const FileResult<FileFormat> format = FileFormats::sniff(file.descriptor());
+        if (!format) {
+            return CipherResult::failed(format.error());
         }
-        if (got != want) {
-            return CipherResult::failed(FileFailure::Changed);
-        }
-        if (startsWithSignature(reinterpret_cast<const char*>(start)) ||
-            StrongMagic::startsWith({start, static_cast<std::size_t>(got)})) {
+        if (*format != FileFormat::Plain) {
             return CipherResult::of(CipherOutcome::AlreadyEncrypted);
         }
     }
@@ -239,7 +229,7 @@ CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QStrin
     // In place, the new content goes into the very folder the source was read from.
     if (!(source == destination ? out.begin(file.folder(), file.descriptor())
                                   : out.begin(destination, file.descriptor())) || !out.write(header)) {
-        return CipherResult::failed(out.failure());
+        return CipherResult::failed(out.lastError());
     }
     const CipherResult streamed = streamBody(file, out, 0, size, password, true);
     return streamed.done() ? complete(held, replacement, pending) : streamed;
@@ -261,7 +251,7 @@ CipherResult clsBinaryEncryptor::decryptFile(const QString& source, const QStrin
     }
     if (!(source == destination ? out.begin(file.folder(), file.descriptor())
                                   : out.begin(destination, file.descriptor()))) {
-        return CipherResult::failed(out.failure());
+        return CipherResult::failed(out.lastError());
     }
     const CipherResult streamed = streamBody(file, out, body.offset, body.length, password, false);
     return streamed.done() ? complete(held, replacement, pending) : streamed;
@@ -271,7 +261,7 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
                                                Body& body)
 {
     if (!file.open(source)) {
-        return CipherResult::failed(file.failure());
+        return CipherResult::failed(file.lastError());
     }
     const qint64 size = file.size();
     if (size == 0) {
@@ -280,12 +270,13 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
     std::vector<char> scan(static_cast<std::size_t>(std::min(size, HeaderScanBlock)));
     qint64 got = file.readAt(0, scan.data(), static_cast<qint64>(scan.size()));
     if (got < 0) {
-        return CipherResult::failed(file.failure());
+        return CipherResult::failed(file.lastError());
     }
     if (got != static_cast<qint64>(scan.size())) {
         return CipherResult::failed(FileFailure::Changed);
     }
-    if (size < 3 || !startsWithSignature(scan.data())) {
+    const auto start = std::span(reinterpret_cast<const unsigned char*>(scan.data()), scan.size());
+    if (FileFormats::formatOf(start) != FileFormat::Classic) {
         return CipherResult::of(CipherOutcome::NotEncrypted);
     }
 
@@ -314,7 +305,7 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
         if (separator < 0 && blockStart < size) {
             got = file.readAt(blockStart, scan.data(), std::min(size - blockStart, HeaderScanBlock));
             if (got <= 0) {
-                return CipherResult::failed(got < 0 ? file.failure() : FileFailure::Changed);
+                return got < 0 ? CipherResult::failed(file.lastError()) : CipherResult::failed(FileFailure::Changed);
             }
         }
     }
@@ -330,7 +321,7 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
     QByteArray storedKey(keyLength, Qt::Uninitialized);
     got = file.readAt(separator + 1, storedKey.data(), keyLength);
     if (got != keyLength) {
-        return CipherResult::failed(got < 0 ? file.failure() : FileFailure::Changed);
+        return got < 0 ? CipherResult::failed(file.lastError()) : CipherResult::failed(FileFailure::Changed);
     }
 
     // The password check compares what the stored key text and the given one decode to.
@@ -379,7 +370,7 @@ CipherResult clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement&
         const qint64 want = std::min(count - done, static_cast<qint64>(block));
         const qint64 got = source.readAt(offset + done, buffer.data(), want);
         if (got != want) {
-            return CipherResult::failed(got < 0 ? source.failure() : FileFailure::Changed);
+            return got < 0 ? CipherResult::failed(source.lastError()) : CipherResult::failed(FileFailure::Changed);
         }
         const unsigned char* blockKey = expandedKey.data() + ByteCipher::keyOffset(done, key.size());
         if (enciphering) {
@@ -391,7 +382,7 @@ CipherResult clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement&
             return CipherResult::of(CipherOutcome::Cancelled, FileFailure::Cancelled);
         }
         if (!out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got))) {
-            return CipherResult::failed(out.failure());
+            return CipherResult::failed(out.lastError());
         }
         done += got;
     }
@@ -436,7 +427,7 @@ CipherResult clsBinaryEncryptor::complete(std::unique_ptr<SourceFile>& heldSourc
         finished = out.finish();
     }
     if (!finished) {
-        return CipherResult::failed(out.failure());
+        return CipherResult::failed(out.lastError());
     }
     if (pending) {
         // The source is checked again when the file takes its name, after the durable point.
@@ -445,10 +436,10 @@ CipherResult clsBinaryEncryptor::complete(std::unique_ptr<SourceFile>& heldSourc
     }
     // Another program may have written to the source meanwhile; its change must not be lost.
     if (!source.unchanged()) {
-        return CipherResult::failed(source.failure());
+        return CipherResult::failed(source.lastError());
     }
     if (!out.replace()) {
-        return CipherResult::failed(out.failure());
+        return CipherResult::failed(out.lastError());
     }
     return CipherResult();
 }

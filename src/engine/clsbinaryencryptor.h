@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/cipherresult.h"
-#include "engine/filereplacement.h"
+#include "fileio/filereplacement.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -147,8 +147,8 @@ private:
 bool Walk::level(QStringList& folders, FolderFilesList* files, bool recurse)
 {
     GuardedProcedure proc(m_reporter, WalkProcedureId);
-    // [100] The listing service is the lister handed in: nothing to obtain.
-    QStringList subfolders; // [104]
+    // Error-report line 100: the listing service is the lister handed in: nothing to obtain.
+    QStringList subfolders; // error-report line 104
     FolderFilesList subfolderFiles;
 
     // Entries removed after a refused listing are marked and dropped in one pass at the end, so a
@@ -178,7 +178,7 @@ bool Walk::level(QStringList& folders, FolderFilesList* files, bool recurse)
         ++removedCount;
     };
 
-    for (qsizetype i = 0; i < inputCount && !stopped; ++i) { // [106]
+    for (qsizetype i = 0; i < inputCount && !stopped; ++i) { // error-report line 106
         const QString& folder = folders.at(i);
         const auto countAlive = qScopeGuard([&] {
             if (!removed[size_t(i)]) {
@@ -188,8 +188,8 @@ bool Walk::level(QStringList& folders, FolderFilesList* files, bool recurse)
         if (!proc.test(108, [&] { return m_lister.isFolder(folder); })) {
             continue;
         }
-        // [110] Any path the system takes is entered: its own limits are the only ones.
-        if (!m_yielder.yieldToEvents()) { // [114]
+        // Error-report line 110: any path the system takes is entered: its own limits are the only ones.
+        if (!m_yielder.yieldToEvents()) { // error-report line 114
             stopped = true;
             break;
         }
@@ -215,14 +215,14 @@ bool Walk::level(QStringList& folders, FolderFilesList* files, bool recurse)
                         }
                         return true;
                     }
-                    if (!m_yielder.yieldToEvents()) { // [120]
+                    if (!m_yielder.yieldToEvents()) { // error-report line 120
                         stopped = true;
                         return false;
                     }
-                    const QString& name = entry.name(); // [122]
-                    // [124] to [130] "?", control characters and every script are ordinary name
-                    // characters here. A name that can't be carried, or a path the system would
-                    // refuse, is reported instead of entered.
+                    const QString& name = entry.name(); // error-report line 122
+                    // Error-report lines 124 to 130: "?", control characters and every script are
+                    // ordinary name characters here. A name that can't be carried, or a path the
+                    // system would refuse, is reported instead of entered.
                     if (isDotName(name)) {
                         return true;
                     }
@@ -232,7 +232,7 @@ bool Walk::level(QStringList& folders, FolderFilesList* files, bool recurse)
                     } else if (pathTooLong(subfolder)) {
                         notAdded(subfolder, tooLongReason());
                     } else {
-                        subfolders.append(std::move(subfolder)); // [132, 134]
+                        subfolders.append(std::move(subfolder)); // error-report lines 132, 134
                         if (files) {
                             subfolderFiles.emplace_back();
                         }
@@ -240,9 +240,10 @@ bool Walk::level(QStringList& folders, FolderFilesList* files, bool recurse)
                     return true;
                 });
             } catch (const ListingError& error) {
-                // [140] to [148] A folder the user may not read, or that has gone, leaves the list;
-                // subfolders already found stay found. Any other listing fault just ends this
-                // folder's listing. The file step meets the same fault when the folder's turn comes.
+                // Error-report lines 140 to 148: a folder the user may not read, or that has gone,
+                // leaves the list; subfolders already found stay found. Any other listing fault just
+                // ends this folder's listing. The file step meets the same fault when the folder's
+                // turn comes.
                 if (listing) {
                     listing->failure = std::current_exception();
                 }
@@ -280,22 +281,22 @@ bool Walk::level(QStringList& folders, FolderFilesList* files, bool recurse)
         return false;
     }
 
-    if (recurse && !subfolders.isEmpty()) { // [150]
+    if (recurse && !subfolders.isEmpty()) { // error-report line 150
         if (!level(subfolders, files ? &subfolderFiles : nullptr, true)) {
             return false;
         }
     }
 
-    for (qsizetype k = 0; k < subfolders.size(); ++k) { // [152]
+    for (qsizetype k = 0; k < subfolders.size(); ++k) { // error-report line 152
         const QString& folder = subfolders.at(k);
         if (!proc.test(154, [&] { return m_lister.isFolder(folder); })) {
             continue;
         }
-        if (!m_yielder.yieldToEvents()) { // [156]
+        if (!m_yielder.yieldToEvents()) { // error-report line 156
             return false;
         }
         if (enterable(proc, 158, folder)) {
-            folders.append(folder); // [160]
+            folders.append(folder); // error-report line 160
             if (files) {
                 files->push_back(std::move(subfolderFiles[size_t(k)]));
             }
@@ -375,7 +376,7 @@ bool CollectFolderFiles(const QString& folder, const QString& pattern, const Pat
     const auto collectable = [](const NameList& names, int n) {
         return !names.at(n).startsWith(u'~') && names.attributesAt(n) != HiddenArchiveFile;
     };
-    for (qsizetype f = 0; f < folders.size(); ++f) { // [120]
+    for (qsizetype f = 0; f < folders.size(); ++f) { // error-report line 120
         const QString& entry = folders.at(f);
         QString withoutSeparator;
         run(122, [&] { withoutSeparator = entry.left(entry.size() - 1); });
@@ -388,18 +389,18 @@ bool CollectFolderFiles(const QString& folder, const QString& pattern, const Pat
             names = listing ? filesOfListing(*listing, invalidNames)
                             : GetFilesInFolder(withoutSeparator, pattern, lister, notAdded ? &invalidNames : nullptr);
         });
-        for (int n = 1; n <= names.upperIndex(); ++n) { // [126]
+        for (int n = 1; n <= names.upperIndex(); ++n) { // error-report line 126
             const QString name = names.at(n);
-            if (name.startsWith(u'~')) { // [128]
+            if (name.startsWith(u'~')) { // error-report line 128
                 continue;
             }
-            const QString path = withoutSeparator + Separator + name; // [130]
+            const QString path = withoutSeparator + Separator + name; // error-report line 130
             run(134, [&] {
                 if (names.attributesAt(n) != HiddenArchiveFile) {
                     add(path);
                 }
             });
-        } // [136]
+        } // error-report line 136
         for (int n = 1; n <= invalidNames.upperIndex(); ++n) {
             if (collectable(invalidNames, n)) {
                 notAdded(NotAdded{withoutSeparator + Separator + invalidNames.at(n), InvalidNameReason});

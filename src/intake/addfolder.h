@@ -88,7 +88,7 @@ using NotAddedSink = std::function<void(const NotAdded& entry)>;
 //
 // Without `caller`, a failure of the file lister is thrown to the caller. With `caller`, every
 // statement runs as a guarded statement of the caller with the numbers the folder route gives
-// them (116 to 136): a failure is reported there and the expansion goes on with the next one.
+// them (error-report lines 116 to 136): a failure is reported there and the expansion goes on with the next one.
 //
 // Everything the walk and the lister found but could not hand over (see GetSubDirectories2016
 // and GetFilesInFolder) goes to `notAdded`, after the same "~" and attribute rules as the files

@@ -1,6 +1,6 @@
 #include "intake/posixfolderlister.h"
 
-#include "engine/folderofpath.h"
+#include "fileio/folderofpath.h"
 #include "intake/filesystemfacts.h"
 #include "intake/listingerror.h"
 
@@ -185,7 +185,7 @@ QString PosixFolderLister::walkRoot(const QString& chosen) const
 {
     // The folder's own path with an empty last component: FolderOfPath then opens the folder itself.
     FolderOfPath way;
-    if (way.open(chosen + u'/') || way.error() != ELOOP) {
+    if (const FileStatus opened = way.open(chosen + u'/'); opened || opened.error().errnoValue != ELOOP) {
         return chosen;
     }
     const QString real = QFileInfo(chosen).canonicalFilePath();

@@ -5,7 +5,7 @@
 #include "app/windowbatchbridge.h"
 #include "app/windowyielder.h"
 #include "appfixture.h"
-#include "batch/batchfiles.h"
+#include "fileio/batchfiles.h"
 #include "batch/batchrun.h"
 #include "common/endpoints.h"
 #include "common/errorreport.h"

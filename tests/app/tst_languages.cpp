@@ -6,11 +6,11 @@
 #include "app/textprogressbar.h"
 #include "app/translations.h"
 #include "appfixture.h"
-#include "batch/batchfiles.h"
 #include "batch/batchrun.h"
 #include "batch/strongrunkey.h"
 #include "common/errorreport.h"
 #include "engine/cipherresult.h"
+#include "fileio/batchfiles.h"
 #include "filelist/filelistmodel.h"
 #include "filelist/samplefiles.h"
 

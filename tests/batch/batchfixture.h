@@ -6,9 +6,9 @@
 #include "batch/batchrun.h"
 #include "common/pathtext.h"
 #include "engine/clsbinaryencryptor.h"
-#include "engine/filereplacement.h"
 #include "engine/modcrypt.h"
 #include "fakewindow.h"
+#include "fileio/filereplacement.h"
 #include "scriptedyielder.h"
 #include "testfiles.h"
 

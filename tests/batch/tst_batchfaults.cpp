@@ -1,11 +1,11 @@
 // The batch run against faults: a full disk, read-only files and folders, files that change, vanish
 // or are held by another run before or during their turn; every file must stay intact.
 
-#include "batchfixture.h"
-#include "batch/batchfiles.h"
 #include "batch/hiddenname.h"
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
+#include "batchfixture.h"
+#include "fileio/batchfiles.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
 #include "fulldiskwriter.h"
 
 #include <QDir>

@@ -13,9 +13,9 @@
 #include "batch/strongrunkey.h"
 #include "common/yielder.h"
 #include "crypto/strongfilecipher.h"
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
-#include "engine/pendingreplacement.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
+#include "fileio/pendingreplacement.h"
 #include "fulldiskwriter.h"
 
 #include <QDir>
@@ -180,7 +180,7 @@ public:
             return QString();
         }
         PendingReplacement::settleAll({pending.get()});
-        const bool placed = pending->complete().done();
+        const bool placed = pending->complete().ok();
         pending.reset();
         const QString hidden = PathText::GetFilePath(path) + StrongFileCipher::randomHiddenName();
         return placed && QFile::rename(path, hidden) ? hidden : QString();
@@ -196,7 +196,7 @@ public:
             return std::nullopt;
         }
         PendingReplacement::settleAll({pending.get()});
-        const bool placed = pending->complete().done();
+        const bool placed = pending->complete().ok();
         pending.reset();
         const QByteArray plain = readAll(scratch);
         QFile::remove(scratch);

@@ -1,11 +1,11 @@
 // The batch run's names: hidden names restored only when this program made them, the restored name
 // decrypted into, names that are taken or cannot round-trip kept, and nothing deleted or replaced.
 
-#include "batchfixture.h"
-#include "batch/batchfiles.h"
 #include "batch/hiddenname.h"
+#include "batchfixture.h"
 #include "crypto/strongfilecipher.h"
-#include "engine/filefailure.h"
+#include "fileio/batchfiles.h"
+#include "fileio/filefailure.h"
 #include "fulldiskwriter.h"
 
 #include <QDir>

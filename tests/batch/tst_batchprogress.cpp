@@ -1,10 +1,10 @@
 // The batch run's progress: the bar naming the row in hand, the busy state around the rows, and the
 // percentage each row shows while its file is in hand.
 
-#include "batchfixture.h"
-#include "batch/batchfiles.h"
 #include "batch/hiddenname.h"
-#include "engine/filefailure.h"
+#include "batchfixture.h"
+#include "fileio/batchfiles.h"
+#include "fileio/filefailure.h"
 #include "fulldiskwriter.h"
 
 #include <QDir>

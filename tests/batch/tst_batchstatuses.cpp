@@ -1,10 +1,10 @@
 // The batch run's steps and statuses: what every row shows and what the run reports by line, the
 // options read anew for every row, a second start, rows removed during the run and closing.
 
-#include "batchfixture.h"
-#include "batch/batchfiles.h"
 #include "batch/hiddenname.h"
-#include "engine/filefailure.h"
+#include "batchfixture.h"
+#include "fileio/batchfiles.h"
+#include "fileio/filefailure.h"
 #include "fulldiskwriter.h"
 
 #include <QDir>

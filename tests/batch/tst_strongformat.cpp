@@ -9,7 +9,7 @@
 #include "crypto/strongfilecipher.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/modcrypt.h"
-#include "engine/pendingreplacement.h"
+#include "fileio/pendingreplacement.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -62,7 +62,7 @@ CipherResult placed(const CipherResult& written, std::unique_ptr<PendingReplacem
         return written;
     }
     PendingReplacement::settleAll({pending.get()});
-    return pending->complete();
+    return CipherResult::from(pending->complete());
 }
 
 CipherResult encryptNow(FormatCipher& format, const QString& path, bool hideName)

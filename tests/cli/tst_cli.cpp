@@ -6,7 +6,7 @@
 #include "common/pathtext.h"
 #include "common/temporaryname.h"
 #include "common/yielder.h"
-#include "engine/filereplacement.h"
+#include "fileio/filereplacement.h"
 #include "intake/addfolder.h"
 #include "recordingreporter.h"
 #include "testfiles.h"

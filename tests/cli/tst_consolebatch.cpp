@@ -2,7 +2,7 @@
 // outcome of a row and the stream it goes to, and a stop that lets the file in hand take its new
 // name first.
 
-#include "batch/batchfiles.h"
+#include "fileio/batchfiles.h"
 #include "batch/batchrun.h"
 #include "batch/hiddenname.h"
 #include "cli/consolebatch.h"

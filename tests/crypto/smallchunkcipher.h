@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/strongfilecipher.h"
-#include "engine/filereplacement.h"
+#include "fileio/filereplacement.h"
 
 #include <functional>
 

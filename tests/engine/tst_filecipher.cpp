@@ -4,17 +4,14 @@
 // names never replaced.
 
 #include "common/yielder.h"
-#include "engine/alignedbuffer.h"
-#include "engine/bulkreader.h"
 #include "engine/cipherresult.h"
 #include "engine/clsbinaryencryptor.h"
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
-#include "engine/filereplacement.h"
-#include "engine/folderofpath.h"
 #include "engine/modcrypt.h"
-#include "engine/noreplacerename.h"
-#include "engine/pendingreplacement.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
+#include "fileio/filereplacement.h"
+#include "fileio/folderofpath.h"
+#include "fileio/pendingreplacement.h"
 #include "fulldiskwriter.h"
 #include "testfiles.h"
 
@@ -55,20 +52,6 @@ const QString SecretKey = QStringLiteral("83879D7093898C");
 const QString Untouched = QStringLiteral("untouched");
 constexpr qint64 Block = clsBinaryEncryptor::BlockSize;
 
-// Bytes that never begin with "ENC".
-QByteArray plainBytes(qint64 size, quint32 seed = 7)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (qint64 i = 0; i < size; ++i) {
-        bytes[i] = static_cast<char>(generator.bounded(256));
-    }
-    if (size > 0) {
-        bytes[0] = 'p';
-    }
-    return bytes;
-}
-
 // The body cipher worked out byte by byte, the slow way, to check the block-wise one.
 QByteArray referenceEncrypt(const QString& key, const QByteArray& plain)
 {
@@ -79,13 +62,6 @@ QByteArray referenceEncrypt(const QString& key, const QByteArray& plain)
         out.append(static_cast<char>((static_cast<unsigned char>(plain[p - 1]) + k) % 256));
     }
     return out;
-}
-
-QStringList leftovers(const QString& folder)
-{
-    return QDir(folder)
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-        .filter(QStringLiteral(".quorrix-tmp-"));
 }
 
 mode_t modeOf(const QString& path)
@@ -274,11 +250,6 @@ private slots:
     void fullDiskLeavesFileIntact();
     void fileChangedDuringWorkIsLeftAlone_data();
     void fileChangedDuringWorkIsLeftAlone();
-    void linkSwappedInBeforeRenameIsCaught();
-    void bypassedCacheKeepsEveryByte_data();
-    void bypassedCacheKeepsEveryByte();
-    void bulkReaderReadsExactRanges_data();
-    void bulkReaderReadsExactRanges();
 
     void symbolicLinksNeverFollowed_data();
     void symbolicLinksNeverFollowed();
@@ -300,8 +271,6 @@ private slots:
     void pendingContentTakesTheNameOnlyWhenCompleted();
     void newNameNeverReplaced_data();
     void newNameNeverReplaced();
-    void renameNoReplaceNeverReplaces_data();
-    void renameNoReplaceNeverReplaces();
 
     void permissionBitsKept_data();
     void permissionBitsKept();
@@ -962,147 +931,6 @@ void TestFileCipher::fileChangedDuringWorkIsLeftAlone()
     QVERIFY(leftovers(m_dir->path()).isEmpty());
 }
 
-void TestFileCipher::linkSwappedInBeforeRenameIsCaught()
-{
-    // The steps of a replacement, with the destination swapped for a link to a file elsewhere
-    // after the content was written: the rename must not go ahead, whether the link leads to a
-    // file (which would otherwise be left as is while the link is replaced) or nowhere.
-    const QString file = pathOf(QStringLiteral("f"));
-    const QString victim = pathOf(QStringLiteral("victim"));
-    const QByteArray victimBytes = "someone else's file";
-    writeAll(file, "the user's file");
-    writeAll(victim, victimBytes);
-
-    FileReplacement replacement([](int fd, const char* data, std::size_t size) {
-        return ::write(fd, data, size) == ssize_t(size) ? std::error_code()
-                                                        : std::error_code(EIO, std::system_category());
-    });
-    QVERIFY(replacement.begin(file));
-    QVERIFY(replacement.write("new content"));
-    QVERIFY(replacement.finish());
-    QVERIFY(QFile::rename(file, pathOf(QStringLiteral("moved"))));
-    QCOMPARE(::symlink("victim", QFile::encodeName(file).constData()), 0);
-    QVERIFY(!replacement.replace());
-    QCOMPARE(replacement.failure(), FileFailure::Changed);
-    QVERIFY(QFileInfo(file).isSymLink());
-    QCOMPARE(readAll(victim), victimBytes);
-    QCOMPARE(readAll(pathOf(QStringLiteral("moved"))), QByteArray("the user's file"));
-    QVERIFY(leftovers(m_dir->path()).isEmpty());
-}
-
-void TestFileCipher::bypassedCacheKeepsEveryByte_data()
-{
-    QTest::addColumn<QList<qint64>>("pieces");
-    QTest::addColumn<QString>("disk"); // "direct": takes direct writes; "refuses" them; "full" after 2.5 MiB
-    constexpr qint64 M = qint64(1) << 20;
-    const QList<qint64> strongLike = {412, M + 17, M + 17, M + 17, 5 + 17};
-    QTest::newRow("a strong file's pieces") << strongLike << QStringLiteral("direct");
-    QTest::newRow("one piece over three buffers") << QList<qint64>{3 * M + 5} << QStringLiteral("direct");
-    QTest::newRow("aligned pieces, a last byte") << QList<qint64>{M, M, 4096, M, 1} << QStringLiteral("direct");
-    QTest::newRow("ends on a buffer boundary") << QList<qint64>{M - 1, 1, M + 4096 - 1, M - 4095, M}
-                                               << QStringLiteral("direct");
-    QTest::newRow("small: never staged") << QList<qint64>{M - 1} << QStringLiteral("direct");
-    QTest::newRow("file system refuses direct writes") << strongLike << QStringLiteral("refuses");
-    QTest::newRow("disk full midway") << strongLike << QStringLiteral("full");
-}
-
-void TestFileCipher::bypassedCacheKeepsEveryByte()
-{
-    // Writes bypassing the cache go out in aligned blocks from a staging buffer and the rest the
-    // ordinary way; whatever the pieces and whatever the file system takes, the file holds exactly
-    // the bytes given, in order, and a failure leaves the old file as it was.
-    QFETCH(QList<qint64>, pieces);
-    QFETCH(QString, disk);
-    const QString file = pathOf(QStringLiteral("f"));
-    const QByteArray old = "the old content";
-    writeAll(file, old);
-    qint64 total = 0;
-    for (const qint64 piece : pieces) {
-        total += piece;
-    }
-    const QByteArray content = plainBytes(total, 11);
-
-    bool misaligned = false;
-    const FileReplacement::Writer full = fullDiskWriter(5 * (qint64(1) << 19));
-    FileReplacement replacement(
-        [&](int fd, const char* data, std::size_t size) {
-            if (::fcntl(fd, F_GETFL) & O_DIRECT) {
-                const auto at = static_cast<std::size_t>(::lseek(fd, 0, SEEK_CUR));
-                const std::size_t alignment = FileReplacement::DirectAlignment;
-                misaligned |= reinterpret_cast<std::uintptr_t>(data) % alignment != 0 || at % alignment != 0 ||
-                              size % alignment != 0;
-                if (disk == QLatin1String("refuses")) {
-                    return std::error_code(EINVAL, std::system_category());
-                }
-            }
-            return disk == QLatin1String("full") ? full(fd, data, size) : FileReplacement::writeAll(fd, data, size);
-        },
-        FileReplacement::Cache::Bypassed);
-    QVERIFY(replacement.begin(file));
-    bool written = true;
-    qint64 at = 0;
-    for (const qint64 piece : pieces) {
-        written = written && replacement.write(content.constData() + at, static_cast<std::size_t>(piece));
-        at += piece;
-    }
-    QVERIFY(!misaligned);
-    if (disk == QLatin1String("full")) {
-        QVERIFY(!written || !replacement.finish());
-        QCOMPARE(replacement.failure(), QStringLiteral("No space left on device"));
-        QCOMPARE(readAll(file), old);
-    } else {
-        QVERIFY(written);
-        QVERIFY(replacement.finish());
-        QVERIFY(replacement.replace());
-        QVERIFY(readAll(file) == content);
-    }
-    QVERIFY(leftovers(m_dir->path()).isEmpty());
-}
-
-void TestFileCipher::bulkReaderReadsExactRanges_data()
-{
-    QTest::addColumn<bool>("cached");
-    QTest::newRow("file in the page cache") << true;
-    QTest::newRow("file not in the page cache (direct reads)") << false;
-}
-
-void TestFileCipher::bulkReaderReadsExactRanges()
-{
-    // Ranges at any offset and of any length, in order as the ciphers read them, give exactly the
-    // file's bytes, whether they come from the cache or around it; past the end they come short.
-    QFETCH(bool, cached);
-    constexpr qint64 M = qint64(1) << 20;
-    const QString file = pathOf(QStringLiteral("f"));
-    const QByteArray content = plainBytes(3 * M + 5, 13);
-    writeAll(file, content);
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    QVERIFY(fd >= 0);
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    if (!cached) {
-        QCOMPARE(::fdatasync(fd), 0);
-        QCOMPARE(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
-    }
-    const QList<std::pair<qint64, qint64>> ranges = {
-        {0, 412}, {412, M + 17}, {412 + M + 17, M + 17}, {2 * M + 446, 4096}, {2 * M + 4542, M - 4537}, {3 * M, 5},
-        {3 * M + 1, 100}, {3 * M + 5, 10}};
-    {
-        BulkReader reader(fd);
-        AlignedBuffer buffer(BulkReader::bufferSize(M + 17));
-        for (const auto& [offset, size] : ranges) {
-            const auto bytes = reader.read(offset, static_cast<std::size_t>(size), buffer);
-            QVERIFY2(bytes, qPrintable(reader.failure()));
-            const QByteArray expected = content.mid(offset, size);
-            QCOMPARE(static_cast<qsizetype>(bytes->size()), expected.size());
-            QVERIFY(std::equal(bytes->begin(), bytes->end(), expected.constBegin(),
-                               [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
-        }
-        AlignedBuffer small(BulkReader::bufferSize(100));
-        QVERIFY(!reader.read(0, 4097 + 100, small));
-    }
-    // The descriptor is left as it was given.
-    QCOMPARE(::fcntl(fd, F_GETFL) & O_DIRECT, 0);
-}
-
 void TestFileCipher::foldersOnTheWayNeverFollowed_data()
 {
     // The file is d/e/g/f.txt. `link` names the component that is a link to a copy of its folder
@@ -1182,24 +1010,25 @@ void TestFileCipher::foldersOnTheWayNeverFollowed()
 
     // The folder helper says the same for the way alone, and finds the folder once the link is gone.
     FolderOfPath folder;
-    QVERIFY(!folder.open(path));
-    QCOMPARE(folder.error(), ELOOP);
-    QCOMPARE(folder.failure(), FileFailure::ThroughSymbolicLink);
+    const FileStatus refused = folder.open(path);
+    QVERIFY(!refused);
+    QCOMPARE(refused.error().errnoValue, ELOOP);
+    QCOMPARE(refused.error().reason, FileFailure::ThroughSymbolicLink);
     QVERIFY(QFile::remove(pathOf(link)));
     if (link != QLatin1String("d/l")) {
         QVERIFY(root.rename(link + QStringLiteral(".real"), link));
     } else {
         QVERIFY(root.mkdir(link));
     }
-    QVERIFY2(folder.open(path), qPrintable(folder.failure()));
+    const FileStatus opened = folder.open(path);
+    QVERIFY2(opened, qPrintable(opened.error().reason));
     QCOMPARE(folder.leaf(), QByteArray("f.txt"));
     struct stat real = {};
     QCOMPARE(::stat(QFile::encodeName(pathOf(QStringLiteral("d/e/g"))).constData(), &real), 0);
-    dev_t device = 0;
-    ino_t inode = 0;
-    QVERIFY(folder.identity(device, inode));
-    QCOMPARE(device, real.st_dev);
-    QCOMPARE(inode, real.st_ino);
+    const FileResult<FolderOfPath::Identity> identity = folder.identity();
+    QVERIFY(identity);
+    QCOMPARE(identity->device, real.st_dev);
+    QCOMPARE(identity->inode, real.st_ino);
     QVERIFY(readAll(pathOf(QStringLiteral("d/e/g/f.txt"))) == plain);
 }
 
@@ -1626,7 +1455,7 @@ void TestFileCipher::pendingContentTakesTheNameOnlyWhenCompleted()
 
     if (completed) {
         PendingReplacement::settleAll({pending.get()});
-        QVERIFY(pending->complete().done());
+        QVERIFY(pending->complete().ok());
         QVERIFY(readAll(destination) == encrypted);
         QVERIFY(pending->sourceUnchanged() != inPlace); // in place, the path names the new file
     }
@@ -1685,62 +1514,6 @@ void TestFileCipher::newNameNeverReplaced()
         QCOMPARE(QFile::symLinkTarget(restored), pathOf(QStringLiteral("nowhere")));
     }
     QVERIFY(leftovers(m_dir->path()).isEmpty());
-}
-
-void TestFileCipher::renameNoReplaceNeverReplaces_data()
-{
-    QTest::addColumn<bool>("byLink");
-    QTest::addColumn<QString>("atName");
-    for (const bool byLink : {false, true}) {
-        const char* way = byLink ? "hard link" : "renameat2";
-        for (const char* atName : {"nothing", "file", "link", "dangling link", "folder"}) {
-            QTest::addRow("%s, %s at the name", way, atName) << byLink << QString::fromLatin1(atName);
-        }
-    }
-}
-
-void TestFileCipher::renameNoReplaceNeverReplaces()
-{
-    QFETCH(bool, byLink);
-    QFETCH(QString, atName);
-    const QByteArray from = QFile::encodeName(pathOf(QStringLiteral("from")));
-    const QByteArray to = QFile::encodeName(pathOf(QStringLiteral("to")));
-    writeAll(pathOf(QStringLiteral("from")), "moving");
-    writeAll(pathOf(QStringLiteral("other")), "staying");
-    if (atName == QLatin1String("file")) {
-        writeAll(pathOf(QStringLiteral("to")), "already here");
-    } else if (atName == QLatin1String("link")) {
-        QCOMPARE(::symlink("other", to.constData()), 0);
-    } else if (atName == QLatin1String("dangling link")) {
-        QCOMPARE(::symlink("nowhere", to.constData()), 0);
-    } else if (atName == QLatin1String("folder")) {
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("to")));
-    }
-
-    FolderOfPath folder;
-    QVERIFY(folder.open(from));
-    const std::error_code error =
-        byLink ? renameNoReplaceByLink(folder, "from", "to") : renameNoReplace(folder, "from", "to");
-    if (atName == QLatin1String("nothing")) {
-        QVERIFY2(!error, error.message().c_str());
-        QVERIFY(!QFileInfo::exists(pathOf(QStringLiteral("from"))));
-        QCOMPARE(readAll(pathOf(QStringLiteral("to"))), QByteArray("moving"));
-        struct stat st = {};
-        QCOMPARE(::stat(to.constData(), &st), 0);
-        QCOMPARE(st.st_nlink, nlink_t(1));
-        return;
-    }
-    QCOMPARE(error.value(), EEXIST);
-    QCOMPARE(readAll(pathOf(QStringLiteral("from"))), QByteArray("moving"));
-    QCOMPARE(readAll(pathOf(QStringLiteral("other"))), QByteArray("staying"));
-    const QFileInfo there(pathOf(QStringLiteral("to")));
-    if (atName == QLatin1String("file")) {
-        QCOMPARE(readAll(there.filePath()), QByteArray("already here"));
-    } else if (atName == QLatin1String("folder")) {
-        QVERIFY(there.isDir());
-    } else {
-        QVERIFY(there.isSymLink());
-    }
 }
 
 void TestFileCipher::permissionBitsKept_data()

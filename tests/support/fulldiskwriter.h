@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/filereplacement.h"
+#include "fileio/filereplacement.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/cipherresult.h"
-#include "engine/filesystemsync.h"
+#include "fileio/fileresult.h"
+#include "fileio/filesystemsync.h"
 
 #include <QByteArray>
 #include <QString>
@@ -43,7 +43,7 @@ public:
 
     // After settleAll: checks the source and the destination and renames the temporary file onto
     // the destination. The folder is not synced: the caller syncs each folder once (folder()).
-    CipherResult complete();
+    FileStatus complete();
 
     // The destination's folder, opened without following a link on the way.
     const FolderOfPath& folder() const;
@@ -62,5 +62,5 @@ private:
     std::unique_ptr<SourceFile> m_source;
     std::unique_ptr<FileReplacement> m_out;
     bool m_settled = false;
-    QString m_failure;
+    FileError m_failure;
 };

@@ -1,8 +1,8 @@
-#include "engine/pendingreplacement.h"
+#include "fileio/pendingreplacement.h"
 
-#include "engine/filefailure.h"
-#include "engine/filereplacement.h"
-#include "engine/sourcefile.h"
+#include "fileio/filefailure.h"
+#include "fileio/filereplacement.h"
+#include "fileio/sourcefile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +36,7 @@ void PendingReplacement::settleAll(const std::vector<PendingReplacement*>& files
     for (PendingReplacement* file : files) {
         struct stat facts = {};
         if (::fstat(file->m_out->descriptor(), &facts) != 0) {
-            file->m_failure = FileFailure::describe(errno);
+            file->m_failure = FileError::ofErrno(errno);
             continue;
         }
         byDevice[facts.st_dev].push_back(file);
@@ -67,7 +67,7 @@ void PendingReplacement::syncEach(const std::vector<PendingReplacement*>& files,
             PendingReplacement& file = *files[i];
             file.m_settled = sync.syncFile(file.m_out->descriptor()) == 0;
             if (!file.m_settled) {
-                file.m_failure = FileFailure::describe(errno);
+                file.m_failure = FileError::ofErrno(errno);
             }
         }
     };
@@ -86,19 +86,19 @@ void PendingReplacement::syncEach(const std::vector<PendingReplacement*>& files,
     }
 }
 
-CipherResult PendingReplacement::complete()
+FileStatus PendingReplacement::complete()
 {
     if (!m_settled) {
-        return CipherResult::failed(m_failure.isEmpty() ? FileFailure::describe(EIO) : m_failure);
+        return m_failure.reason.isEmpty() ? FileError::ofErrno(EIO) : m_failure;
     }
     // Another program may have written to the source meanwhile; its change must not be lost.
     if (!m_source->unchanged()) {
-        return CipherResult::failed(m_source->failure());
+        return m_source->lastError();
     }
     if (!m_out->replace()) {
-        return CipherResult::failed(m_out->failure());
+        return m_out->lastError();
     }
-    return CipherResult();
+    return {};
 }
 
 const FolderOfPath& PendingReplacement::folder() const

@@ -1,7 +1,7 @@
-#include "engine/folderofpath.h"
+#include "fileio/folderofpath.h"
 
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
 
 #include <QFile>
 
@@ -85,27 +85,26 @@ int FolderOfPath::fd() const
     return m_folder ? *m_folder : -1;
 }
 
-bool FolderOfPath::fail(int error)
+namespace {
+
+FileError folderFailure(int error)
 {
-    m_folder.reset();
-    m_error = error;
-    m_failure = error == ELOOP ? FileFailure::ThroughSymbolicLink : FileFailure::describe(error);
-    return false;
+    return error == ELOOP ? FileError::because(FileFailure::ThroughSymbolicLink, ELOOP) : FileError::ofErrno(error);
 }
 
-bool FolderOfPath::open(const QString& path)
+} // namespace
+
+FileStatus FolderOfPath::open(const QString& path)
 {
     return open(QFile::encodeName(path));
 }
 
-bool FolderOfPath::open(const QByteArray& path)
+FileStatus FolderOfPath::open(const QByteArray& path)
 {
     m_folder.reset();
-    m_failure.clear();
-    m_error = 0;
     if (path.isEmpty()) {
         m_leaf.clear();
-        return fail(ENOENT);
+        return folderFailure(ENOENT);
     }
     const qsizetype slash = path.lastIndexOf('/');
     m_leaf = path.mid(slash + 1);
@@ -125,24 +124,25 @@ bool FolderOfPath::open(const QByteArray& path)
         return opened;
     });
     if (fd < 0) {
-        return fail(errno);
+        return folderFailure(errno);
     }
     m_folder = std::shared_ptr<const int>(new int(fd), [](const int* held) {
         ::close(*held);
         delete held;
     });
-    return true;
+    return {};
 }
 
-bool FolderOfPath::identity(dev_t& device, ino_t& inode) const
+FileResult<FolderOfPath::Identity> FolderOfPath::identity() const
 {
-    struct stat facts = {};
-    if (!m_folder || ::fstat(*m_folder, &facts) != 0) {
-        return false;
+    if (!m_folder) {
+        return FileError::ofErrno(EBADF);
     }
-    device = facts.st_dev;
-    inode = facts.st_ino;
-    return true;
+    struct stat facts = {};
+    if (::fstat(*m_folder, &facts) != 0) {
+        return FileError::ofErrno(errno);
+    }
+    return Identity{facts.st_dev, facts.st_ino};
 }
 
 bool FolderOfPath::sync() const

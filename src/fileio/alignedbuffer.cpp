@@ -1,4 +1,4 @@
-#include "engine/alignedbuffer.h"
+#include "fileio/alignedbuffer.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,9 @@
-#include "batch/batchfiles.h"
+#include "fileio/batchfiles.h"
 
 #include "common/guardedprocedure.h"
-#include "engine/deferredclose.h"
-#include "engine/noreplacerename.h"
+#include "fileio/deferredclose.h"
+#include "fileio/fileformat.h"
+#include "fileio/noreplacerename.h"
 
 #include <QFile>
 
@@ -28,8 +29,8 @@ QString describe(int error)
 FolderOfPath openFolderOf(const QString& path)
 {
     FolderOfPath folder;
-    if (!folder.open(path)) {
-        failStatement(folder.failure());
+    if (const FileStatus opened = folder.open(path); !opened) {
+        failStatement(opened.error().reason);
     }
     return folder;
 }
@@ -67,10 +68,11 @@ public:
     // False when the name no longer refers to the opened file, or it is not a regular file.
     bool stillNamed() const { return !m_changed; }
     const struct stat& facts() const { return m_facts; }
-    bool beginsWith(const QByteArray& signature) const
+    // True when the file is in that format (a file that can't be read is in none).
+    bool isIn(FileFormat format) const
     {
-        QByteArray head(signature.size(), Qt::Uninitialized);
-        return ::pread(m_fd, head.data(), static_cast<std::size_t>(head.size()), 0) == head.size() && head == signature;
+        const FileResult<FileFormat> found = FileFormats::sniff(m_fd);
+        return found && *found == format;
     }
 
 private:
@@ -113,10 +115,8 @@ Rename renameIn(const FolderOfPath& folder, const QByteArray& toName, FolderSync
 
 void FolderSyncs::addFolder(const FolderOfPath& folder)
 {
-    dev_t device = 0;
-    ino_t inode = 0;
-    if (folder.identity(device, inode)) {
-        m_folders.try_emplace({device, inode}, folder);
+    if (const FileResult<FolderOfPath::Identity> identity = folder.identity()) {
+        m_folders.try_emplace(*identity, folder);
     }
 }
 
@@ -146,9 +146,9 @@ std::optional<struct stat> factsOf(const QString& path)
 bool nameTaken(const QString& path)
 {
     FolderOfPath folder;
-    if (!folder.open(path)) {
+    if (const FileStatus opened = folder.open(path); !opened) {
         // Anything but "no such name" counts as taken: a name that can't be examined is not free.
-        return folder.error() != ENOENT;
+        return opened.error().errnoValue != ENOENT;
     }
     struct stat facts = {};
     return ::fstatat(folder.fd(), folder.name(), &facts, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
@@ -163,17 +163,17 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted, FolderSyncs* later)
 {
-    return renameProcessedFile(from, to, mustBeEncrypted ? QByteArray("ENC") : QByteArray(), later);
+    return renameProcessedFile(from, to, mustBeEncrypted ? std::optional(FileFormat::Classic) : std::nullopt, later);
 }
 
-Rename renameProcessedFile(const QString& from, const QString& to, const QByteArray& mustBeginWith,
+Rename renameProcessedFile(const QString& from, const QString& to, std::optional<FileFormat> mustBeIn,
                            FolderSyncs* later)
 {
     const QByteArray toName = nameInSameFolder(QFile::encodeName(from), QFile::encodeName(to));
     // The file checked and the file renamed are the same name in the same open folder.
     const FolderOfPath folder = openFolderOf(from);
     const LockedFile file(folder);
-    if (!file.stillNamed() || !file.beginsWith(mustBeginWith)) {
+    if (!file.stillNamed() || (mustBeIn && !file.isIn(*mustBeIn))) {
         failStatement(ChangedBeforeRename);
     }
     return renameIn(folder, toName, later);

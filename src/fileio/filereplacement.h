@@ -1,8 +1,9 @@
 #pragma once
 
 #include "common/temporaryname.h"
-#include "engine/alignedbuffer.h"
-#include "engine/folderofpath.h"
+#include "fileio/alignedbuffer.h"
+#include "fileio/fileresult.h"
+#include "fileio/folderofpath.h"
 
 #include <QByteArray>
 #include <QString>
@@ -109,13 +110,19 @@ public:
     static constexpr std::size_t DirectAlignment = AlignedBuffer::Alignment;
     static constexpr std::size_t StagingSize = std::size_t(1) << 20;
 
-    QString failure() const { return m_failure; }
+    // Why the last call failed, with the system's error where a call failed.
+    const FileError& lastError() const { return m_failure; }
+    QString failure() const { return m_failure.reason; }
     // Bytes written to the new file so far.
     qint64 written() const { return m_written; }
 
 private:
     bool fail(int error);
+    bool fail(const std::error_code& error);
     bool fail(const QString& description);
+    bool fail(FileError error);
+    // An extended attribute that could not be carried over.
+    bool failAttribute(const QByteArray& name, int error);
     bool resolveTarget(int madeFrom);
     // The refusals of an existing destination, by its look in m_targetStat.
     bool checkTarget();
@@ -158,5 +165,5 @@ private:
     // the caller's, stands for the old file.
     bool m_targetIsSource = false;
     bool m_deferSync = false;
-    QString m_failure;
+    FileError m_failure;
 };

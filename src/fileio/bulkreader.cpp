@@ -1,6 +1,6 @@
-#include "engine/bulkreader.h"
+#include "fileio/bulkreader.h"
 
-#include "engine/filefailure.h"
+#include "fileio/filefailure.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>

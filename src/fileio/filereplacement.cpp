@@ -1,10 +1,10 @@
-#include "engine/filereplacement.h"
+#include "fileio/filereplacement.h"
 
 #include "common/temporaryname.h"
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
-#include "engine/filestamp.h"
-#include "engine/noreplacerename.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
+#include "fileio/filestamp.h"
+#include "fileio/noreplacerename.h"
 
 #include <QRandomGenerator>
 
@@ -130,12 +130,27 @@ FileReplacement::~FileReplacement()
 
 bool FileReplacement::fail(int error)
 {
-    return fail(FileFailure::describe(error));
+    return fail(FileError::ofErrno(error));
+}
+
+bool FileReplacement::fail(const std::error_code& error)
+{
+    return fail(FileError::because(FileFailure::describe(error), error.value()));
 }
 
 bool FileReplacement::fail(const QString& description)
 {
-    m_failure = description;
+    return fail(FileError::because(description));
+}
+
+bool FileReplacement::failAttribute(const QByteArray& name, int error)
+{
+    return fail(FileError::because(FileFailure::attributeNotKept(name, error), error));
+}
+
+bool FileReplacement::fail(FileError error)
+{
+    m_failure = std::move(error);
     abandon();
     return false;
 }
@@ -144,7 +159,7 @@ bool FileReplacement::resolveTarget(int madeFrom)
 {
     // Every name below is relative to the folder, which was reached without following a link.
     if (!m_folder.isOpen()) {
-        return fail(m_folder.failure());
+        return fail(EBADF);
     }
     // Looked at without following a link, and only then opened: opening a FIFO or a device can
     // block or have side effects.
@@ -248,7 +263,11 @@ bool FileReplacement::keepOwner()
 bool FileReplacement::begin(const QString& destination, int madeFrom)
 {
     FolderOfPath folder;
-    folder.open(destination);
+    if (const FileStatus opened = folder.open(destination); !opened) {
+        // As a failed begin() on an open folder: nothing of an earlier replacement is left.
+        releaseOld();
+        return fail(opened.error());
+    }
     return begin(folder, madeFrom);
 }
 
@@ -263,7 +282,7 @@ bool FileReplacement::begin(const FolderOfPath& destination, int madeFrom)
     m_replaced = false;
     m_accessFd = -1;
     m_targetIsSource = false;
-    m_failure.clear();
+    m_failure = {};
     m_folder = destination;
     if (!resolveTarget(madeFrom)) {
         return false;
@@ -312,7 +331,7 @@ bool FileReplacement::write(const char* data, std::size_t size)
 bool FileReplacement::writeThrough(const char* data, std::size_t size)
 {
     if (const std::error_code error = m_writer(m_fd, data, size)) {
-        return fail(FileFailure::describe(error));
+        return fail(error);
     }
     const qint64 from = m_written;
     m_written += static_cast<qint64>(size);
@@ -369,7 +388,7 @@ bool FileReplacement::writeStaged(std::size_t size)
         // A file system may take the flag and still refuse the write (an alignment it wants
         // larger): when nothing was written, the same bytes go the ordinary way.
         if (error.value() != EINVAL || ::lseek(m_fd, 0, SEEK_CUR) != at) {
-            return fail(FileFailure::describe(error));
+            return fail(error);
         }
         stopDirect();
     }
@@ -439,7 +458,7 @@ bool FileReplacement::copyAttributes()
     for (const QByteArray& name : present) {
         if (std::find(names.begin(), names.end(), name) == names.end() && ::fremovexattr(m_fd, name.constData()) != 0 &&
             errno != ENODATA) {
-            return fail(FileFailure::attributeNotKept(name, errno));
+            return failAttribute(name, errno);
         }
     }
     std::vector<char> value;
@@ -450,14 +469,14 @@ bool FileReplacement::copyAttributes()
             if (errno == ENODATA) {
                 continue; // removed meanwhile
             }
-            return fail(FileFailure::attributeNotKept(name, errno));
+            return failAttribute(name, errno);
         }
         // One the new file already has as it should be (a label the system gave it) is left alone.
         if (readAttribute(m_fd, key, current) >= 0 && current == value) {
             continue;
         }
         if (::fsetxattr(m_fd, key, value.data(), value.size(), 0) != 0) {
-            return fail(FileFailure::attributeNotKept(name, errno));
+            return failAttribute(name, errno);
         }
     }
     return true;
@@ -528,7 +547,7 @@ bool FileReplacement::replace()
         }
     } else if (const std::error_code error = renameNoReplace(m_folder, m_temporary, m_folder.leaf())) {
         // Whatever took the name meanwhile is not ours to replace.
-        return fail(error.value() == EEXIST ? FileFailure::NameTaken : FileFailure::describe(error));
+        return error.value() == EEXIST ? fail(FileError::because(FileFailure::NameTaken, EEXIST)) : fail(error);
     }
     m_replaced = true;
     m_temporary.clear();

@@ -1,6 +1,6 @@
-#include "engine/noreplacerename.h"
+#include "fileio/noreplacerename.h"
 
-#include "engine/folderofpath.h"
+#include "fileio/folderofpath.h"
 
 #include <fcntl.h>
 #include <unistd.h>

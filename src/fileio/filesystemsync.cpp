@@ -1,4 +1,4 @@
-#include "engine/filesystemsync.h"
+#include "fileio/filesystemsync.h"
 
 #include <sys/vfs.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/alignedbuffer.h"
+#include "fileio/alignedbuffer.h"
 
 #include <QString>
 

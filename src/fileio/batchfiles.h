@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/folderofpath.h"
+#include "fileio/fileformat.h"
+#include "fileio/folderofpath.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,7 +40,7 @@ public:
     void syncAll();
 
 private:
-    std::map<std::pair<dev_t, ino_t>, FolderOfPath> m_folders;
+    std::map<FolderOfPath::Identity, FolderOfPath> m_folders;
 };
 
 // Renames a file within its folder without ever replacing anything: NameTaken when anything (a
@@ -59,13 +60,13 @@ bool sameFile(const struct stat& a, const struct stat& b);
 
 // Renames the file the run has just written, holding the same advisory lock the file cipher holds
 // while it works on a file, so that no other run processes it meanwhile. When `mustBeEncrypted`,
-// the file must still begin with the encrypted file signature (another run may have decrypted it
-// in place since). Throws StatementFailure with InUse or ChangedBeforeRename when the file is
-// left as it is, and as renameFile does.
+// the file must still be a classic file (another run may have decrypted it in place since).
+// Throws StatementFailure with InUse or ChangedBeforeRename when the file is left as it is, and
+// as renameFile does.
 Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted,
                            FolderSyncs* later = nullptr);
-// The same, with the bytes the file must still begin with (none: any content).
-Rename renameProcessedFile(const QString& from, const QString& to, const QByteArray& mustBeginWith,
+// The same, with the format the file must still be in (none: any content).
+Rename renameProcessedFile(const QString& from, const QString& to, std::optional<FileFormat> mustBeIn,
                            FolderSyncs* later = nullptr);
 
 // Removes the encrypted file under its hidden name after its content was decrypted into the

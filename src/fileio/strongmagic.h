@@ -6,8 +6,8 @@
 #include <span>
 
 // The first eight bytes of every file in the strong format: 89 'Q' 'R' 'X' CR LF 1A LF. The
-// classic cipher knows them only to refuse such a file as already encrypted; the strong format's
-// own code reads the header behind them.
+// format sniff (fileio/fileformat.h) tells a strong file by them; the strong format's own code
+// reads the header behind them.
 namespace StrongMagic {
 
 inline constexpr std::size_t Size = 8;

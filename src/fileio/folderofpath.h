@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileio/fileresult.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,10 +28,18 @@ class FolderOfPath
 public:
     FolderOfPath() = default;
 
-    // Opens the folder of path. False, with failure(), when a folder on the way is a symbolic link
-    // (FileFailure::ThroughSymbolicLink) or can't be opened (the system's description).
-    bool open(const QByteArray& path);
-    bool open(const QString& path);
+    // A folder's device and inode, which say whether two of these are the same folder.
+    struct Identity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        auto operator<=>(const Identity&) const = default;
+    };
+
+    // Opens the folder of path. Fails when a folder on the way is a symbolic link (ELOOP, with
+    // FileFailure::ThroughSymbolicLink) or can't be opened (the system's error and description).
+    FileStatus open(const QByteArray& path);
+    FileStatus open(const QString& path);
 
     bool isOpen() const { return static_cast<bool>(m_folder); }
     // The folder's descriptor, -1 before a successful open.
@@ -38,26 +48,17 @@ public:
     const QByteArray& leaf() const { return m_leaf; }
     const char* name() const { return m_leaf.constData(); }
 
-    // The folder's device and inode, which say whether two of these are the same folder; false
-    // when the folder can't be looked at.
-    bool identity(dev_t& device, ino_t& inode) const;
+    // The folder's device and inode; fails when the folder can't be looked at.
+    FileResult<Identity> identity() const;
 
     // Makes the folder's entries durable (its renames, creations and removals). False when the
     // folder could not be synced; the caller decides what that costs.
     bool sync() const;
 
-    // Why open() failed, and the system's error number (ELOOP for a link on the way).
-    QString failure() const { return m_failure; }
-    int error() const { return m_error; }
-
     // Tests: walk component by component even where the kernel could do it in one step.
     static void setComponentWalk(bool on);
 
 private:
-    bool fail(int error);
-
     std::shared_ptr<const int> m_folder;
     QByteArray m_leaf;
-    QString m_failure;
-    int m_error = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/folderofpath.h"
+#include "fileio/fileresult.h"
+#include "fileio/folderofpath.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,7 +30,9 @@ public:
     SourceFile& operator=(const SourceFile&) = delete;
     ~SourceFile();
 
-    bool open(const QString& path);
+    // Fails with the reason (and the system's error, where a call failed) when the path is not a
+    // regular file that can be opened and locked.
+    FileStatus open(const QString& path);
     // The size when the file was opened.
     qint64 size() const;
     // The file's look when it was opened.
@@ -47,17 +50,18 @@ public:
     // The folder the file was opened in, and its name there.
     const FolderOfPath& folder() const { return m_folder; }
 
-    // Why the last operation failed.
-    QString failure() const { return m_failure; }
+    // Why the last operation failed (open, readAt, unchanged), with the system's error where a
+    // call failed.
+    const FileError& lastError() const { return m_failure; }
+    QString failure() const { return m_failure.reason; }
 
 private:
-    bool fail(int error);
-    bool fail(const QString& description);
-    bool lock();
+    FileError fail(FileError error);
+    FileStatus lock();
 
     int m_fd = -1;
     FolderOfPath m_folder;
     // What the file looked like when it was opened.
     std::unique_ptr<struct stat> m_stat;
-    QString m_failure;
+    FileError m_failure;
 };

@@ -1,8 +1,8 @@
-#include "engine/sourcefile.h"
+#include "fileio/sourcefile.h"
 
-#include "engine/deferredclose.h"
-#include "engine/filefailure.h"
-#include "engine/filestamp.h"
+#include "fileio/deferredclose.h"
+#include "fileio/filefailure.h"
+#include "fileio/filestamp.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,71 +35,66 @@ SourceFile::~SourceFile()
     }
 }
 
-bool SourceFile::fail(int error)
+FileError SourceFile::fail(FileError error)
 {
-    return fail(FileFailure::describe(error));
+    m_failure = error;
+    return error;
 }
 
-bool SourceFile::fail(const QString& description)
+FileStatus SourceFile::open(const QString& path)
 {
-    m_failure = description;
-    return false;
-}
-
-bool SourceFile::open(const QString& path)
-{
-    if (!m_folder.open(path)) {
-        return fail(m_folder.failure());
+    if (const FileStatus opened = m_folder.open(path); !opened) {
+        return fail(opened.error());
     }
     // Look before opening: opening a FIFO or a device can block or have side effects.
     struct stat before = {};
     if (::fstatat(m_folder.fd(), m_folder.name(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
-        return fail(errno);
+        return fail(FileError::ofErrno(errno));
     }
     if (S_ISLNK(before.st_mode)) {
-        return fail(FileFailure::SymbolicLink);
+        return fail(FileError::because(FileFailure::SymbolicLink));
     }
     if (S_ISDIR(before.st_mode)) {
-        return fail(EISDIR);
+        return fail(FileError::ofErrno(EISDIR));
     }
     if (!S_ISREG(before.st_mode)) {
-        return fail(FileFailure::NotRegular);
+        return fail(FileError::because(FileFailure::NotRegular));
     }
     // O_NONBLOCK and O_NOFOLLOW in case the path was swapped for a FIFO or a link since the look.
     m_fd = ::openat(m_folder.fd(), m_folder.name(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (m_fd < 0) {
-        return errno == ELOOP ? fail(FileFailure::SymbolicLink) : fail(errno);
+        return errno == ELOOP ? fail(FileError::because(FileFailure::SymbolicLink)) : fail(FileError::ofErrno(errno));
     }
     if (::fstat(m_fd, m_stat.get()) != 0) {
-        return fail(errno);
+        return fail(FileError::ofErrno(errno));
     }
     if (!S_ISREG(m_stat->st_mode)) {
-        return fail(FileFailure::NotRegular);
+        return fail(FileError::because(FileFailure::NotRegular));
     }
-    if (!lock()) {
-        return false;
+    if (FileStatus locked = lock(); !locked) {
+        return locked;
     }
     // Read-ahead matters for a big file only; a small one is read in one go.
     if (m_stat->st_size > (qint64(1) << 20)) {
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-    return true;
+    return {};
 }
 
-bool SourceFile::lock()
+FileStatus SourceFile::lock()
 {
     if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-        return true;
+        return {};
     }
     if (errno == EWOULDBLOCK) {
-        return fail(FileFailure::InUse);
+        return fail(FileError::because(FileFailure::InUse));
     }
     // A file system without locks (some network ones) is still processed, as it was before
     // locking existed; only a lock held by someone else refuses the file.
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) {
-        return true;
+        return {};
     }
-    return fail(errno);
+    return fail(FileError::ofErrno(errno));
 }
 
 qint64 SourceFile::readAt(qint64 offset, void* data, qint64 size)
@@ -112,7 +107,7 @@ qint64 SourceFile::readAt(qint64 offset, void* data, qint64 size)
             if (errno == EINTR) {
                 continue;
             }
-            fail(errno);
+            fail(FileError::ofErrno(errno));
             return -1;
         }
         if (got == 0) {
@@ -129,7 +124,8 @@ bool SourceFile::unchanged()
     struct stat atPath = {};
     if (::fstat(m_fd, &now) != 0 || ::fstatat(m_folder.fd(), m_folder.name(), &atPath, AT_SYMLINK_NOFOLLOW) != 0 ||
         !sameFileAndStamps(atPath, *m_stat) || !sameFileAndStamps(now, *m_stat)) {
-        return fail(FileFailure::Changed);
+        fail(FileError::because(FileFailure::Changed));
+        return false;
     }
     return true;
 }

@@ -1,4 +1,4 @@
-#include "engine/deferredclose.h"
+#include "fileio/deferredclose.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
