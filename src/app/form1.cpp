@@ -36,6 +36,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 static_assert(Form1::PointerDefault == WindowPointer::Default);
 static_assert(Form1::PointerHourglass == WindowPointer::Hourglass);
@@ -161,10 +162,13 @@ void Form1::Form_Load()
         m_EN->setYielder(&m_yielder);
         connectEN();
     });
-    // The format chosen last time; only "strong" chooses the strong one.
+    // The format chosen last time. A profile that never chose starts with the strong format; only
+    // an explicit "classic" (the one word besides "strong" the window writes) keeps the classic one.
     proc.step(144, [&] {
-        m_ui->Check1->setChecked(m_settings.ReadSetting(SettingsStore::Format, SettingsStore::FormatClassic) ==
-                                 SettingsStore::FormatStrong);
+        // Shown, not chosen: nothing is written back.
+        const QSignalBlocker quiet(m_ui->Check1);
+        m_ui->Check1->setChecked(m_settings.ReadSetting(SettingsStore::Format, SettingsStore::FormatStrong) !=
+                                 SettingsStore::FormatClassic);
     });
 }
 

@@ -163,6 +163,7 @@ void TestForm1::windowTextsGoThroughTranslation()
 void TestForm1::firstStartOnAnEmptyStore()
 {
     AppFixture fx;
+    fx.settings.values.clear();
     fx.installResources(false);
     Form1& form = fx.start();
 
@@ -184,6 +185,9 @@ void TestForm1::firstStartOnAnEmptyStore()
     // The sample files were recorded; the choice of Encrypt was not written back.
     QVERIFY(!fx.settings.ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty());
     QCOMPARE(fx.settings.values.count(QStringLiteral("Option")), std::size_t(0));
+    // The strong format is ticked, and that too is not written back.
+    QVERIFY(control<QCheckBox>(form, "Check1")->isChecked());
+    QCOMPARE(fx.settings.values.count(QStringLiteral("Format")), std::size_t(0));
     QVERIFY(fx.dialogs.messageBoxes.isEmpty());
 }
 
@@ -220,12 +224,13 @@ void TestForm1::strongChoiceIsRemembered_data()
 {
     QTest::addColumn<QString>("stored"); // "<none>": the key is absent
     QTest::addColumn<bool>("strong");
-    QTest::newRow("absent") << QStringLiteral("<none>") << false;
+    // A profile that never chose starts with the strong format.
+    QTest::newRow("absent") << QStringLiteral("<none>") << true;
     QTest::newRow("strong") << QStringLiteral("strong") << true;
     QTest::newRow("classic") << QStringLiteral("classic") << false;
-    // Anything else reads as the classic format.
-    QTest::newRow("other case") << QStringLiteral("Strong") << false;
-    QTest::newRow("other text") << QStringLiteral("1") << false;
+    // Only the word the window writes for the classic format keeps it.
+    QTest::newRow("other case") << QStringLiteral("Classic") << true;
+    QTest::newRow("other text") << QStringLiteral("1") << true;
 }
 
 void TestForm1::strongChoiceIsRemembered()
@@ -233,6 +238,7 @@ void TestForm1::strongChoiceIsRemembered()
     QFETCH(QString, stored);
     QFETCH(bool, strong);
     AppFixture fx;
+    fx.settings.values.erase(QStringLiteral("Format"));
     if (stored != QStringLiteral("<none>")) {
         fx.settings.WriteSetting(QStringLiteral("Format"), stored);
     }
