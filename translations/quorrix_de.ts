@@ -4,47 +4,47 @@
 <context>
     <name>AddFileRoutes</name>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="41"/>
+        <location filename="../src/app/addfileroutes.cpp" line="48"/>
         <source>1 file or folder could not be added:<byte value="xd"/></source>
         <translation>1 Datei oder Ordner konnte nicht hinzugefügt werden:<byte value="xd"/></translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="42"/>
+        <location filename="../src/app/addfileroutes.cpp" line="49"/>
         <source>%1 files or folders could not be added:<byte value="xd"/></source>
         <translation>%1 Dateien oder Ordner konnten nicht hinzugefügt werden:<byte value="xd"/></translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="48"/>
+        <location filename="../src/app/addfileroutes.cpp" line="55"/>
         <source><byte value="xd"/>...and %1 more.</source>
         <translation><byte value="xd"/>… und %1 weitere.</translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="80"/>
+        <location filename="../src/app/addfileroutes.cpp" line="87"/>
         <source>Enter file extension to load:<byte value="xd"/><byte value="xd"/>(* for all files, txt for all txt files, doc for all doc files, etc.)</source>
         <translation>Dateiendung der zu ladenden Dateien:<byte value="xd"/><byte value="xd"/>(* für alle Dateien, txt für alle txt-Dateien, doc für alle doc-Dateien usw.)</translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="89"/>
+        <location filename="../src/app/addfileroutes.cpp" line="96"/>
         <source>Please select folder:</source>
         <translation>Bitte einen Ordner wählen:</translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="115"/>
+        <location filename="../src/app/addfileroutes.cpp" line="122"/>
         <source>Add File(s) - Hold Ctrl to select multiple files</source>
         <translation>Datei(en) hinzufügen – Strg gedrückt halten, um mehrere Dateien zu wählen</translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="116"/>
+        <location filename="../src/app/addfileroutes.cpp" line="123"/>
         <source>All Files</source>
         <translation>Alle Dateien</translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="120"/>
+        <location filename="../src/app/addfileroutes.cpp" line="127"/>
         <source>You&apos;ve selected too many files to add.<byte value="xd"/><byte value="xd"/>Please try adding via the &quot;Add All&quot; button.</source>
         <translation>Sie haben zu viele Dateien zum Hinzufügen gewählt.<byte value="xd"/><byte value="xd"/>Bitte fügen Sie sie über die Schaltfläche „Alle Dateien im Ordner“ hinzu.</translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="126"/>
+        <location filename="../src/app/addfileroutes.cpp" line="133"/>
         <source>The file dialog failed (error %1).</source>
         <translation>Der Dateidialog ist fehlgeschlagen (Fehler %1).</translation>
     </message>
@@ -52,27 +52,27 @@
 <context>
     <name>Form1</name>
     <message>
-        <location filename="../src/app/form1.cpp" line="136"/>
+        <location filename="../src/app/form1.cpp" line="137"/>
         <source>Invalid picture</source>
         <translation>Ungültiges Bild</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="150"/>
+        <location filename="../src/app/form1.cpp" line="151"/>
         <source>File(s)</source>
         <translation>Datei(en)</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="151"/>
+        <location filename="../src/app/form1.cpp" line="152"/>
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="194"/>
+        <location filename="../src/app/form1.cpp" line="198"/>
         <source>The home page could not be opened.</source>
         <translation>Die Homepage konnte nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="372"/>
+        <location filename="../src/app/form1.cpp" line="376"/>
         <source>The skin file could not be loaded: </source>
         <translation>Die Skin-Datei konnte nicht geladen werden: </translation>
     </message>
@@ -298,42 +298,42 @@
         <translation>Dateiinhalte und Dateinamen</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="139"/>
+        <location filename="../src/app/form1ui.cpp" line="142"/>
         <source>Strong encryption</source>
         <translation>Stark verschlüsseln</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="142"/>
-        <source>Encrypts each file&apos;s content and name in an authenticated format: without the password nobody can read them or change them unnoticed, provided the password is a good one. Files encrypted this way open only in Quorrix 1.1 or later.</source>
-        <translation>Verschlüsselt Inhalt und Namen jeder Datei in einem authentifizierten Format: Ohne das Passwort kann niemand sie lesen oder unbemerkt ändern, sofern das Passwort gut ist. So verschlüsselte Dateien lassen sich erst ab Quorrix 1.1 öffnen.</translation>
-    </message>
-    <message>
         <location filename="../src/app/form1ui.cpp" line="145"/>
-        <source>Protects content and name; opens in Quorrix 1.1 or later.</source>
-        <translation>Schützt Inhalt und Namen; öffnet ab Quorrix 1.1.</translation>
+        <source>Encrypts each file&apos;s content in an authenticated format: without the password nobody can read it or change it unnoticed, provided the password is a good one. The name is protected the same way only with &quot;Encrypt contents of files and filename&quot;; otherwise it stays as it is, for anyone to read. Files encrypted this way open only in Quorrix 1.1 or later.</source>
+        <translation>Verschlüsselt den Inhalt jeder Datei in einem authentifizierten Format: Ohne das Passwort kann niemand ihn lesen oder unbemerkt ändern, sofern das Passwort gut ist. Der Name wird nur mit „Dateiinhalte und Dateinamen“ ebenso geschützt; sonst bleibt er, wie er ist, für jeden lesbar. So verschlüsselte Dateien lassen sich erst ab Quorrix 1.1 öffnen.</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="151"/>
+        <location filename="../src/app/form1ui.cpp" line="150"/>
+        <source>Protects the content; the name too with &quot;...and filename&quot;.</source>
+        <translation>Schützt den Inhalt; mit „…und Dateinamen“ auch den Namen.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="156"/>
         <source>Start Encrypting / Decrypting</source>
         <translation>Verschlüsseln / Entschlüsseln starten</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="159"/>
+        <location filename="../src/app/form1ui.cpp" line="164"/>
         <source>Progress Bar</source>
         <translation>Fortschrittsanzeige</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="173"/>
+        <location filename="../src/app/form1ui.cpp" line="178"/>
         <source>Password</source>
         <translation>Passwort</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="174"/>
+        <location filename="../src/app/form1ui.cpp" line="179"/>
         <source>File(s)</source>
         <translation>Datei(en)</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="175"/>
+        <location filename="../src/app/form1ui.cpp" line="180"/>
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>

@@ -4,47 +4,47 @@
 <context>
     <name>AddFileRoutes</name>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="41"/>
+        <location filename="../src/app/addfileroutes.cpp" line="48"/>
         <source>1 file or folder could not be added:<byte value="xd"/></source>
         <translation>1 fichier ou dossier n’a pas pu être ajouté :<byte value="xd"/></translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="42"/>
+        <location filename="../src/app/addfileroutes.cpp" line="49"/>
         <source>%1 files or folders could not be added:<byte value="xd"/></source>
         <translation>%1 fichiers ou dossiers n’ont pas pu être ajoutés :<byte value="xd"/></translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="48"/>
+        <location filename="../src/app/addfileroutes.cpp" line="55"/>
         <source><byte value="xd"/>...and %1 more.</source>
         <translation><byte value="xd"/>… et %1 de plus.</translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="80"/>
+        <location filename="../src/app/addfileroutes.cpp" line="87"/>
         <source>Enter file extension to load:<byte value="xd"/><byte value="xd"/>(* for all files, txt for all txt files, doc for all doc files, etc.)</source>
         <translation>Extension des fichiers à charger :<byte value="xd"/><byte value="xd"/>(* pour tous les fichiers, txt pour tous les fichiers txt, doc pour tous les fichiers doc, etc.)</translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="89"/>
+        <location filename="../src/app/addfileroutes.cpp" line="96"/>
         <source>Please select folder:</source>
         <translation>Veuillez choisir un dossier :</translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="115"/>
+        <location filename="../src/app/addfileroutes.cpp" line="122"/>
         <source>Add File(s) - Hold Ctrl to select multiple files</source>
         <translation>Ajouter des fichiers – maintenez Ctrl pour en choisir plusieurs</translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="116"/>
+        <location filename="../src/app/addfileroutes.cpp" line="123"/>
         <source>All Files</source>
         <translation>Tous les fichiers</translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="120"/>
+        <location filename="../src/app/addfileroutes.cpp" line="127"/>
         <source>You&apos;ve selected too many files to add.<byte value="xd"/><byte value="xd"/>Please try adding via the &quot;Add All&quot; button.</source>
         <translation>Vous avez choisi trop de fichiers à ajouter.<byte value="xd"/><byte value="xd"/>Essayez plutôt le bouton « Tout le dossier ».</translation>
     </message>
     <message>
-        <location filename="../src/app/addfileroutes.cpp" line="126"/>
+        <location filename="../src/app/addfileroutes.cpp" line="133"/>
         <source>The file dialog failed (error %1).</source>
         <translation>La boîte de dialogue des fichiers a échoué (erreur %1).</translation>
     </message>
@@ -52,27 +52,27 @@
 <context>
     <name>Form1</name>
     <message>
-        <location filename="../src/app/form1.cpp" line="136"/>
+        <location filename="../src/app/form1.cpp" line="137"/>
         <source>Invalid picture</source>
         <translation>Image non valide</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="150"/>
+        <location filename="../src/app/form1.cpp" line="151"/>
         <source>File(s)</source>
         <translation>Fichier(s)</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="151"/>
+        <location filename="../src/app/form1.cpp" line="152"/>
         <source>Progress</source>
         <translation>Progression</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="194"/>
+        <location filename="../src/app/form1.cpp" line="198"/>
         <source>The home page could not be opened.</source>
         <translation>La page d’accueil n’a pas pu être ouverte.</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="372"/>
+        <location filename="../src/app/form1.cpp" line="376"/>
         <source>The skin file could not be loaded: </source>
         <translation>Le fichier d’habillage n’a pas pu être chargé : </translation>
     </message>
@@ -298,42 +298,42 @@
         <translation>Contenu et nom des fichiers</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="139"/>
+        <location filename="../src/app/form1ui.cpp" line="142"/>
         <source>Strong encryption</source>
         <translation>Chiffrement fort</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="142"/>
-        <source>Encrypts each file&apos;s content and name in an authenticated format: without the password nobody can read them or change them unnoticed, provided the password is a good one. Files encrypted this way open only in Quorrix 1.1 or later.</source>
-        <translation>Chiffre le contenu et le nom de chaque fichier dans un format authentifié : sans le mot de passe, personne ne peut les lire ni les modifier sans que cela se voie, pourvu que le mot de passe soit bon. Les fichiers chiffrés ainsi ne s’ouvrent qu’avec Quorrix 1.1 ou plus récent.</translation>
-    </message>
-    <message>
         <location filename="../src/app/form1ui.cpp" line="145"/>
-        <source>Protects content and name; opens in Quorrix 1.1 or later.</source>
-        <translation>Protège contenu et nom ; s’ouvre avec Quorrix 1.1 ou plus.</translation>
+        <source>Encrypts each file&apos;s content in an authenticated format: without the password nobody can read it or change it unnoticed, provided the password is a good one. The name is protected the same way only with &quot;Encrypt contents of files and filename&quot;; otherwise it stays as it is, for anyone to read. Files encrypted this way open only in Quorrix 1.1 or later.</source>
+        <translation>Chiffre le contenu de chaque fichier dans un format authentifié : sans le mot de passe, personne ne peut le lire ni le modifier sans que cela se voie, pourvu que le mot de passe soit bon. Le nom n’est protégé de même qu’avec « Contenu et nom des fichiers » ; sinon il reste tel quel, lisible par tous. Les fichiers chiffrés ainsi ne s’ouvrent qu’avec Quorrix 1.1 ou plus récent.</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="151"/>
+        <location filename="../src/app/form1ui.cpp" line="150"/>
+        <source>Protects the content; the name too with &quot;...and filename&quot;.</source>
+        <translation>Protège le contenu, et le nom avec « …et nom des fichiers ».</translation>
+    </message>
+    <message>
+        <location filename="../src/app/form1ui.cpp" line="156"/>
         <source>Start Encrypting / Decrypting</source>
         <translation>Lancer le chiffrement / déchiffrement</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="159"/>
+        <location filename="../src/app/form1ui.cpp" line="164"/>
         <source>Progress Bar</source>
         <translation>Barre de progression</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="173"/>
+        <location filename="../src/app/form1ui.cpp" line="178"/>
         <source>Password</source>
         <translation>Mot de passe</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="174"/>
+        <location filename="../src/app/form1ui.cpp" line="179"/>
         <source>File(s)</source>
         <translation>Fichier(s)</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="175"/>
+        <location filename="../src/app/form1ui.cpp" line="180"/>
         <source>Progress</source>
         <translation>Progression</translation>
     </message>

@@ -146,11 +146,19 @@ BatchRun::Outcome BatchRun::start()
         m_keyTextTried = false;
     });
     // The classic format keeps one Windows-1252 byte per password character; any other character
-    // would become "?". Such a password encrypts nothing, before any file is touched.
-    if (m_source.encryptSelected() && !m_strongRun && !CodePage::canEncode(password)) {
+    // would become "?". Such a password encrypts nothing, before any file is touched; nor does an
+    // empty one in the strong format, which has no fallback password.
+    QString formatRefusal;
+    if (m_source.encryptSelected()) {
+        if (m_strongRun && password.isEmpty()) {
+            formatRefusal = StrongPasswordMissing;
+        } else if (!m_strongRun && !CodePage::canEncode(password)) {
+            formatRefusal = PasswordOutsideCodePage + u' ' + StrongTakesAnyPassword;
+        }
+    }
+    if (!formatRefusal.isEmpty()) {
         proc.step(106, [&] {
-            m_dialogs.messageBox(PasswordOutsideCodePage, QString(), DialogService::Buttons::Ok,
-                                 DialogService::Icon::Warning);
+            m_dialogs.messageBox(formatRefusal, QString(), DialogService::Buttons::Ok, DialogService::Icon::Warning);
         });
         endRun(BatchSink::RunEnd::Refused);
         return Outcome::Refused;

@@ -51,7 +51,8 @@ class Yielder;
 // that begins with the strong format's signature that way, whatever the choice, and every other
 // file the classic way. A strong file is "already encrypted" for either format. The classic
 // format's password rule (Windows-1252 only) and its fallback password do not apply to strong
-// files: any password works, and an empty one is refused row by row.
+// files: any password works, and an empty one is refused before any file when encrypting (and
+// row by row for the strong files met when decrypting).
 // A strong file names the cost of its key (passes and memory). Above what Quorrix writes, each
 // such key is derived only as the source says (BatchSource::costlyKeys: the window asks once per
 // run, the command line needs to be allowed), and at most MaxCostlyKeys distinct ones per run;
@@ -79,8 +80,8 @@ public:
         NoFiles,        // the list was empty: "No files added." shown
         Closed,         // a yield said that the program is closing
         AlreadyRunning, // a run was in progress; this start did nothing (no event at all)
-        Refused,        // the password is too long or not text, or it can't encrypt in the classic format;
-                        // a message said why
+        Refused,        // the password is too long or not text, can't encrypt in the classic format, or is
+                        // empty for the strong format; a message said why
     };
 
     static inline const QString ProcedureId = QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click ");
@@ -94,6 +95,13 @@ public:
         "store, and each of them would be stored as \"?\".\r\rThe classic format accepts the Western European "
         "letters, digits and signs of Windows-1252 (for example A to Z, a to z, 0 to 9, \u00E9, \u00FC, \u00DF, "
         "\u00F1, \u20AC, @ and the space). Please choose a password made of these characters.");
+    // The window's box says the code page refusal with this sentence after it (the command line
+    // has an option instead of the check box).
+    static inline const QString StrongTakesAnyPassword =
+        QStringLiteral("Or tick \"Strong encryption\", which takes any password.");
+    // Encrypting in the strong format with an empty password: there is no fallback password for it.
+    static inline const QString StrongPasswordMissing =
+        QStringLiteral("Strong encryption needs a password. Please type one in the password box.");
     // The longest password taken, in bytes of UTF-8: a longer one is refused before any file.
     static constexpr qsizetype MaxPasswordBytes = 4096;
     static inline const QString PasswordTooLong = QStringLiteral(

@@ -70,7 +70,8 @@ public:
 
     // Text the run shows while the password is being hashed.
     static inline const QString PreparingKeyText = QStringLiteral("Preparing the key...");
-    // Status when strong encryption is asked for with an empty password.
+    // Status when a strong file is met with an empty password (the run refuses to encrypt with one
+    // before any file; decrypting meets strong files row by row).
     static inline const QString EmptyPasswordStatus =
         QStringLiteral("Strong encryption needs a password: the file was left as it was.");
 

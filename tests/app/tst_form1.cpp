@@ -4,6 +4,7 @@
 #include "app/windowarguments.h"
 #include "app/windowyielder.h"
 #include "appfixture.h"
+#include "batch/batchrun.h"
 #include "common/endpoints.h"
 #include "common/errorreport.h"
 #include "engine/clsbinaryencryptor.h"
@@ -63,6 +64,8 @@ private slots:
     void statusesFollowFilesDraggedDuringTheRun();
     void closingDuringARunLeavesEveryFileWhole();
     void strongChoiceReachesTheRun();
+    void passwordRefusedOnceBeforeTheRun_data();
+    void passwordRefusedOnceBeforeTheRun();
 };
 
 void TestForm1::controlsCarryTheirFixedNamesAndCaptions()
@@ -96,9 +99,13 @@ void TestForm1::controlsCarryTheirFixedNamesAndCaptions()
     const auto* strong = control<QCheckBox>(form, "Check1");
     QCOMPARE(strong->text(), QStringLiteral("Strong encryption"));
     QVERIFY(!strong->isChecked());
-    QVERIFY(strong->toolTip().contains(QStringLiteral("content and name")));
+    // Neither the hint nor the tip promises the name without the name option, and both name it.
+    const QString hint = control<QLabel>(form, "Label2")->text();
+    QVERIFY(!hint.contains(QStringLiteral("content and name")));
+    QVERIFY(!strong->toolTip().contains(QStringLiteral("content and name")));
+    QVERIFY(hint.contains(QStringLiteral("and filename")));
+    QVERIFY(strong->toolTip().contains(QStringLiteral("only with \"Encrypt contents of files and filename\"")));
     QVERIFY(strong->toolTip().contains(QStringLiteral("open only in Quorrix 1.1 or later")));
-    QVERIFY(!control<QLabel>(form, "Label2")->text().isEmpty());
 
     // Twips at 15 to the pixel: the list stands at 120, 120 and is 7800 x 2535 twips. The window is
     // one row (360 twips) taller than 6495 twips, for the strong encryption choice.
@@ -745,6 +752,41 @@ void TestForm1::strongChoiceReachesTheRun()
     QCOMPARE(form.fileList().progress(0), QStringLiteral("Done Decrypting."));
     QCOMPARE(folderEntries(fx.workFolder()), QStringList{QStringLiteral("report.txt")});
     QCOMPARE(readAll(reportPath), report);
+}
+
+void TestForm1::passwordRefusedOnceBeforeTheRun_data()
+{
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("strong, empty box") << true << QString() << BatchRun::StrongPasswordMissing;
+    QTest::newRow("classic, Cyrillic")
+        << false << QStringLiteral("пароль") << BatchRun::PasswordOutsideCodePage + u' ' + BatchRun::StrongTakesAnyPassword;
+}
+
+void TestForm1::passwordRefusedOnceBeforeTheRun()
+{
+    QFETCH(bool, strong);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QString a = fx.writeFile(QStringLiteral("a.txt"), "first");
+    const QString b = fx.writeFile(QStringLiteral("b.txt"), "second");
+    form.fileList().addFileRows({a, b});
+    control<QCheckBox>(form, "Check1")->setChecked(strong);
+    control<QLineEdit>(form, "Text1")->setText(password);
+    click(form, "PushButton2");
+
+    // One warning, no "Done.", no row touched, and the window is ready for the next try.
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{message});
+    QCOMPARE(fx.dialogs.messageBoxes.front().icon, DialogService::Icon::Warning);
+    QCOMPARE(form.fileList().progress(0), QString());
+    QCOMPARE(form.fileList().progress(1), QString());
+    QCOMPARE(readAll(a), QByteArray("first"));
+    QCOMPARE(readAll(b), QByteArray("second"));
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
+    QVERIFY(!form.isRunning());
 }
 
 #include "tst_form1.moc"

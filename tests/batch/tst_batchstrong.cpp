@@ -72,7 +72,10 @@ private slots:
     void wrongPasswordLeavesStrongFileAlone();
     void encryptedFilesAreRefusedInEitherRun_data();
     void encryptedFilesAreRefusedInEitherRun();
-    void emptyPasswordIsRefusedRowByRow();
+    void passwordIsRefusedOnceBeforeAnyRow_data();
+    void passwordIsRefusedOnceBeforeAnyRow();
+    void decryptingWithoutPasswordIsNotRefusedAtTheStart_data();
+    void decryptingWithoutPasswordIsNotRefusedAtTheStart();
     void closingDuringStrongRowLeavesFileAsItWas_data();
     void closingDuringStrongRowLeavesFileAsItWas();
     void costlyKeysAreAskedAboutOncePerRun();
@@ -257,25 +260,83 @@ void TestBatchStrong::encryptedFilesAreRefusedInEitherRun()
     QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("classic.txt"), QStringLiteral("strong.txt")}));
 }
 
-void TestBatchStrong::emptyPasswordIsRefusedRowByRow()
+void TestBatchStrong::passwordIsRefusedOnceBeforeAnyRow_data()
 {
-    // No fallback password for the strong format: every row says why, and no file is touched.
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    // No fallback password for the strong format.
+    QTest::newRow("strong, empty") << true << QString() << BatchRun::StrongPasswordMissing;
+    // The classic format can't store the characters; the box points to the strong format.
+    QTest::newRow("classic, Cyrillic") << false << QStringLiteral("пароль")
+                                       << BatchRun::PasswordOutsideCodePage + u' ' + BatchRun::StrongTakesAnyPassword;
+}
+
+void TestBatchStrong::passwordIsRefusedOnceBeforeAnyRow()
+{
+    QFETCH(bool, strong);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     Harness h;
     for (const QString& name : {QStringLiteral("one.txt"), QStringLiteral("two.txt")}) {
         writeAll(dir.filePath(name), name.toUtf8());
         h.list.add(dir.filePath(name));
     }
-    h.list.strong = true;
+    h.list.strong = strong;
     h.list.nameOption = true;
-    h.list.password.clear();
-    QCOMPARE(h.run.start(), Outcome::Completed);
-    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
-    QCOMPARE(h.list.statuses(), QStringList(2, StrongRowWork::EmptyPasswordStatus));
-    QCOMPARE(h.list.kinds(), (QList<Kind>{Kind::Refused, Kind::Refused}));
+    h.list.password = password;
+    QCOMPARE(h.run.start(), Outcome::Refused);
+    // One box, and no row was started or given a status.
+    QCOMPARE(h.dialogs.messageTexts(), QStringList{message});
+    QCOMPARE(h.list.ends, QList<BatchSink::RunEnd>{BatchSink::RunEnd::Refused});
+    QVERIFY(h.list.started.isEmpty());
+    QVERIFY(h.list.outcomes.empty());
+    QCOMPARE(h.list.statuses(), QStringList(2, QString()));
+    QVERIFY(!h.list.busy());
     QCOMPARE(readAll(dir.filePath(QStringLiteral("one.txt"))), QByteArray("one.txt"));
     QCOMPARE(readAll(dir.filePath(QStringLiteral("two.txt"))), QByteArray("two.txt"));
     QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
+}
+
+void TestBatchStrong::decryptingWithoutPasswordIsNotRefusedAtTheStart_data()
+{
+    QTest::addColumn<bool>("strong"); // the check box, which decrypting does not consult
+    QTest::newRow("classic ticked") << false;
+    QTest::newRow("strong ticked") << true;
+}
+
+void TestBatchStrong::decryptingWithoutPasswordIsNotRefusedAtTheStart()
+{
+    // Decrypting with an empty box still opens classic files with the fallback password, whatever
+    // the check box says; a strong file has no fallback, so the empty password fails on it alone.
+    QFETCH(bool, strong);
+    QTemporaryDir dir;
+    const QString classic = dir.filePath(QStringLiteral("classic.txt"));
+    const QString strongFile = dir.filePath(QStringLiteral("strong.txt"));
+    writeAll(classic, "classic");
+    writeAll(strongFile, "strong");
+    {
+        Harness encrypt;
+        encrypt.list.add(classic);
+        encrypt.list.password.clear();
+        QCOMPARE(encrypt.run.start(), Outcome::Completed);
+    }
+    QVERIFY(readAll(classic).startsWith("ENC"));
+    QCOMPARE(strongEncrypted(strongFile, QStringLiteral("s3cret"), false), strongFile);
+    const QByteArray strongBytes = readAll(strongFile);
+
+    Harness h;
+    h.list.add(classic);
+    h.list.add(strongFile);
+    h.list.setMode(false);
+    h.list.strong = strong;
+    h.list.password.clear();
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(h.dialogs.messageTexts(), QStringList{BatchRun::DoneMessage});
+    QCOMPARE(h.list.statuses(), (QStringList{BatchRun::DoneDecrypting, StrongResult::WrongPasswordMessage}));
+    QCOMPARE(readAll(classic), QByteArray("classic"));
+    QCOMPARE(readAll(strongFile), strongBytes);
 }
 
 void TestBatchStrong::closingDuringStrongRowLeavesFileAsItWas_data()
