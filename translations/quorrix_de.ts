@@ -52,29 +52,120 @@
 <context>
     <name>Form1</name>
     <message>
-        <location filename="../src/app/form1.cpp" line="137"/>
+        <location filename="../src/app/form1.cpp" line="142"/>
         <source>Invalid picture</source>
         <translation>Ungültiges Bild</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="151"/>
+        <location filename="../src/app/form1.cpp" line="156"/>
         <source>File(s)</source>
         <translation>Datei(en)</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="152"/>
+        <location filename="../src/app/form1.cpp" line="157"/>
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="198"/>
+        <location filename="../src/app/form1.cpp" line="203"/>
         <source>The home page could not be opened.</source>
         <translation>Die Homepage konnte nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="376"/>
+        <location filename="../src/app/form1.cpp" line="381"/>
         <source>The skin file could not be loaded: </source>
         <translation>Die Skin-Datei konnte nicht geladen werden: </translation>
+    </message>
+</context>
+<context>
+    <name>PasswordStrength</name>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="54"/>
+        <source>about 1 year</source>
+        <translation>etwa 1 Jahr</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="55"/>
+        <source>about %n years</source>
+        <translation>etwa %n Jahren</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="56"/>
+        <source>about 1 month</source>
+        <translation>etwa 1 Monat</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="57"/>
+        <source>about %n months</source>
+        <translation>etwa %n Monaten</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="58"/>
+        <source>about 1 day</source>
+        <translation>etwa 1 Tag</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="59"/>
+        <source>about %n days</source>
+        <translation>etwa %n Tagen</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="60"/>
+        <source>about 1 hour</source>
+        <translation>etwa 1 Stunde</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="61"/>
+        <source>about %n hours</source>
+        <translation>etwa %n Stunden</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="62"/>
+        <source>about 1 minute</source>
+        <translation>etwa 1 Minute</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="63"/>
+        <source>about %n minutes</source>
+        <translation>etwa %n Minuten</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="64"/>
+        <source>about 1 second</source>
+        <translation>etwa 1 Sekunde</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="65"/>
+        <source>about %n seconds</source>
+        <translation>etwa %n Sekunden</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="68"/>
+        <source>centuries</source>
+        <translation>Jahrhunderten</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="78"/>
+        <source>less than a second</source>
+        <translation>weniger als einer Sekunde</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordStrengthHint</name>
+    <message>
+        <location filename="../src/app/passwordstrengthhint.cpp" line="59"/>
+        <source>Weak password: guessed in %1</source>
+        <translation>Schwaches Passwort: erraten in %1</translation>
+    </message>
+    <message>
+        <location filename="../src/app/passwordstrengthhint.cpp" line="59"/>
+        <source>Time to guess it: %1</source>
+        <translation>Zu erraten in %1</translation>
+    </message>
+    <message>
+        <location filename="../src/app/passwordstrengthhint.cpp" line="64"/>
+        <source>This password can be guessed in %1. Encrypt with it anyway?</source>
+        <translation>Dieses Passwort lässt sich in %1 erraten. Trotzdem damit verschlüsseln?</translation>
     </message>
 </context>
 <context>
@@ -283,57 +374,57 @@
         <translation>Passwort:</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="119"/>
+        <location filename="../src/app/form1ui.cpp" line="127"/>
         <source>Encrypt Options</source>
         <translation>Verschlüsselung</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="122"/>
+        <location filename="../src/app/form1ui.cpp" line="130"/>
         <source>Encrypt contents of files</source>
         <translation>Dateiinhalte</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="125"/>
+        <location filename="../src/app/form1ui.cpp" line="133"/>
         <source>Encrypt contents of files and filename</source>
         <translation>Dateiinhalte und Dateinamen</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="142"/>
+        <location filename="../src/app/form1ui.cpp" line="150"/>
         <source>Strong encryption</source>
         <translation>Stark verschlüsseln</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="145"/>
+        <location filename="../src/app/form1ui.cpp" line="153"/>
         <source>Encrypts each file&apos;s content in an authenticated format: without the password nobody can read it or change it unnoticed, provided the password is a good one. The name is protected the same way only with &quot;Encrypt contents of files and filename&quot;; otherwise it stays as it is, for anyone to read. Files encrypted this way open only in Quorrix 1.1 or later.</source>
         <translation>Verschlüsselt den Inhalt jeder Datei in einem authentifizierten Format: Ohne das Passwort kann niemand ihn lesen oder unbemerkt ändern, sofern das Passwort gut ist. Der Name wird nur mit „Dateiinhalte und Dateinamen“ ebenso geschützt; sonst bleibt er, wie er ist, für jeden lesbar. So verschlüsselte Dateien lassen sich erst ab Quorrix 1.1 öffnen.</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="150"/>
+        <location filename="../src/app/form1ui.cpp" line="158"/>
         <source>Protects the content; the name too with &quot;...and filename&quot;.</source>
         <translation>Schützt den Inhalt; mit „…und Dateinamen“ auch den Namen.</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="156"/>
+        <location filename="../src/app/form1ui.cpp" line="164"/>
         <source>Start Encrypting / Decrypting</source>
         <translation>Verschlüsseln / Entschlüsseln starten</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="164"/>
+        <location filename="../src/app/form1ui.cpp" line="172"/>
         <source>Progress Bar</source>
         <translation>Fortschrittsanzeige</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="178"/>
+        <location filename="../src/app/form1ui.cpp" line="186"/>
         <source>Password</source>
         <translation>Passwort</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="179"/>
+        <location filename="../src/app/form1ui.cpp" line="187"/>
         <source>File(s)</source>
         <translation>Datei(en)</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="180"/>
+        <location filename="../src/app/form1ui.cpp" line="188"/>
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>

@@ -52,29 +52,120 @@
 <context>
     <name>Form1</name>
     <message>
-        <location filename="../src/app/form1.cpp" line="137"/>
+        <location filename="../src/app/form1.cpp" line="142"/>
         <source>Invalid picture</source>
         <translation>Image non valide</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="151"/>
+        <location filename="../src/app/form1.cpp" line="156"/>
         <source>File(s)</source>
         <translation>Fichier(s)</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="152"/>
+        <location filename="../src/app/form1.cpp" line="157"/>
         <source>Progress</source>
         <translation>Progression</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="198"/>
+        <location filename="../src/app/form1.cpp" line="203"/>
         <source>The home page could not be opened.</source>
         <translation>La page d’accueil n’a pas pu être ouverte.</translation>
     </message>
     <message>
-        <location filename="../src/app/form1.cpp" line="376"/>
+        <location filename="../src/app/form1.cpp" line="381"/>
         <source>The skin file could not be loaded: </source>
         <translation>Le fichier d’habillage n’a pas pu être chargé : </translation>
+    </message>
+</context>
+<context>
+    <name>PasswordStrength</name>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="54"/>
+        <source>about 1 year</source>
+        <translation>environ 1 an</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="55"/>
+        <source>about %n years</source>
+        <translation>environ %n ans</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="56"/>
+        <source>about 1 month</source>
+        <translation>environ 1 mois</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="57"/>
+        <source>about %n months</source>
+        <translation>environ %n mois</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="58"/>
+        <source>about 1 day</source>
+        <translation>environ 1 jour</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="59"/>
+        <source>about %n days</source>
+        <translation>environ %n jours</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="60"/>
+        <source>about 1 hour</source>
+        <translation>environ 1 heure</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="61"/>
+        <source>about %n hours</source>
+        <translation>environ %n heures</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="62"/>
+        <source>about 1 minute</source>
+        <translation>environ 1 minute</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="63"/>
+        <source>about %n minutes</source>
+        <translation>environ %n minutes</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="64"/>
+        <source>about 1 second</source>
+        <translation>environ 1 seconde</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="65"/>
+        <source>about %n seconds</source>
+        <translation>environ %n secondes</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="68"/>
+        <source>centuries</source>
+        <translation>plusieurs siècles</translation>
+    </message>
+    <message>
+        <location filename="../src/crypto/passwordstrength.cpp" line="78"/>
+        <source>less than a second</source>
+        <translation>moins d’une seconde</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordStrengthHint</name>
+    <message>
+        <location filename="../src/app/passwordstrengthhint.cpp" line="59"/>
+        <source>Weak password: guessed in %1</source>
+        <translation>Mot de passe faible : deviné en %1</translation>
+    </message>
+    <message>
+        <location filename="../src/app/passwordstrengthhint.cpp" line="59"/>
+        <source>Time to guess it: %1</source>
+        <translation>Temps pour le deviner : %1</translation>
+    </message>
+    <message>
+        <location filename="../src/app/passwordstrengthhint.cpp" line="64"/>
+        <source>This password can be guessed in %1. Encrypt with it anyway?</source>
+        <translation>Ce mot de passe peut être deviné en %1. Chiffrer avec lui quand même ?</translation>
     </message>
 </context>
 <context>
@@ -283,57 +374,57 @@
         <translation>Mot de passe :</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="119"/>
+        <location filename="../src/app/form1ui.cpp" line="127"/>
         <source>Encrypt Options</source>
         <translation>Options de chiffrement</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="122"/>
+        <location filename="../src/app/form1ui.cpp" line="130"/>
         <source>Encrypt contents of files</source>
         <translation>Contenu des fichiers</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="125"/>
+        <location filename="../src/app/form1ui.cpp" line="133"/>
         <source>Encrypt contents of files and filename</source>
         <translation>Contenu et nom des fichiers</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="142"/>
+        <location filename="../src/app/form1ui.cpp" line="150"/>
         <source>Strong encryption</source>
         <translation>Chiffrement fort</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="145"/>
+        <location filename="../src/app/form1ui.cpp" line="153"/>
         <source>Encrypts each file&apos;s content in an authenticated format: without the password nobody can read it or change it unnoticed, provided the password is a good one. The name is protected the same way only with &quot;Encrypt contents of files and filename&quot;; otherwise it stays as it is, for anyone to read. Files encrypted this way open only in Quorrix 1.1 or later.</source>
         <translation>Chiffre le contenu de chaque fichier dans un format authentifié : sans le mot de passe, personne ne peut le lire ni le modifier sans que cela se voie, pourvu que le mot de passe soit bon. Le nom n’est protégé de même qu’avec « Contenu et nom des fichiers » ; sinon il reste tel quel, lisible par tous. Les fichiers chiffrés ainsi ne s’ouvrent qu’avec Quorrix 1.1 ou plus récent.</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="150"/>
+        <location filename="../src/app/form1ui.cpp" line="158"/>
         <source>Protects the content; the name too with &quot;...and filename&quot;.</source>
         <translation>Protège le contenu, et le nom avec « …et nom des fichiers ».</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="156"/>
+        <location filename="../src/app/form1ui.cpp" line="164"/>
         <source>Start Encrypting / Decrypting</source>
         <translation>Lancer le chiffrement / déchiffrement</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="164"/>
+        <location filename="../src/app/form1ui.cpp" line="172"/>
         <source>Progress Bar</source>
         <translation>Barre de progression</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="178"/>
+        <location filename="../src/app/form1ui.cpp" line="186"/>
         <source>Password</source>
         <translation>Mot de passe</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="179"/>
+        <location filename="../src/app/form1ui.cpp" line="187"/>
         <source>File(s)</source>
         <translation>Fichier(s)</translation>
     </message>
     <message>
-        <location filename="../src/app/form1ui.cpp" line="180"/>
+        <location filename="../src/app/form1ui.cpp" line="188"/>
         <source>Progress</source>
         <translation>Progression</translation>
     </message>

@@ -115,6 +115,14 @@ void Form1::setupUi(QWidget* form)
     Text1->setEchoMode(QLineEdit::Password);
     // Every typed character shows as "*".
     Text1->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    // Filled with the window's colour, it interrupts the frame's line as the frame's title does.
+    Label3 = new QLabel(Frame2);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(windowFont(8, false));
+    Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label3->setContentsMargins(4, 0, 4, 0);
+    Label3->setAutoFillBackground(true);
+    Label3->hide();
 
     Frame1 = new QGroupBox(tr("Encrypt Options"), form);
     Frame1->setObjectName(QStringLiteral("Frame1"));

@@ -1,12 +1,14 @@
 // The real window, driven offscreen through its controls' names and scripted dialogs.
 
 #include "app/filelistview.h"
+#include "app/passwordstrengthhint.h"
 #include "app/windowarguments.h"
 #include "app/windowyielder.h"
 #include "appfixture.h"
 #include "batch/batchrun.h"
 #include "common/endpoints.h"
 #include "common/errorreport.h"
+#include "crypto/passwordstrength.h"
 #include "engine/clsbinaryencryptor.h"
 #include "filelist/filelistmodel.h"
 
@@ -66,6 +68,9 @@ private slots:
     void strongChoiceReachesTheRun();
     void passwordRefusedOnceBeforeTheRun_data();
     void passwordRefusedOnceBeforeTheRun();
+    void passwordStrengthShownWhileStrongEncrypting();
+    void weakPasswordIsQuestionedBeforeTheRun_data();
+    void weakPasswordIsQuestionedBeforeTheRun();
 };
 
 void TestForm1::controlsCarryTheirFixedNamesAndCaptions()
@@ -787,6 +792,106 @@ void TestForm1::passwordRefusedOnceBeforeTheRun()
     QCOMPARE(readAll(b), QByteArray("second"));
     QCOMPARE(form.MousePointer(), Form1::PointerDefault);
     QVERIFY(!form.isRunning());
+}
+
+void TestForm1::passwordStrengthShownWhileStrongEncrypting()
+{
+    AppFixture fx;
+    fx.installResources();
+    Form1& form = fx.start();
+    auto* strength = control<QLabel>(form, "Label3");
+    auto* password = control<QLineEdit>(form, "Text1");
+    auto* strong = control<QCheckBox>(form, "Check1");
+    QVERIFY(!strong->isChecked());
+    form.show();
+
+    // The classic format: no estimate, whatever is typed.
+    QTest::keyClicks(password, QStringLiteral("password"));
+    QVERIFY(strength->isHidden());
+
+    // The strong format: the estimate follows every keystroke, in describe()'s words.
+    strong->click();
+    QVERIFY(strength->isVisible());
+    const PasswordStrength weak = PasswordStrength::estimate(QStringLiteral("password"));
+    QVERIFY(weak.weak());
+    QCOMPARE(strength->text(), QStringLiteral("Weak password: guessed in %1").arg(weak.timeToGuess()));
+    QTest::keyClicks(password, QStringLiteral(" quartz velvet 9 bramble"));
+    const PasswordStrength good = PasswordStrength::estimate(QStringLiteral("password quartz velvet 9 bramble"));
+    QVERIFY(!good.weak());
+    QCOMPARE(strength->text(), QStringLiteral("Time to guess it: %1").arg(good.timeToGuess()));
+    // Whole, in the band above the password box, ending where the box ends.
+    QVERIFY(strength->sizeHint().width() <= strength->width());
+    QCOMPARE(strength->geometry().right(), password->geometry().right());
+    QVERIFY(strength->geometry().bottom() < password->y());
+
+    // Decrypting, an empty box and the classic format each hide it.
+    control<QRadioButton>(form, "Option2")->click();
+    QVERIFY(strength->isHidden());
+    control<QRadioButton>(form, "Option1")->click();
+    QVERIFY(strength->isVisible());
+    password->clear();
+    QVERIFY(strength->isHidden());
+    QTest::keyClicks(password, QStringLiteral("x"));
+    QVERIFY(strength->isVisible());
+    strong->click();
+    QVERIFY(strength->isHidden());
+
+    // A profile that chose the strong format shows it from the start, with a command line's Encrypt too.
+    AppFixture second;
+    second.settings.WriteSetting(QStringLiteral("Format"), QStringLiteral("strong"));
+    second.settings.WriteSetting(QStringLiteral("Option"), QStringLiteral("2"));
+    Form1& other = second.start();
+    other.show();
+    control<QLineEdit>(other, "Text1")->setText(QStringLiteral("password"));
+    QVERIFY(control<QLabel>(other, "Label3")->isHidden());
+    other.chooseForThisStart(true);
+    QVERIFY(control<QLabel>(other, "Label3")->isVisible());
+}
+
+void TestForm1::weakPasswordIsQuestionedBeforeTheRun_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<DialogService::Answer>("answer");
+    QTest::newRow("weak, No") << QStringLiteral("password1") << true << true << DialogService::Answer::No;
+    QTest::newRow("weak, Yes") << QStringLiteral("password1") << true << true << DialogService::Answer::Yes;
+    QTest::newRow("good") << QStringLiteral("quartz velvet 9 bramble") << true << false << DialogService::Answer::Yes;
+    // The classic format's password is in the file: no question would be honest there.
+    QTest::newRow("classic") << QStringLiteral("password1") << false << false << DialogService::Answer::Yes;
+}
+
+void TestForm1::weakPasswordIsQuestionedBeforeTheRun()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, strong);
+    QFETCH(bool, asked);
+    QFETCH(DialogService::Answer, answer);
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QString path = fx.writeFile(QStringLiteral("report.txt"), "figures");
+    form.fileList().addFileRows({path});
+    control<QCheckBox>(form, "Check1")->setChecked(strong);
+    control<QLineEdit>(form, "Text1")->setText(password);
+    fx.dialogs.messageAnswers = {answer};
+    click(form, "PushButton2");
+
+    const bool runs = !asked || answer == DialogService::Answer::Yes;
+    QStringList texts;
+    if (asked) {
+        texts << QStringLiteral("This password can be guessed in %1. Encrypt with it anyway?")
+                     .arg(PasswordStrength::estimate(password).timeToGuess());
+        const auto& box = fx.dialogs.messageBoxes.front();
+        QCOMPARE(box.buttons, DialogService::Buttons::YesNo);
+        QCOMPARE(box.defaultButton, DialogService::Answer::No);
+    }
+    if (runs) {
+        texts << QStringLiteral("Done.");
+    }
+    QCOMPARE(fx.dialogs.messageTexts(), texts);
+    QCOMPARE(form.fileList().progress(0), runs ? QStringLiteral("Done Encrypting.") : QString());
+    QCOMPARE(readAll(path) == QByteArray("figures"), !runs);
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
 }
 
 #include "tst_form1.moc"

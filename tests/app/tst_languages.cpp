@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -31,9 +32,12 @@ QString binFolder()
     return qEnvironmentVariable("QUORRIX_BIN_DIR");
 }
 
-// Every caption, title and label of the window, by object name.
+// Every caption, title and label of the window, by object name; the password's strength is shown
+// first (the strong format and a weak password).
 QMap<QString, QString> windowTexts(Form1& form)
 {
+    control<QAbstractButton>(form, "Check1")->setChecked(true);
+    control<QLineEdit>(form, "Text1")->setText(QStringLiteral("password"));
     QMap<QString, QString> texts;
     for (auto* button : form.findChildren<QAbstractButton*>()) {
         texts.insert(button->objectName(), button->text());
