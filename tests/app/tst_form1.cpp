@@ -14,6 +14,8 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -46,6 +48,8 @@ private slots:
     void encryptDecryptChoiceIsRestored();
     void commandLineArguments_data();
     void commandLineArguments();
+    void encryptedFilesChooseDecryptForThisStart_data();
+    void encryptedFilesChooseDecryptForThisStart();
     void choiceForThisStartLeavesTheSavedOne_data();
     void choiceForThisStartLeavesTheSavedOne();
     void strongChoiceIsRemembered_data();
@@ -530,6 +534,58 @@ void TestForm1::commandLineArguments()
     QTEST(parsed.choice, "choice");
     QTEST(parsed.paths, "paths");
     QTEST(parsed.error, "error");
+}
+
+void TestForm1::encryptedFilesChooseDecryptForThisStart_data()
+{
+    using Choice = WindowArguments::Choice;
+    QTest::addColumn<QStringList>("arguments"); // names in the work folder; "folder/" is a folder
+    QTest::addColumn<WindowArguments::Choice>("choice");
+    const QStringList classic{QStringLiteral("8395_enc")};
+    QTest::newRow("a classic file") << classic << Choice::Decrypt;
+    QTest::newRow("both formats") << QStringList{QStringLiteral("8395_enc"), QStringLiteral("x.qrx")} << Choice::Decrypt;
+    QTest::newRow("one plain file among them")
+        << QStringList{QStringLiteral("8395_enc"), QStringLiteral("plain.txt")} << Choice::Saved;
+    // The classic signature alone is what the run reads as encrypted, whatever follows it.
+    QTest::newRow("ENC without digits") << QStringList{QStringLiteral("enc-only")} << Choice::Decrypt;
+    QTest::newRow("too short for a signature") << QStringList{QStringLiteral("en")} << Choice::Saved;
+    QTest::newRow("an empty file") << QStringList{QStringLiteral("empty")} << Choice::Saved;
+    QTest::newRow("a folder") << QStringList{QStringLiteral("8395_enc"), QStringLiteral("folder/")} << Choice::Saved;
+    QTest::newRow("a missing file") << QStringList{QStringLiteral("8395_enc"), QStringLiteral("gone")} << Choice::Saved;
+    QTest::newRow("--encrypt wins") << QStringList{QStringLiteral("--encrypt"), QStringLiteral("8395_enc")}
+                                    << Choice::Encrypt;
+    QTest::newRow("--decrypt with a plain file")
+        << QStringList{QStringLiteral("--decrypt"), QStringLiteral("plain.txt")} << Choice::Decrypt;
+    QTest::newRow("no files") << QStringList{} << Choice::Saved;
+}
+
+void TestForm1::encryptedFilesChooseDecryptForThisStart()
+{
+    QFETCH(QStringList, arguments);
+    AppFixture fx;
+    fx.writeFile(QStringLiteral("8395_enc"), "ENC4_8395abc");
+    fx.writeFile(QStringLiteral("x.qrx"), QByteArray("\x89QRX\r\n\x1a\n", 8) + QByteArray(64, '\1'));
+    fx.writeFile(QStringLiteral("plain.txt"), "plain words");
+    fx.writeFile(QStringLiteral("enc-only"), "ENCYCLOPEDIA");
+    fx.writeFile(QStringLiteral("en"), "EN");
+    fx.writeFile(QStringLiteral("empty"), "");
+    QDir(fx.workFolder()).mkdir(QStringLiteral("folder"));
+    QList<QByteArray> bytes;
+    for (const QString& argument : arguments) {
+        bytes << (argument.startsWith(u'-') ? argument.toUtf8() : QFile::encodeName(fx.workDir.filePath(argument)));
+    }
+    QTEST(WindowArguments::parse(bytes).startChoice(), "choice");
+
+    // Relative names are read from the current folder, as the shell means them.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(fx.workFolder()));
+    QList<QByteArray> relative;
+    for (const QString& argument : arguments) {
+        relative << argument.toUtf8();
+    }
+    const WindowArguments::Choice fromHere = WindowArguments::parse(relative).startChoice();
+    QDir::setCurrent(before);
+    QTEST(fromHere, "choice");
 }
 
 void TestForm1::choiceForThisStartLeavesTheSavedOne_data()
