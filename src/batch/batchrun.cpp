@@ -573,6 +573,18 @@ StrongRowWork& BatchRun::strongWork()
     return *m_strongWork;
 }
 
+QString BatchRun::costlyKeyQuestion(qint64 mebibytes, quint32 passes, qint64 seconds)
+{
+    return CostlyKeyQuestion.arg(mebibytes).arg(passes).arg(seconds).arg(MaxCostlyKeys);
+}
+
+QString BatchRun::costlyKeyStatus(const QString& text, qint64 mebibytes, quint32 passes)
+{
+    QString status = text.arg(mebibytes).arg(passes);
+    // Only the status of one key too many names the most a run derives.
+    return text == CostlyKeyTooMany ? status.arg(MaxCostlyKeys) : status;
+}
+
 QString BatchRun::admitKey(const StrongParameters& parameters)
 {
     if (parameters.passes <= m_costlyBound.passes && parameters.memoryKiB <= m_costlyBound.memoryKiB) {
@@ -584,7 +596,7 @@ QString BatchRun::admitKey(const StrongParameters& parameters)
         return QString();
     }
     const qint64 mebibytes = (qint64(parameters.memoryKiB) + 1023) / 1024;
-    const auto status = [&](const QString& text) { return text.arg(mebibytes).arg(parameters.passes); };
+    const auto status = [&](const QString& text) { return costlyKeyStatus(text, mebibytes, parameters.passes); };
     if (m_costlyKeys.size() >= MaxCostlyKeys) {
         return status(CostlyKeyTooMany);
     }
@@ -597,7 +609,7 @@ QString BatchRun::admitKey(const StrongParameters& parameters)
         if (!m_costlyAnswer) {
             // About 1.5 GiB of memory passes a second here; the first such file names the cost.
             const qint64 seconds = std::max<qint64>(1, (mebibytes * parameters.passes + 750) / 1500);
-            const QString question = status(CostlyKeyQuestion).arg(seconds);
+            const QString question = costlyKeyQuestion(mebibytes, parameters.passes, seconds);
             m_costlyAnswer =
                 m_dialogs.messageBox(question, QString(), DialogService::Buttons::YesNo, DialogService::Icon::Question,
                                      DialogService::Answer::No) == DialogService::Answer::Yes;

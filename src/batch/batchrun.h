@@ -149,10 +149,12 @@ public:
     static constexpr int MaxCostlyKeys = 8;
 
     // The question before the first costly key of a run (window), and the statuses of the files
-    // whose key is not derived; %1 is the memory in MiB, %2 the passes, %3 the seconds.
+    // whose key is not derived; %1 is the memory in MiB, %2 the passes, %3 the seconds and %4
+    // MaxCostlyKeys in the question, %3 MaxCostlyKeys in CostlyKeyTooMany. The functions below fill
+    // them in.
     static inline const QString CostlyKeyQuestion = QStringLiteral(
         "A strong file in the list asks for a key that takes %1 MiB of memory and %2 passes to derive, more "
-        "than Quorrix uses for its own files: roughly %3 seconds for each such key, and up to 8 of them in this "
+        "than Quorrix uses for its own files: roughly %3 seconds for each such key, and up to %4 of them in this "
         "run. A file made to slow your computer down asks for this too.\r\rDerive such keys in this run? With "
         "No, those files are left as they were.");
     static inline const QString CostlyKeyDeclined = QStringLiteral(
@@ -163,7 +165,11 @@ public:
         "keys are derived only when allowed (quorrix-cli --allow-costly-files). The file was left as it was.");
     static inline const QString CostlyKeyTooMany = QStringLiteral(
         "Not decrypted: its key takes %1 MiB of memory and %2 passes to derive, and this run already derived "
-        "8 such keys, the most one run derives. The file was left as it was.");
+        "%3 such keys, the most one run derives. The file was left as it was.");
+
+    static QString costlyKeyQuestion(qint64 mebibytes, quint32 passes, qint64 seconds);
+    // `text` is CostlyKeyDeclined, CostlyKeyNotAllowed or CostlyKeyTooMany.
+    static QString costlyKeyStatus(const QString& text, qint64 mebibytes, quint32 passes);
 
     // The budget of a group of small files, for the runs that start after this.
     void setGroupBudget(const CommitGroup::Budget& budget) { m_groupBudget = budget; }

@@ -46,6 +46,7 @@ constexpr int ExitUsage = 2;
 
 const QString PasswordVariable = QStringLiteral("QUORRIX_PASSWORD");
 
+// %1 and %2 are the passes and MiB of Quorrix's own keys, %3 the most costly keys a run derives.
 const char* const Usage =
     "Usage: quorrix-cli [-q] [--names] [--strong] [--allow-costly-files] [--null] [--password-file PATH] [--]\n"
     "                   encrypt|decrypt PATH...\n"
@@ -62,7 +63,7 @@ const char* const Usage =
     "  --strong              encrypt in the strong format (authenticated, with a key derived\n"
     "                        from the password); decrypting takes both formats on its own\n"
     "  --allow-costly-files  decrypt strong files whose key costs more to derive than Quorrix's\n"
-    "                        own (3 passes over 256 MiB), up to 8 such keys per run; without it\n"
+    "                        own (%1 passes over %2 MiB), up to %3 such keys per run; without it\n"
     "                        such files are refused, since a file can ask for a lot\n"
     "  --null                for scripts: print records ended by NUL bytes instead of lines\n"
     "  --password-file PATH  read the password from the first line of PATH\n"
@@ -324,7 +325,14 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
         return usageError(QuotedPath::quote(error));
     }
     if (parser.isSet(help)) {
-        std::fputs(Usage, stdout);
+        const BatchRun::KeyCost own;
+        std::fputs(QString::fromUtf8(Usage)
+                       .arg(own.passes)
+                       .arg(own.memoryKiB / 1024)
+                       .arg(BatchRun::MaxCostlyKeys)
+                       .toUtf8()
+                       .constData(),
+                   stdout);
         return ExitSuccess;
     }
     if (parser.isSet(version)) {

@@ -80,6 +80,7 @@ private slots:
     void closingDuringStrongRowLeavesFileAsItWas();
     void costlyKeysAreAskedAboutOncePerRun();
     void aRunDerivesAtMostEightCostlyKeys();
+    void costlyKeyTextsNameTheRunsLimit();
     void aStopAbandonsTheHashInHand();
     void onlyClassicFilesMakeTheKeyText();
 };
@@ -407,7 +408,7 @@ void TestBatchStrong::costlyKeysAreAskedAboutOncePerRun()
         h.dialogs.messageAnswers = {answer};
         QCOMPARE(h.run.start(), Outcome::Completed);
     };
-    const QString question = BatchRun::CostlyKeyQuestion.arg(8).arg(2).arg(1);
+    const QString question = BatchRun::costlyKeyQuestion(8, 2, 1);
 
     // No: asked once, on the first costly file; both costly files stay as they were.
     Harness no;
@@ -415,7 +416,7 @@ void TestBatchStrong::costlyKeysAreAskedAboutOncePerRun()
     QCOMPARE(no.dialogs.messageTexts(), (QStringList{question, BatchRun::DoneMessage}));
     QCOMPARE(no.dialogs.messageBoxes.front().buttons, DialogService::Buttons::YesNo);
     QCOMPARE(no.dialogs.messageBoxes.front().defaultButton, DialogService::Answer::No);
-    const QString declined = BatchRun::CostlyKeyDeclined.arg(8).arg(2);
+    const QString declined = BatchRun::costlyKeyStatus(BatchRun::CostlyKeyDeclined, 8, 2);
     QCOMPARE(no.list.statuses(), (QStringList{declined, BatchRun::DoneDecrypting, declined}));
     QCOMPARE(no.list.kinds(), (QList<Kind>{Kind::Refused, Kind::Done, Kind::Refused}));
     QCOMPARE(readAll(dir.filePath(names[0])), encrypted[0]);
@@ -431,6 +432,22 @@ void TestBatchStrong::costlyKeysAreAskedAboutOncePerRun()
                                                BatchRun::DoneDecrypting}));
     QCOMPARE(readAll(dir.filePath(names[0])), names[0].toUtf8());
     QCOMPARE(readAll(dir.filePath(names[2])), names[2].toUtf8());
+}
+
+void TestBatchStrong::costlyKeyTextsNameTheRunsLimit()
+{
+    // The most a run derives is filled in from MaxCostlyKeys; the texts read as they always did.
+    QCOMPARE(BatchRun::costlyKeyQuestion(1024, 4, 3),
+             QStringLiteral("A strong file in the list asks for a key that takes 1024 MiB of memory and 4 passes to "
+                            "derive, more than Quorrix uses for its own files: roughly 3 seconds for each such key, and "
+                            "up to 8 of them in this run. A file made to slow your computer down asks for this too.\r\r"
+                            "Derive such keys in this run? With No, those files are left as they were."));
+    QCOMPARE(BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, 1024, 4),
+             QStringLiteral("Not decrypted: its key takes 1024 MiB of memory and 4 passes to derive, and this run "
+                            "already derived 8 such keys, the most one run derives. The file was left as it was."));
+    QCOMPARE(BatchRun::costlyKeyStatus(BatchRun::CostlyKeyDeclined, 1024, 4),
+             QStringLiteral("Not decrypted: its key takes 1024 MiB of memory and 4 passes to derive, and this run was "
+                            "told not to derive such keys. The file was left as it was."));
 }
 
 void TestBatchStrong::aRunDerivesAtMostEightCostlyKeys()
@@ -462,7 +479,7 @@ void TestBatchStrong::aRunDerivesAtMostEightCostlyKeys()
 
     QCOMPARE(h.dialogs.messageTexts().size(), 2); // the question once, then "Done."
     QStringList expected(8, BatchRun::DoneDecrypting);
-    expected << BatchRun::CostlyKeyTooMany.arg(8).arg(2) << BatchRun::DoneDecrypting;
+    expected << BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, 8, 2) << BatchRun::DoneDecrypting;
     QCOMPARE(h.list.statuses(), expected);
     QCOMPARE(readAll(dir.filePath(QStringLiteral("f8.txt"))), encrypted[8]);
     QCOMPARE(readAll(dir.filePath(QStringLiteral("f9.txt"))), QByteArray("9"));
