@@ -11,6 +11,7 @@
 #include "batch/strongrowwork.h"
 #include "common/errorreport.h"
 #include "engine/cipherresult.h"
+#include "engine/filefailure.h"
 #include "filelist/filelistmodel.h"
 #include "filelist/samplefiles.h"
 
@@ -78,7 +79,21 @@ QStringList incomingTexts()
             BatchRun::DoneMessage,
             BatchRun::PasswordOutsideCodePage,
             ErrorReport::Caption,
-            SampleFiles::Question};
+            SampleFiles::Question,
+            BatchRun::PasswordTooLong,
+            BatchRun::PasswordNotText,
+            BatchRun::StrongPasswordMissing,
+            BatchRun::PasswordOutsideCodePage + u' ' + BatchRun::StrongTakesAnyPassword,
+            BatchRun::DoneEncrypting + BatchRun::HiddenNameTooLong,
+            BatchRun::DoneDecrypting + BatchRun::RestoredNameTooLong,
+            BatchRun::EncryptFailed + QStringLiteral(": ") + FileFailure::ThroughSymbolicLink,
+            BatchRun::DecryptFailed + QStringLiteral(": ") + FileFailure::SymbolicLink,
+            // Made with numbers or a path.
+            BatchRun::costlyKeyQuestion(1024, 4, 3),
+            BatchRun::costlyKeyStatus(BatchRun::CostlyKeyDeclined, 1024, 4),
+            BatchRun::costlyKeyStatus(BatchRun::CostlyKeyNotAllowed, 1024, 4),
+            BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, 1024, 4),
+            SampleFiles::FolderNotOpened.arg(QStringLiteral("/home/ann/Samples"))};
 }
 
 // Restores the English window whatever a test installed.
@@ -101,6 +116,7 @@ private slots:
     void everyTextIsTranslatedAndFits();
     void incomingTextsAreShownTranslated_data();
     void incomingTextsAreShownTranslated();
+    void formattedTextsKeepTheirValues();
 };
 
 void TestLanguages::englishAndCLocalesShowTheTextsAsWritten_data()
@@ -247,6 +263,23 @@ void TestLanguages::incomingTextsAreShownTranslated()
             QCOMPARE(message, status);
         }
     }
+}
+
+void TestLanguages::formattedTextsKeepTheirValues()
+{
+    const BackToEnglish restore;
+    QVERIFY(installTranslations(QLocale(QStringLiteral("de_DE")), binFolder()));
+    QCOMPARE(ShownText::status(BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, 2048, 5)),
+             QStringLiteral("Nicht entschlüsselt: Der Schlüssel der Datei braucht 2048 MiB Speicher und 5 Durchgänge, "
+                            "und dieser Durchlauf hat schon 8 solche Schlüssel abgeleitet, mehr leitet ein Durchlauf "
+                            "nicht ab. Die Datei blieb unverändert."));
+    // A path is shown as it is, even one that looks like a placeholder.
+    const QString folder = QStringLiteral("/home/ann/%1 100% Proben");
+    QCOMPARE(ShownText::message(SampleFiles::FolderNotOpened.arg(folder)),
+             QStringLiteral("Der Ordner der Beispieldateien konnte nicht geöffnet werden: ") + folder);
+    // A text that only begins like one is not taken for it.
+    const QString unlike = QStringLiteral("Not decrypted: something else.");
+    QCOMPARE(ShownText::message(unlike), unlike);
 }
 
 int runLanguageTests(int argc, char** argv)
