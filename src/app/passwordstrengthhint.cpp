@@ -56,7 +56,8 @@ bool PasswordStrengthHint::startConfirmed()
 
 QString PasswordStrengthHint::shownText(const PasswordStrength& strength)
 {
-    return (strength.weak() ? tr("Weak password: guessed in %1") : tr("Time to guess it: %1")).arg(strength.timeToGuess());
+    return (strength.weak() ? tr("Weak password: guessed in %1") : tr("Time to guess it: %1"))
+        .arg(strength.timeToGuess());
 }
 
 QString PasswordStrengthHint::question(const PasswordStrength& strength)

@@ -543,7 +543,8 @@ void TestForm1::encryptedFilesChooseDecryptForThisStart_data()
     QTest::addColumn<WindowArguments::Choice>("choice");
     const QStringList classic{QStringLiteral("8395_enc")};
     QTest::newRow("a classic file") << classic << Choice::Decrypt;
-    QTest::newRow("both formats") << QStringList{QStringLiteral("8395_enc"), QStringLiteral("x.qrx")} << Choice::Decrypt;
+    QTest::newRow("both formats") << QStringList{QStringLiteral("8395_enc"), QStringLiteral("x.qrx")}
+                                  << Choice::Decrypt;
     QTest::newRow("one plain file among them")
         << QStringList{QStringLiteral("8395_enc"), QStringLiteral("plain.txt")} << Choice::Saved;
     // The classic signature alone is what the run reads as encrypted, whatever follows it.
@@ -821,8 +822,8 @@ void TestForm1::passwordRefusedOnceBeforeTheRun_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
     QTest::newRow("strong, empty box") << true << QString() << BatchRun::StrongPasswordMissing;
-    QTest::newRow("classic, Cyrillic")
-        << false << QStringLiteral("пароль") << BatchRun::PasswordOutsideCodePage + u' ' + BatchRun::StrongTakesAnyPassword;
+    QTest::newRow("classic, Cyrillic") << false << QStringLiteral("пароль")
+                                       << BatchRun::PasswordOutsideCodePage + u' ' + BatchRun::StrongTakesAnyPassword;
 }
 
 void TestForm1::passwordRefusedOnceBeforeTheRun()

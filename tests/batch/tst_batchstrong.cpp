@@ -437,11 +437,12 @@ void TestBatchStrong::costlyKeysAreAskedAboutOncePerRun()
 void TestBatchStrong::costlyKeyTextsNameTheRunsLimit()
 {
     // The most a run derives is filled in from MaxCostlyKeys; the texts read as they always did.
-    QCOMPARE(BatchRun::costlyKeyQuestion(1024, 4, 3),
-             QStringLiteral("A strong file in the list asks for a key that takes 1024 MiB of memory and 4 passes to "
-                            "derive, more than Quorrix uses for its own files: roughly 3 seconds for each such key, and "
-                            "up to 8 of them in this run. A file made to slow your computer down asks for this too.\r\r"
-                            "Derive such keys in this run? With No, those files are left as they were."));
+    QCOMPARE(
+        BatchRun::costlyKeyQuestion(1024, 4, 3),
+        QStringLiteral("A strong file in the list asks for a key that takes 1024 MiB of memory and 4 passes to "
+                       "derive, more than Quorrix uses for its own files: roughly 3 seconds for each such key, and "
+                       "up to 8 of them in this run. A file made to slow your computer down asks for this too.\r\r"
+                       "Derive such keys in this run? With No, those files are left as they were."));
     QCOMPARE(BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, 1024, 4),
              QStringLiteral("Not decrypted: its key takes 1024 MiB of memory and 4 passes to derive, and this run "
                             "already derived 8 such keys, the most one run derives. The file was left as it was."));
