@@ -116,11 +116,19 @@ public:
     int reports = 0;
 };
 
+// Settings in memory that chose the classic format, which the run is measured in against the
+// command line.
+SettingsStore& classicProfile(MemorySettingsStore& settings)
+{
+    settings.WriteSetting(SettingsStore::Format, SettingsStore::FormatClassic);
+    return settings;
+}
+
 // A window on an empty program folder with settings in memory, shown offscreen.
 struct Window
 {
     explicit Window(const QString& programFolder)
-        : form(dialogs, settings, programFolder)
+        : form(dialogs, classicProfile(settings), programFolder)
     {
         form.show();
         QCoreApplication::processEvents();

@@ -46,8 +46,10 @@ int main(int argc, char* argv[])
     NativeSettingsStore settings;
     Form1 window(dialogs, settings, ProgramFolder::locate(QCoreApplication::applicationDirPath()));
     dialogs.setParentWidget(&window);
-    if (arguments.choice != WindowArguments::Choice::Saved) {
-        window.chooseForThisStart(arguments.choice == WindowArguments::Choice::Encrypt);
+    // An option's choice, or Decrypt when every file given is encrypted; the saved one stays.
+    const WindowArguments::Choice choice = arguments.startChoice();
+    if (choice != WindowArguments::Choice::Saved) {
+        window.chooseForThisStart(choice == WindowArguments::Choice::Encrypt);
     }
     window.show();
     // Files and folders given as arguments (a file manager's "Open with") are added as a drop

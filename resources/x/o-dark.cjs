@@ -51,6 +51,12 @@ QLabel#Label2 {
     color: #a3afbf;
 }
 
+/* The password's strength stands on the options frame's line, as its title does. */
+QLabel#Label3 {
+    background-color: #1f2530;
+    color: #a3afbf;
+}
+
 QRadioButton::indicator {
     width: 10px;
     height: 10px;

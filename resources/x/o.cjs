@@ -52,6 +52,12 @@ QLabel#Label2 {
     color: #5b6573;
 }
 
+/* The password's strength stands on the options frame's line, as its title does. */
+QLabel#Label3 {
+    background-color: #eef1f5;
+    color: #5b6573;
+}
+
 QRadioButton::indicator {
     width: 10px;
     height: 10px;

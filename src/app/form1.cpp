@@ -4,6 +4,7 @@
 #include "app/cursorfile.h"
 #include "app/filelistview.h"
 #include "app/form1ui.h"
+#include "app/passwordstrengthhint.h"
 #include "app/programicon.h"
 #include "app/skin.h"
 #include "app/textprogressbar.h"
@@ -36,6 +37,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 static_assert(Form1::PointerDefault == WindowPointer::Default);
 static_assert(Form1::PointerHourglass == WindowPointer::Hourglass);
@@ -66,7 +68,11 @@ Form1::Form1(DialogService& dialogs, SettingsStore& settings, const QString& pro
     m_routes = std::make_unique<AddFileRoutes>(m_dialogs, m_settings, *m_errorReport, *m_list, m_yielder, *m_pointer,
                                                m_programFolder);
     connectControls();
+    m_strength = new PasswordStrengthHint(
+        PasswordStrengthHint::Controls{m_ui->Text1, m_ui->Check1, m_ui->Option1, m_ui->Label3}, m_dialogs, this);
     Form_Load();
+    // Start-up chose the format without a signal and may have moved the password box.
+    m_strength->refresh();
 }
 
 Form1::~Form1() = default;
@@ -90,7 +96,7 @@ void Form1::connectControls()
     m_pointer->watchHandGroup(
         {m_ui->PushButton4, m_ui->PushButton3, m_ui->PushButton5, m_ui->PushButton6, m_ui->PushButton2});
     m_pointer->watchArrowGroup({m_ui->Frame1, m_ui->Frame2, m_ui->Option1, m_ui->Option2, m_ui->Label1, m_ui->Text1,
-                                m_ui->Check1, m_ui->Label2});
+                                m_ui->Check1, m_ui->Label2, m_ui->Label3});
 
     connect(m_ui->PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(m_ui->PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
@@ -161,10 +167,13 @@ void Form1::Form_Load()
         m_EN->setYielder(&m_yielder);
         connectEN();
     });
-    // The format chosen last time; only "strong" chooses the strong one.
+    // The format chosen last time. A profile that never chose starts with the strong format; only
+    // an explicit "classic" (the one word besides "strong" the window writes) keeps the classic one.
     proc.step(144, [&] {
-        m_ui->Check1->setChecked(m_settings.ReadSetting(SettingsStore::Format, SettingsStore::FormatClassic) ==
-                                 SettingsStore::FormatStrong);
+        // Shown, not chosen: nothing is written back.
+        const QSignalBlocker quiet(m_ui->Check1);
+        m_ui->Check1->setChecked(m_settings.ReadSetting(SettingsStore::Format, SettingsStore::FormatStrong) !=
+                                 SettingsStore::FormatClassic);
     });
 }
 
@@ -358,7 +367,7 @@ void Form1::ApplySkin()
     takeButtonFace(this);
     for (QWidget* w : std::initializer_list<QWidget*>{m_ui->Frame1, m_ui->Frame2, m_ui->Option1, m_ui->Option2,
                                                       m_ui->Option3, m_ui->Option4, m_ui->Label1, m_ui->Check1,
-                                                      m_ui->Label2}) {
+                                                      m_ui->Label2, m_ui->Label3}) {
         takeButtonFace(w);
     }
 
@@ -411,10 +420,12 @@ bool Form1::isRunning() const
 void Form1::PushButton2_Click()
 {
     // The run is made when the file cipher is, at the end of start-up; a second start while a
-    // run is in progress is ignored by the run itself.
-    if (m_batchRun) {
-        m_batchRun->start();
+    // run is in progress is ignored by the run itself. A weak password for the strong format is
+    // questioned first, unless there is nothing to run.
+    if (!m_batchRun || (!m_batchRun->isRunning() && m_list->count() > 0 && !m_strength->startConfirmed())) {
+        return;
     }
+    m_batchRun->start();
 }
 
 void Form1::PushButton3_Click()

@@ -12,6 +12,7 @@ class DialogService;
 class ErrorReport;
 class FileListModel;
 class FileListView;
+class PasswordStrengthHint;
 class QMimeData;
 class RowReorder;
 class SettingsStore;
@@ -135,6 +136,7 @@ private:
     WindowPointer* m_pointer = nullptr;
     std::unique_ptr<WindowProgress> m_progress;
     std::unique_ptr<AddFileRoutes> m_routes;
+    PasswordStrengthHint* m_strength = nullptr;
 
     std::unique_ptr<clsBinaryEncryptor> m_EN;
     std::unique_ptr<WindowBatchBridge> m_bridge;

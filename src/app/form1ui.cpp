@@ -115,6 +115,14 @@ void Form1::setupUi(QWidget* form)
     Text1->setEchoMode(QLineEdit::Password);
     // Every typed character shows as "*".
     Text1->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    // Filled with the window's colour, it interrupts the frame's line as the frame's title does.
+    Label3 = new QLabel(Frame2);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(windowFont(8, false));
+    Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label3->setContentsMargins(4, 0, 4, 0);
+    Label3->setAutoFillBackground(true);
+    Label3->hide();
 
     Frame1 = new QGroupBox(tr("Encrypt Options"), form);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -142,10 +150,12 @@ void Form1::setupUi(QWidget* form)
     Check1 = new QCheckBox(tr("Strong encryption"), form);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setGeometry(twips(f, 240, 5460, 2400, 255));
-    Check1->setToolTip(tr("Encrypts each file's content and name in an authenticated format: without the password "
-                          "nobody can read them or change them unnoticed, provided the password is a good one. "
-                          "Files encrypted this way open only in Quorrix 1.1 or later."));
-    Label2 = new QLabel(tr("Protects content and name; opens in Quorrix 1.1 or later."), form);
+    Check1->setToolTip(tr("Encrypts each file's content in an authenticated format: without the password nobody "
+                          "can read it or change it unnoticed, provided the password is a good one. The name is "
+                          "protected the same way only with \"Encrypt contents of files and filename\"; otherwise "
+                          "it stays as it is, for anyone to read. Files encrypted this way open only in Quorrix 1.1 "
+                          "or later."));
+    Label2 = new QLabel(tr("Protects the content; the name too with \"...and filename\"."), form);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(twips(f, 2775, 5460, 5145, 255));
     Label2->setFont(windowFont(9, false));

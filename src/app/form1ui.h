@@ -51,6 +51,9 @@ public:
     // "Strong encryption" and its one-line hint, in a row of their own under the encrypt options.
     QCheckBox* Check1 = nullptr;
     QLabel* Label2 = nullptr;
+    // How long the password would hold out, in the options frame's title band above the password
+    // box; shown only while the strong format is chosen for encrypting (PasswordStrengthHint).
+    QLabel* Label3 = nullptr;
 };
 
 // The small gap between a file-name option's circle and its label; a skin takes the second form

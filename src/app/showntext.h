@@ -8,12 +8,14 @@
 // Without a translator every text comes back exactly as given.
 namespace ShownText {
 
-// A list row's status: whole known statuses, their known parts ("Done Encrypting." and a
-// " Name kept: ..." reason, a failure and its ": ..." reason) and the running percentage.
+// A list row's status: whole known statuses, those made with numbers (the costly-key statuses),
+// their known parts ("Done Encrypting." and a " Name kept: ..." reason, a failure and its ": ..."
+// reason) and the running percentage.
 QString status(const QString& text);
 // The progress bar's idle text and its "Processing: " label before a file name.
 QString progress(const QString& text);
-// A message box's text or caption.
+// A message box's text or caption: whole known texts, those made with numbers or a path, and a
+// known text with a known sentence after it.
 QString message(const QString& text);
 
 } // namespace ShownText

@@ -1,5 +1,9 @@
 #include "app/windowarguments.h"
 
+#include "crypto/strongfilecipher.h"
+#include "intake/filesystemfacts.h"
+
+#include <QFile>
 
 const char* const WindowArguments::HelpText =
     "Usage: quorrix [options] [FILE|FOLDER...]\n"
@@ -15,7 +19,9 @@ const char* const WindowArguments::HelpText =
     "\n"
     "Arguments:\n"
     "  FILE|FOLDER    files and folders to put on the list, as a drop on the list\n"
-    "                 adds them; those that cannot be added are named in a message\n"
+    "                 adds them; those that cannot be added are named in a message.\n"
+    "                 When every one is an encrypted file, Decrypt is chosen for\n"
+    "                 this start (the saved choice is not changed)\n"
     "\n"
     "The usual options of Qt programs (such as -platform) are taken too.\n";
 
@@ -50,6 +56,27 @@ WindowArguments WindowArguments::parse(const QList<QByteArray>& arguments)
         }
     }
     return parsed;
+}
+
+WindowArguments::Choice WindowArguments::startChoice() const
+{
+    if (choice != Choice::Saved || paths.isEmpty()) {
+        return choice;
+    }
+    for (const QByteArray& path : paths) {
+        if (!FileSystemFacts::CanCarryName(path)) {
+            return Choice::Saved;
+        }
+        switch (StrongFileCipher::classify(QFile::decodeName(path))) {
+        case StrongFileCipher::FileKind::Classic:
+        case StrongFileCipher::FileKind::Strong:
+            break;
+        case StrongFileCipher::FileKind::Plain:
+        case StrongFileCipher::FileKind::Unreadable:
+            return Choice::Saved;
+        }
+    }
+    return Choice::Decrypt;
 }
 
 QList<QByteArray> WindowArguments::fromArgv(int argc, char** argv)

@@ -24,6 +24,12 @@ struct WindowArguments
 
     // `arguments` without the program's name. "--" ends the options; "-" alone is a path.
     static WindowArguments parse(const QList<QByteArray>& arguments);
+    // The choice for this start: the option's, when one was given; else Decrypt when there are paths
+    // and every one names an encrypted file (either format's signature, as the batch run reads it),
+    // as opening encrypted files with the program means; else the saved choice. A folder or a name
+    // that is not UTF-8 keeps the saved choice. Reads the first bytes of each file, relative names
+    // from the current folder.
+    Choice startChoice() const;
     static QList<QByteArray> fromArgv(int argc, char** argv);
 
     static const char* const HelpText;

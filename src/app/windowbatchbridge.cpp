@@ -165,8 +165,11 @@ void WindowBatchBridge::rowFinished(const RowOutcome& outcome)
 
 void WindowBatchBridge::passwordRefused(PasswordRefusal reason)
 {
-    m_dialogs.messageBox(BatchRun::refusalText(reason), QString(), DialogService::Buttons::Ok,
-                         DialogService::Icon::Warning);
+    // The window has the check box the command line lacks: its box names it as the way out.
+    const QString text = reason == PasswordRefusal::OutsideCodePage
+                             ? BatchRun::PasswordOutsideCodePage + u' ' + BatchRun::StrongTakesAnyPassword
+                             : BatchRun::refusalText(reason);
+    m_dialogs.messageBox(text, QString(), DialogService::Buttons::Ok, DialogService::Icon::Warning);
 }
 
 int WindowBatchBridge::reportedRow(int row)

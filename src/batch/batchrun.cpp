@@ -109,6 +109,8 @@ const QString& BatchRun::refusalText(BatchSink::PasswordRefusal reason)
         return PasswordNotText;
     case BatchSink::PasswordRefusal::TooLong:
         return PasswordTooLong;
+    case BatchSink::PasswordRefusal::StrongPasswordMissing:
+        return StrongPasswordMissing;
     case BatchSink::PasswordRefusal::OutsideCodePage:
         break;
     }
@@ -117,7 +119,19 @@ const QString& BatchRun::refusalText(BatchSink::PasswordRefusal reason)
 
 QString BatchRun::costlyKeyQuestion(const BatchSource::KeyCost& cost)
 {
-    return CostlyKeyQuestion.arg(cost.mebibytes).arg(cost.passes).arg(cost.seconds);
+    return costlyKeyQuestion(cost.mebibytes, cost.passes, cost.seconds);
+}
+
+QString BatchRun::costlyKeyQuestion(qint64 mebibytes, quint32 passes, qint64 seconds)
+{
+    return CostlyKeyQuestion.arg(mebibytes).arg(passes).arg(seconds).arg(MaxCostlyKeys);
+}
+
+QString BatchRun::costlyKeyStatus(const QString& text, qint64 mebibytes, quint32 passes)
+{
+    QString status = text.arg(mebibytes).arg(passes);
+    // Only the status of one key too many names the most a run derives.
+    return text == CostlyKeyTooMany ? status.arg(MaxCostlyKeys) : status;
 }
 
 BatchRun::Outcome BatchRun::start()
@@ -179,9 +193,18 @@ BatchRun::Outcome BatchRun::start()
         m_keyTextTried = false;
     });
     // The classic format keeps one Windows-1252 byte per password character; any other character
-    // would become "?". Such a password encrypts nothing, before any file is touched.
-    if (m_source.encryptSelected() && !m_strongRun && !CodePage::canEncode(password)) {
-        proc.step(106, [&] { m_sink.passwordRefused(BatchSink::PasswordRefusal::OutsideCodePage); });
+    // would become "?". Such a password encrypts nothing, before any file is touched; nor does an
+    // empty one in the strong format, which has no fallback password.
+    std::optional<BatchSink::PasswordRefusal> formatRefusal;
+    if (m_source.encryptSelected()) {
+        if (m_strongRun && password.isEmpty()) {
+            formatRefusal = BatchSink::PasswordRefusal::StrongPasswordMissing;
+        } else if (!m_strongRun && !CodePage::canEncode(password)) {
+            formatRefusal = BatchSink::PasswordRefusal::OutsideCodePage;
+        }
+    }
+    if (formatRefusal) {
+        proc.step(106, [&] { m_sink.passwordRefused(*formatRefusal); });
         endRun(BatchSink::RunEnd::Refused);
         return Outcome::Refused;
     }
@@ -772,7 +795,7 @@ QString BatchRun::admitKey(const StrongParameters& parameters)
         return QString();
     }
     const qint64 mebibytes = (qint64(parameters.memoryKiB) + 1023) / 1024;
-    const auto status = [&](const QString& text) { return text.arg(mebibytes).arg(parameters.passes); };
+    const auto status = [&](const QString& text) { return costlyKeyStatus(text, mebibytes, parameters.passes); };
     if (m_costlyKeys.size() >= MaxCostlyKeys) {
         return status(CostlyKeyTooMany);
     }

@@ -62,7 +62,8 @@ class Yielder;
 // that begins with the strong format's signature that way, whatever the choice, and every other
 // file the classic way. A strong file is "already encrypted" for either format. The classic
 // format's password rule (Windows-1252 only) and its fallback password do not apply to strong
-// files: any password works, and an empty one is refused row by row.
+// files: any password works, and an empty one is refused before any file when encrypting (and
+// row by row for the strong files met when decrypting).
 // A strong file names the cost of its key (passes and memory). Above what Quorrix writes, each
 // such key is derived only as the source says (BatchSource::costlyKeys: the window asks once per
 // run, the command line needs to be allowed), and at most MaxCostlyKeys distinct ones per run;
@@ -89,8 +90,8 @@ public:
         NoFiles,        // the list was empty (the window: "No files added.")
         Closed,         // a yield said that the program is closing
         AlreadyRunning, // a run was in progress; this start did nothing (no event at all)
-        Refused,        // the password is too long or not text, or it can't encrypt in the classic format;
-                        // the sink was told why
+        Refused,        // the password is too long or not text, can't encrypt in the classic format, or is
+                        // empty for the strong format; the sink was told why
     };
 
     static inline const QString ProcedureId = QStringLiteral("in Fenloq2021/08/31.Form1.PushButton2_Click ");
@@ -104,6 +105,13 @@ public:
         "store, and each of them would be stored as \"?\".\r\rThe classic format accepts the Western European "
         "letters, digits and signs of Windows-1252 (for example A to Z, a to z, 0 to 9, \u00E9, \u00FC, \u00DF, "
         "\u00F1, \u20AC, @ and the space). Please choose a password made of these characters.");
+    // The window's box says the code page refusal with this sentence after it (the command line
+    // has an option instead of the check box).
+    static inline const QString StrongTakesAnyPassword =
+        QStringLiteral("Or tick \"Strong encryption\", which takes any password.");
+    // Encrypting in the strong format with an empty password: there is no fallback password for it.
+    static inline const QString StrongPasswordMissing =
+        QStringLiteral("Strong encryption needs a password. Please type one in the password box.");
     // The longest password taken, in bytes of UTF-8: a longer one is refused before any file.
     static constexpr qsizetype MaxPasswordBytes = 4096;
     static inline const QString PasswordTooLong = QStringLiteral(
@@ -156,10 +164,12 @@ public:
     static constexpr int MaxCostlyKeys = 8;
 
     // The question before the first costly key of a run (window), and the statuses of the files
-    // whose key is not derived; %1 is the memory in MiB, %2 the passes, %3 the seconds.
+    // whose key is not derived; %1 is the memory in MiB, %2 the passes, %3 the seconds and %4
+    // MaxCostlyKeys in the question, %3 MaxCostlyKeys in CostlyKeyTooMany. The functions below fill
+    // them in.
     static inline const QString CostlyKeyQuestion = QStringLiteral(
         "A strong file in the list asks for a key that takes %1 MiB of memory and %2 passes to derive, more "
-        "than Quorrix uses for its own files: roughly %3 seconds for each such key, and up to 8 of them in this "
+        "than Quorrix uses for its own files: roughly %3 seconds for each such key, and up to %4 of them in this "
         "run. A file made to slow your computer down asks for this too.\r\rDerive such keys in this run? With "
         "No, those files are left as they were.");
     static QString costlyKeyQuestion(const BatchSource::KeyCost& cost);
@@ -171,7 +181,11 @@ public:
         "keys are derived only when allowed (quorrix-cli --allow-costly-files). The file was left as it was.");
     static inline const QString CostlyKeyTooMany = QStringLiteral(
         "Not decrypted: its key takes %1 MiB of memory and %2 passes to derive, and this run already derived "
-        "8 such keys, the most one run derives. The file was left as it was.");
+        "%3 such keys, the most one run derives. The file was left as it was.");
+
+    static QString costlyKeyQuestion(qint64 mebibytes, quint32 passes, qint64 seconds);
+    // `text` is CostlyKeyDeclined, CostlyKeyNotAllowed or CostlyKeyTooMany.
+    static QString costlyKeyStatus(const QString& text, qint64 mebibytes, quint32 passes);
 
     // The budget of a group of small files, for the runs that start after this.
     void setGroupBudget(const CommitGroup::Budget& budget) { m_groupBudget = budget; }

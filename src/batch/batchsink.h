@@ -91,6 +91,7 @@ public:
         NotText,         // half of a surrogate pair
         TooLong,         // more than BatchRun::MaxPasswordBytes of UTF-8
         OutsideCodePage, // encrypting in the classic format, with characters Windows-1252 lacks
+        StrongPasswordMissing, // encrypting in the strong format with an empty password
     };
 
     virtual ~BatchSink() = default;

@@ -1,5 +1,6 @@
 #include "cli/cliarguments.h"
 
+#include "batch/batchrun.h"
 #include "cli/passwordsource.h"
 #include "cli/quotedpath.h"
 #include "intake/filesystemfacts.h"
@@ -8,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+// %1 and %2 are the passes and MiB of Quorrix's own keys, %3 the most costly keys a run derives.
 const char* const CliArgumentParser::HelpText =
     "Usage: quorrix-cli [-q] [--names] [--strong] [--allow-costly-files] [--null] [--password-file PATH] [--]\n"
     "                   encrypt|decrypt PATH...\n"
@@ -37,7 +39,7 @@ const char* const CliArgumentParser::HelpText =
     "  --strong              encrypt in the strong format (authenticated, with a key derived\n"
     "                        from the password); decrypting takes both formats on its own\n"
     "  --allow-costly-files  decrypt strong files whose key costs more to derive than Quorrix's\n"
-    "                        own (3 passes over 256 MiB), up to 8 such keys per run; without it\n"
+    "                        own (%1 passes over %2 MiB), up to %3 such keys per run; without it\n"
     "                        such files are refused, since a file can ask for a lot\n"
     "  --require-strong-password\n"
     "                        when encrypting in the strong format, refuse a password that could\n"
@@ -279,4 +281,14 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
     parsed.action = ParsedArguments::Action::Run;
     parsed.arguments = std::move(options);
     return parsed;
+}
+
+QByteArray CliArgumentParser::helpText()
+{
+    const BatchRun::KeyCost own;
+    return QString::fromUtf8(HelpText)
+        .arg(own.passes)
+        .arg(own.memoryKiB / 1024)
+        .arg(BatchRun::MaxCostlyKeys)
+        .toUtf8();
 }

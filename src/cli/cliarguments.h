@@ -52,7 +52,8 @@ namespace CliArgumentParser {
 ParsedArguments parse(const QList<QByteArray>& argv);
 ParsedArguments parse(int argc, char** argv);
 
-// The text of --help.
+// The text of --help, with the costly keys' limits still to be filled in; helpText() fills them.
 extern const char* const HelpText;
+QByteArray helpText();
 
 } // namespace CliArgumentParser

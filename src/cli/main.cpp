@@ -129,7 +129,7 @@ int main(int argc, char** argv)
     const ParsedArguments parsed = CliArgumentParser::parse(argc, argv);
     switch (parsed.action) {
     case ParsedArguments::Action::Help:
-        std::fputs(CliArgumentParser::HelpText, stdout);
+        std::fputs(CliArgumentParser::helpText().constData(), stdout);
         return ExitSuccess;
     case ParsedArguments::Action::Version:
         std::fputs("quorrix-cli " QUORRIX_VERSION "\n", stdout);

@@ -14,6 +14,9 @@
 AppFixture::AppFixture()
 {
     dialogs.draws = {0.5, 0.5, 0.5};
+    // A profile that chose the classic format, which most tests encrypt in; the tests of a first
+    // start remove it.
+    settings.WriteSetting(SettingsStore::Format, SettingsStore::FormatClassic);
 }
 
 void AppFixture::installResources(bool withSkin) const

@@ -1,6 +1,7 @@
 // The real window, driven offscreen through its controls' names and scripted dialogs.
 
 #include "app/filelistview.h"
+#include "app/passwordstrengthhint.h"
 #include "app/windowarguments.h"
 #include "app/windowbatchbridge.h"
 #include "app/windowyielder.h"
@@ -10,11 +11,14 @@
 #include "common/endpoints.h"
 #include "common/errorreport.h"
 #include "common/temporaryname.h"
+#include "crypto/passwordstrength.h"
 #include "engine/clsbinaryencryptor.h"
 #include "filelist/filelistmodel.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -54,6 +58,8 @@ private slots:
     void encryptDecryptChoiceIsRestored();
     void commandLineArguments_data();
     void commandLineArguments();
+    void encryptedFilesChooseDecryptForThisStart_data();
+    void encryptedFilesChooseDecryptForThisStart();
     void choiceForThisStartLeavesTheSavedOne_data();
     void choiceForThisStartLeavesTheSavedOne();
     void strongChoiceIsRemembered_data();
@@ -78,6 +84,11 @@ private slots:
     void runMessagesAreTheWindowsBoxes();
     void costlyKeyQuestionAndBrokenPasswordBoxes();
     void aFailureAtTheCommitShowsItsRowWhileItsBoxIsOpen();
+    void passwordRefusedOnceBeforeTheRun_data();
+    void passwordRefusedOnceBeforeTheRun();
+    void passwordStrengthShownWhileStrongEncrypting();
+    void weakPasswordIsQuestionedBeforeTheRun_data();
+    void weakPasswordIsQuestionedBeforeTheRun();
 };
 
 void TestForm1::controlsCarryTheirFixedNamesAndCaptions()
@@ -111,9 +122,13 @@ void TestForm1::controlsCarryTheirFixedNamesAndCaptions()
     const auto* strong = control<QCheckBox>(form, "Check1");
     QCOMPARE(strong->text(), QStringLiteral("Strong encryption"));
     QVERIFY(!strong->isChecked());
-    QVERIFY(strong->toolTip().contains(QStringLiteral("content and name")));
+    // Neither the hint nor the tip promises the name without the name option, and both name it.
+    const QString hint = control<QLabel>(form, "Label2")->text();
+    QVERIFY(!hint.contains(QStringLiteral("content and name")));
+    QVERIFY(!strong->toolTip().contains(QStringLiteral("content and name")));
+    QVERIFY(hint.contains(QStringLiteral("and filename")));
+    QVERIFY(strong->toolTip().contains(QStringLiteral("only with \"Encrypt contents of files and filename\"")));
     QVERIFY(strong->toolTip().contains(QStringLiteral("open only in Quorrix 1.1 or later")));
-    QVERIFY(!control<QLabel>(form, "Label2")->text().isEmpty());
 
     // Twips at 15 to the pixel: the list stands at 120, 120 and is 7800 x 2535 twips. The window is
     // one row (360 twips) taller than 6495 twips, for the strong encryption choice.
@@ -178,6 +193,7 @@ void TestForm1::windowTextsGoThroughTranslation()
 void TestForm1::firstStartOnAnEmptyStore()
 {
     AppFixture fx;
+    fx.settings.values.clear();
     fx.installResources(false);
     Form1& form = fx.start();
 
@@ -199,6 +215,9 @@ void TestForm1::firstStartOnAnEmptyStore()
     // The sample files were recorded; the choice of Encrypt was not written back.
     QVERIFY(!fx.settings.ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty());
     QCOMPARE(fx.settings.values.count(QStringLiteral("Option")), std::size_t(0));
+    // The strong format is ticked, and that too is not written back.
+    QVERIFY(control<QCheckBox>(form, "Check1")->isChecked());
+    QCOMPARE(fx.settings.values.count(QStringLiteral("Format")), std::size_t(0));
     QVERIFY(fx.dialogs.messageBoxes.isEmpty());
 }
 
@@ -235,12 +254,13 @@ void TestForm1::strongChoiceIsRemembered_data()
 {
     QTest::addColumn<QString>("stored"); // "<none>": the key is absent
     QTest::addColumn<bool>("strong");
-    QTest::newRow("absent") << QStringLiteral("<none>") << false;
+    // A profile that never chose starts with the strong format.
+    QTest::newRow("absent") << QStringLiteral("<none>") << true;
     QTest::newRow("strong") << QStringLiteral("strong") << true;
     QTest::newRow("classic") << QStringLiteral("classic") << false;
-    // Anything else reads as the classic format.
-    QTest::newRow("other case") << QStringLiteral("Strong") << false;
-    QTest::newRow("other text") << QStringLiteral("1") << false;
+    // Only the word the window writes for the classic format keeps it.
+    QTest::newRow("other case") << QStringLiteral("Classic") << true;
+    QTest::newRow("other text") << QStringLiteral("1") << true;
 }
 
 void TestForm1::strongChoiceIsRemembered()
@@ -248,6 +268,7 @@ void TestForm1::strongChoiceIsRemembered()
     QFETCH(QString, stored);
     QFETCH(bool, strong);
     AppFixture fx;
+    fx.settings.values.erase(QStringLiteral("Format"));
     if (stored != QStringLiteral("<none>")) {
         fx.settings.WriteSetting(QStringLiteral("Format"), stored);
     }
@@ -529,6 +550,59 @@ void TestForm1::commandLineArguments()
     QTEST(parsed.error, "error");
 }
 
+void TestForm1::encryptedFilesChooseDecryptForThisStart_data()
+{
+    using Choice = WindowArguments::Choice;
+    QTest::addColumn<QStringList>("arguments"); // names in the work folder; "folder/" is a folder
+    QTest::addColumn<WindowArguments::Choice>("choice");
+    const QStringList classic{QStringLiteral("8395_enc")};
+    QTest::newRow("a classic file") << classic << Choice::Decrypt;
+    QTest::newRow("both formats") << QStringList{QStringLiteral("8395_enc"), QStringLiteral("x.qrx")}
+                                  << Choice::Decrypt;
+    QTest::newRow("one plain file among them")
+        << QStringList{QStringLiteral("8395_enc"), QStringLiteral("plain.txt")} << Choice::Saved;
+    // The classic signature alone is what the run reads as encrypted, whatever follows it.
+    QTest::newRow("ENC without digits") << QStringList{QStringLiteral("enc-only")} << Choice::Decrypt;
+    QTest::newRow("too short for a signature") << QStringList{QStringLiteral("en")} << Choice::Saved;
+    QTest::newRow("an empty file") << QStringList{QStringLiteral("empty")} << Choice::Saved;
+    QTest::newRow("a folder") << QStringList{QStringLiteral("8395_enc"), QStringLiteral("folder/")} << Choice::Saved;
+    QTest::newRow("a missing file") << QStringList{QStringLiteral("8395_enc"), QStringLiteral("gone")} << Choice::Saved;
+    QTest::newRow("--encrypt wins") << QStringList{QStringLiteral("--encrypt"), QStringLiteral("8395_enc")}
+                                    << Choice::Encrypt;
+    QTest::newRow("--decrypt with a plain file")
+        << QStringList{QStringLiteral("--decrypt"), QStringLiteral("plain.txt")} << Choice::Decrypt;
+    QTest::newRow("no files") << QStringList{} << Choice::Saved;
+}
+
+void TestForm1::encryptedFilesChooseDecryptForThisStart()
+{
+    QFETCH(QStringList, arguments);
+    AppFixture fx;
+    fx.writeFile(QStringLiteral("8395_enc"), "ENC4_8395abc");
+    fx.writeFile(QStringLiteral("x.qrx"), QByteArray("\x89QRX\r\n\x1a\n", 8) + QByteArray(64, '\1'));
+    fx.writeFile(QStringLiteral("plain.txt"), "plain words");
+    fx.writeFile(QStringLiteral("enc-only"), "ENCYCLOPEDIA");
+    fx.writeFile(QStringLiteral("en"), "EN");
+    fx.writeFile(QStringLiteral("empty"), "");
+    QDir(fx.workFolder()).mkdir(QStringLiteral("folder"));
+    QList<QByteArray> bytes;
+    for (const QString& argument : arguments) {
+        bytes << (argument.startsWith(u'-') ? argument.toUtf8() : QFile::encodeName(fx.workDir.filePath(argument)));
+    }
+    QTEST(WindowArguments::parse(bytes).startChoice(), "choice");
+
+    // Relative names are read from the current folder, as the shell means them.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(fx.workFolder()));
+    QList<QByteArray> relative;
+    for (const QString& argument : arguments) {
+        relative << argument.toUtf8();
+    }
+    const WindowArguments::Choice fromHere = WindowArguments::parse(relative).startChoice();
+    QDir::setCurrent(before);
+    QTEST(fromHere, "choice");
+}
+
 void TestForm1::choiceForThisStartLeavesTheSavedOne_data()
 {
     QTest::addColumn<QString>("stored");
@@ -727,8 +801,9 @@ void TestForm1::runMessagesAreTheWindowsBoxes_data()
     const int warning = int(DialogService::Icon::Warning);
     QTest::newRow("no files") << false << QStringLiteral("s3cret") << BatchRun::NoFilesMessage << none;
     QTest::newRow("password too long") << true << QString(4097, u'k') << BatchRun::PasswordTooLong << warning;
-    QTest::newRow("outside the code page") << true << QStringLiteral("пароль") << BatchRun::PasswordOutsideCodePage
-                                           << warning;
+    QTest::newRow("outside the code page")
+        << true << QStringLiteral("пароль") << BatchRun::PasswordOutsideCodePage + u' ' + BatchRun::StrongTakesAnyPassword
+        << warning;
     QTest::newRow("done") << true << QStringLiteral("s3cret") << BatchRun::DoneMessage << none;
 }
 
@@ -778,7 +853,7 @@ void TestForm1::costlyKeyQuestionAndBrokenPasswordBoxes()
     QVERIFY(!bridge.deriveCostlyKeys(cost)); // unanswered: the default button
     bridge.passwordRefused(BatchSink::PasswordRefusal::NotText);
 
-    const QString question = BatchRun::CostlyKeyQuestion.arg(1024).arg(4).arg(3);
+    const QString question = BatchRun::costlyKeyQuestion(cost);
     QCOMPARE(fx.dialogs.messageTexts(), QStringList({question, question, BatchRun::PasswordNotText}));
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(fx.dialogs.messageBoxes[i].buttons, DialogService::Buttons::YesNo);
@@ -896,6 +971,141 @@ void TestForm1::strongChoiceReachesTheRun()
     QCOMPARE(form.fileList().progress(0), QStringLiteral("Done Decrypting."));
     QCOMPARE(folderEntries(fx.workFolder()), QStringList{QStringLiteral("report.txt")});
     QCOMPARE(readAll(reportPath), report);
+}
+
+void TestForm1::passwordRefusedOnceBeforeTheRun_data()
+{
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("strong, empty box") << true << QString() << BatchRun::StrongPasswordMissing;
+    QTest::newRow("classic, Cyrillic") << false << QStringLiteral("пароль")
+                                       << BatchRun::PasswordOutsideCodePage + u' ' + BatchRun::StrongTakesAnyPassword;
+}
+
+void TestForm1::passwordRefusedOnceBeforeTheRun()
+{
+    QFETCH(bool, strong);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QString a = fx.writeFile(QStringLiteral("a.txt"), "first");
+    const QString b = fx.writeFile(QStringLiteral("b.txt"), "second");
+    form.fileList().addFileRows({a, b});
+    control<QCheckBox>(form, "Check1")->setChecked(strong);
+    control<QLineEdit>(form, "Text1")->setText(password);
+    click(form, "PushButton2");
+
+    // One warning, no "Done.", no row touched, and the window is ready for the next try.
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList{message});
+    QCOMPARE(fx.dialogs.messageBoxes.front().icon, DialogService::Icon::Warning);
+    QCOMPARE(form.fileList().progress(0), QString());
+    QCOMPARE(form.fileList().progress(1), QString());
+    QCOMPARE(readAll(a), QByteArray("first"));
+    QCOMPARE(readAll(b), QByteArray("second"));
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
+    QVERIFY(!form.isRunning());
+}
+
+void TestForm1::passwordStrengthShownWhileStrongEncrypting()
+{
+    AppFixture fx;
+    fx.installResources();
+    Form1& form = fx.start();
+    auto* strength = control<QLabel>(form, "Label3");
+    auto* password = control<QLineEdit>(form, "Text1");
+    auto* strong = control<QCheckBox>(form, "Check1");
+    QVERIFY(!strong->isChecked());
+    form.show();
+
+    // The classic format: no estimate, whatever is typed.
+    QTest::keyClicks(password, QStringLiteral("password"));
+    QVERIFY(strength->isHidden());
+
+    // The strong format: the estimate follows every keystroke, in describe()'s words.
+    strong->click();
+    QVERIFY(strength->isVisible());
+    const PasswordStrength weak = PasswordStrength::estimate(QStringLiteral("password"));
+    QVERIFY(weak.weak());
+    QCOMPARE(strength->text(), QStringLiteral("Weak password: guessed in %1").arg(weak.timeToGuess()));
+    QTest::keyClicks(password, QStringLiteral(" quartz velvet 9 bramble"));
+    const PasswordStrength good = PasswordStrength::estimate(QStringLiteral("password quartz velvet 9 bramble"));
+    QVERIFY(!good.weak());
+    QCOMPARE(strength->text(), QStringLiteral("Time to guess it: %1").arg(good.timeToGuess()));
+    // Whole, in the band above the password box, ending where the box ends.
+    QVERIFY(strength->sizeHint().width() <= strength->width());
+    QCOMPARE(strength->geometry().right(), password->geometry().right());
+    QVERIFY(strength->geometry().bottom() < password->y());
+
+    // Decrypting, an empty box and the classic format each hide it.
+    control<QRadioButton>(form, "Option2")->click();
+    QVERIFY(strength->isHidden());
+    control<QRadioButton>(form, "Option1")->click();
+    QVERIFY(strength->isVisible());
+    password->clear();
+    QVERIFY(strength->isHidden());
+    QTest::keyClicks(password, QStringLiteral("x"));
+    QVERIFY(strength->isVisible());
+    strong->click();
+    QVERIFY(strength->isHidden());
+
+    // A profile that chose the strong format shows it from the start, with a command line's Encrypt too.
+    AppFixture second;
+    second.settings.WriteSetting(QStringLiteral("Format"), QStringLiteral("strong"));
+    second.settings.WriteSetting(QStringLiteral("Option"), QStringLiteral("2"));
+    Form1& other = second.start();
+    other.show();
+    control<QLineEdit>(other, "Text1")->setText(QStringLiteral("password"));
+    QVERIFY(control<QLabel>(other, "Label3")->isHidden());
+    other.chooseForThisStart(true);
+    QVERIFY(control<QLabel>(other, "Label3")->isVisible());
+}
+
+void TestForm1::weakPasswordIsQuestionedBeforeTheRun_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<DialogService::Answer>("answer");
+    QTest::newRow("weak, No") << QStringLiteral("password1") << true << true << DialogService::Answer::No;
+    QTest::newRow("weak, Yes") << QStringLiteral("password1") << true << true << DialogService::Answer::Yes;
+    QTest::newRow("good") << QStringLiteral("quartz velvet 9 bramble") << true << false << DialogService::Answer::Yes;
+    // The classic format's password is in the file: no question would be honest there.
+    QTest::newRow("classic") << QStringLiteral("password1") << false << false << DialogService::Answer::Yes;
+}
+
+void TestForm1::weakPasswordIsQuestionedBeforeTheRun()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, strong);
+    QFETCH(bool, asked);
+    QFETCH(DialogService::Answer, answer);
+    AppFixture fx;
+    Form1& form = fx.start();
+    const QString path = fx.writeFile(QStringLiteral("report.txt"), "figures");
+    form.fileList().addFileRows({path});
+    control<QCheckBox>(form, "Check1")->setChecked(strong);
+    control<QLineEdit>(form, "Text1")->setText(password);
+    fx.dialogs.messageAnswers = {answer};
+    click(form, "PushButton2");
+
+    const bool runs = !asked || answer == DialogService::Answer::Yes;
+    QStringList texts;
+    if (asked) {
+        texts << QStringLiteral("This password can be guessed in %1. Encrypt with it anyway?")
+                     .arg(PasswordStrength::estimate(password).timeToGuess());
+        const auto& box = fx.dialogs.messageBoxes.front();
+        QCOMPARE(box.buttons, DialogService::Buttons::YesNo);
+        QCOMPARE(box.defaultButton, DialogService::Answer::No);
+    }
+    if (runs) {
+        texts << QStringLiteral("Done.");
+    }
+    QCOMPARE(fx.dialogs.messageTexts(), texts);
+    QCOMPARE(form.fileList().progress(0), runs ? QStringLiteral("Done Encrypting.") : QString());
+    QCOMPARE(readAll(path) == QByteArray("figures"), !runs);
+    QCOMPARE(form.MousePointer(), Form1::PointerDefault);
 }
 
 #include "tst_form1.moc"

@@ -11,6 +11,7 @@
 #include "common/errorreport.h"
 #include "engine/cipherresult.h"
 #include "fileio/batchfiles.h"
+#include "fileio/filefailure.h"
 #include "filelist/filelistmodel.h"
 #include "filelist/samplefiles.h"
 
@@ -18,6 +19,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -31,9 +33,12 @@ QString binFolder()
     return qEnvironmentVariable("QUORRIX_BIN_DIR");
 }
 
-// Every caption, title and label of the window, by object name.
+// Every caption, title and label of the window, by object name; the password's strength is shown
+// first (the strong format and a weak password).
 QMap<QString, QString> windowTexts(Form1& form)
 {
+    control<QAbstractButton>(form, "Check1")->setChecked(true);
+    control<QLineEdit>(form, "Text1")->setText(QStringLiteral("password"));
     QMap<QString, QString> texts;
     for (auto* button : form.findChildren<QAbstractButton*>()) {
         texts.insert(button->objectName(), button->text());
@@ -74,7 +79,21 @@ QStringList incomingTexts()
             BatchRun::DoneMessage,
             BatchRun::PasswordOutsideCodePage,
             ErrorReport::Caption,
-            SampleFiles::Question};
+            SampleFiles::Question,
+            BatchRun::PasswordTooLong,
+            BatchRun::PasswordNotText,
+            BatchRun::StrongPasswordMissing,
+            BatchRun::PasswordOutsideCodePage + u' ' + BatchRun::StrongTakesAnyPassword,
+            BatchRun::DoneEncrypting + BatchRun::HiddenNameTooLong,
+            BatchRun::DoneDecrypting + BatchRun::RestoredNameTooLong,
+            BatchRun::EncryptFailed + QStringLiteral(": ") + FileFailure::ThroughSymbolicLink,
+            BatchRun::DecryptFailed + QStringLiteral(": ") + FileFailure::SymbolicLink,
+            // Made with numbers or a path.
+            BatchRun::costlyKeyQuestion(1024, 4, 3),
+            BatchRun::costlyKeyStatus(BatchRun::CostlyKeyDeclined, 1024, 4),
+            BatchRun::costlyKeyStatus(BatchRun::CostlyKeyNotAllowed, 1024, 4),
+            BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, 1024, 4),
+            SampleFiles::FolderNotOpened.arg(QStringLiteral("/home/ann/Samples"))};
 }
 
 // Restores the English window whatever a test installed.
@@ -97,6 +116,7 @@ private slots:
     void everyTextIsTranslatedAndFits();
     void incomingTextsAreShownTranslated_data();
     void incomingTextsAreShownTranslated();
+    void formattedTextsKeepTheirValues();
 };
 
 void TestLanguages::englishAndCLocalesShowTheTextsAsWritten_data()
@@ -243,6 +263,23 @@ void TestLanguages::incomingTextsAreShownTranslated()
             QCOMPARE(message, status);
         }
     }
+}
+
+void TestLanguages::formattedTextsKeepTheirValues()
+{
+    const BackToEnglish restore;
+    QVERIFY(installTranslations(QLocale(QStringLiteral("de_DE")), binFolder()));
+    QCOMPARE(ShownText::status(BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, 2048, 5)),
+             QStringLiteral("Nicht entschlüsselt: Der Schlüssel der Datei braucht 2048 MiB Speicher und 5 Durchgänge, "
+                            "und dieser Durchlauf hat schon 8 solche Schlüssel abgeleitet, mehr leitet ein Durchlauf "
+                            "nicht ab. Die Datei blieb unverändert."));
+    // A path is shown as it is, even one that looks like a placeholder.
+    const QString folder = QStringLiteral("/home/ann/%1 100% Proben");
+    QCOMPARE(ShownText::message(SampleFiles::FolderNotOpened.arg(folder)),
+             QStringLiteral("Der Ordner der Beispieldateien konnte nicht geöffnet werden: ") + folder);
+    // A text that only begins like one is not taken for it.
+    const QString unlike = QStringLiteral("Not decrypted: something else.");
+    QCOMPARE(ShownText::message(unlike), unlike);
 }
 
 int runLanguageTests(int argc, char** argv)

@@ -77,11 +77,15 @@ private slots:
     void wrongPasswordLeavesStrongFileAlone();
     void encryptedFilesAreRefusedInEitherRun_data();
     void encryptedFilesAreRefusedInEitherRun();
-    void emptyPasswordIsRefusedRowByRow();
+    void passwordIsRefusedOnceBeforeAnyRow_data();
+    void passwordIsRefusedOnceBeforeAnyRow();
+    void decryptingWithoutPasswordIsNotRefusedAtTheStart_data();
+    void decryptingWithoutPasswordIsNotRefusedAtTheStart();
     void closingDuringStrongRowLeavesFileAsItWas_data();
     void closingDuringStrongRowLeavesFileAsItWas();
     void costlyKeysAreAskedAboutOncePerRun();
     void aRunDerivesAtMostEightCostlyKeys();
+    void costlyKeyTextsNameTheRunsLimit();
     void aStopAbandonsTheHashInHand();
     void onlyClassicFilesMakeTheKeyText();
 };
@@ -262,25 +266,82 @@ void TestBatchStrong::encryptedFilesAreRefusedInEitherRun()
     QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("classic.txt"), QStringLiteral("strong.txt")}));
 }
 
-void TestBatchStrong::emptyPasswordIsRefusedRowByRow()
+void TestBatchStrong::passwordIsRefusedOnceBeforeAnyRow_data()
 {
-    // No fallback password for the strong format: every row says why, and no file is touched.
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    // No fallback password for the strong format.
+    QTest::newRow("strong, empty") << true << QString() << BatchRun::StrongPasswordMissing;
+    // The classic format can't store the characters (the window's box adds the way out).
+    QTest::newRow("classic, Cyrillic") << false << QStringLiteral("пароль") << BatchRun::PasswordOutsideCodePage;
+}
+
+void TestBatchStrong::passwordIsRefusedOnceBeforeAnyRow()
+{
+    QFETCH(bool, strong);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     Harness h;
     for (const QString& name : {QStringLiteral("one.txt"), QStringLiteral("two.txt")}) {
         writeAll(dir.filePath(name), name.toUtf8());
         h.list.add(dir.filePath(name));
     }
-    h.list.strong = true;
+    h.list.strong = strong;
     h.list.nameOption = true;
-    h.list.password.clear();
-    QCOMPARE(h.run.start(), Outcome::Completed);
-    QCOMPARE(h.list.messages, QStringList{BatchRun::DoneMessage});
-    QCOMPARE(h.list.statuses(), QStringList(2, StrongRunKey::EmptyPasswordStatus));
-    QCOMPARE(h.list.kinds(), (QList<Kind>{Kind::Refused, Kind::Refused}));
+    h.list.password = password;
+    QCOMPARE(h.run.start(), Outcome::Refused);
+    // One box, and no row was started or given a status.
+    QCOMPARE(h.list.messages, QStringList{message});
+    QCOMPARE(h.list.ends, QList<BatchSink::RunEnd>{BatchSink::RunEnd::Refused});
+    QVERIFY(h.list.started.isEmpty());
+    QVERIFY(h.list.outcomes.empty());
+    QCOMPARE(h.list.statuses(), QStringList(2, QString()));
+    QVERIFY(!h.list.busy());
     QCOMPARE(readAll(dir.filePath(QStringLiteral("one.txt"))), QByteArray("one.txt"));
     QCOMPARE(readAll(dir.filePath(QStringLiteral("two.txt"))), QByteArray("two.txt"));
     QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
+}
+
+void TestBatchStrong::decryptingWithoutPasswordIsNotRefusedAtTheStart_data()
+{
+    QTest::addColumn<bool>("strong"); // the check box, which decrypting does not consult
+    QTest::newRow("classic ticked") << false;
+    QTest::newRow("strong ticked") << true;
+}
+
+void TestBatchStrong::decryptingWithoutPasswordIsNotRefusedAtTheStart()
+{
+    // Decrypting with an empty box still opens classic files with the fallback password, whatever
+    // the check box says; a strong file has no fallback, so the empty password fails on it alone.
+    QFETCH(bool, strong);
+    QTemporaryDir dir;
+    const QString classic = dir.filePath(QStringLiteral("classic.txt"));
+    const QString strongFile = dir.filePath(QStringLiteral("strong.txt"));
+    writeAll(classic, "classic");
+    writeAll(strongFile, "strong");
+    {
+        Harness encrypt;
+        encrypt.list.add(classic);
+        encrypt.list.password.clear();
+        QCOMPARE(encrypt.run.start(), Outcome::Completed);
+    }
+    QVERIFY(readAll(classic).startsWith("ENC"));
+    QCOMPARE(strongEncrypted(strongFile, QStringLiteral("s3cret"), false), strongFile);
+    const QByteArray strongBytes = readAll(strongFile);
+
+    Harness h;
+    h.list.add(classic);
+    h.list.add(strongFile);
+    h.list.setMode(false);
+    h.list.strong = strong;
+    h.list.password.clear();
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QCOMPARE(h.list.messages, QStringList{BatchRun::DoneMessage});
+    QCOMPARE(h.list.statuses(), (QStringList{BatchRun::DoneDecrypting, StrongResult::WrongPasswordMessage}));
+    QCOMPARE(readAll(classic), QByteArray("classic"));
+    QCOMPARE(readAll(strongFile), strongBytes);
 }
 
 void TestBatchStrong::closingDuringStrongRowLeavesFileAsItWas_data()
@@ -351,13 +412,13 @@ void TestBatchStrong::costlyKeysAreAskedAboutOncePerRun()
         h.list.costlyAnswers = {answer};
         QCOMPARE(h.run.start(), Outcome::Completed);
     };
-    const QString question = BatchRun::CostlyKeyQuestion.arg(8).arg(2).arg(1);
+    const QString question = BatchRun::costlyKeyQuestion(8, 2, 1);
 
     // No: asked once, on the first costly file; both costly files stay as they were.
     Harness no;
     decryptAll(no, false);
     QCOMPARE(no.list.messages, (QStringList{question, BatchRun::DoneMessage}));
-    const QString declined = BatchRun::CostlyKeyDeclined.arg(8).arg(2);
+    const QString declined = BatchRun::costlyKeyStatus(BatchRun::CostlyKeyDeclined, 8, 2);
     QCOMPARE(no.list.statuses(), (QStringList{declined, BatchRun::DoneDecrypting, declined}));
     QCOMPARE(no.list.kinds(), (QList<Kind>{Kind::Refused, Kind::Done, Kind::Refused}));
     QCOMPARE(readAll(dir.filePath(names[0])), encrypted[0]);
@@ -373,6 +434,23 @@ void TestBatchStrong::costlyKeysAreAskedAboutOncePerRun()
                                                BatchRun::DoneDecrypting}));
     QCOMPARE(readAll(dir.filePath(names[0])), names[0].toUtf8());
     QCOMPARE(readAll(dir.filePath(names[2])), names[2].toUtf8());
+}
+
+void TestBatchStrong::costlyKeyTextsNameTheRunsLimit()
+{
+    // The most a run derives is filled in from MaxCostlyKeys; the texts read as they always did.
+    QCOMPARE(
+        BatchRun::costlyKeyQuestion(1024, 4, 3),
+        QStringLiteral("A strong file in the list asks for a key that takes 1024 MiB of memory and 4 passes to "
+                       "derive, more than Quorrix uses for its own files: roughly 3 seconds for each such key, and "
+                       "up to 8 of them in this run. A file made to slow your computer down asks for this too.\r\r"
+                       "Derive such keys in this run? With No, those files are left as they were."));
+    QCOMPARE(BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, 1024, 4),
+             QStringLiteral("Not decrypted: its key takes 1024 MiB of memory and 4 passes to derive, and this run "
+                            "already derived 8 such keys, the most one run derives. The file was left as it was."));
+    QCOMPARE(BatchRun::costlyKeyStatus(BatchRun::CostlyKeyDeclined, 1024, 4),
+             QStringLiteral("Not decrypted: its key takes 1024 MiB of memory and 4 passes to derive, and this run was "
+                            "told not to derive such keys. The file was left as it was."));
 }
 
 void TestBatchStrong::aRunDerivesAtMostEightCostlyKeys()
@@ -404,7 +482,7 @@ void TestBatchStrong::aRunDerivesAtMostEightCostlyKeys()
 
     QCOMPARE(h.list.messages.size(), 2); // the question once, then "Done."
     QStringList expected(8, BatchRun::DoneDecrypting);
-    expected << BatchRun::CostlyKeyTooMany.arg(8).arg(2) << BatchRun::DoneDecrypting;
+    expected << BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, 8, 2) << BatchRun::DoneDecrypting;
     QCOMPARE(h.list.statuses(), expected);
     QCOMPARE(readAll(dir.filePath(QStringLiteral("f8.txt"))), encrypted[8]);
     QCOMPARE(readAll(dir.filePath(QStringLiteral("f9.txt"))), QByteArray("9"));

@@ -283,10 +283,10 @@ void TestCliInput::theBatchRunRefusesToEncryptWithSuchAPassword_data()
     const int encrypt = int(ConsoleBatch::Mode::Encrypt);
     const int decrypt = int(ConsoleBatch::Mode::Decrypt);
     const QString taken;
-    QTest::newRow("encrypt, Cyrillic") << encrypt << false << QString::fromUtf8("пароль")
-                                       << BatchRun::PasswordOutsideCodePage;
-    QTest::newRow("encrypt, emoji") << encrypt << false << QString::fromUtf8("\xF0\x9F\x98\x80")
-                                    << BatchRun::PasswordOutsideCodePage;
+    // The window's box adds the check box as the way out; the command line prints the refusal alone.
+    const QString outsideCodePage = BatchRun::PasswordOutsideCodePage;
+    QTest::newRow("encrypt, Cyrillic") << encrypt << false << QString::fromUtf8("пароль") << outsideCodePage;
+    QTest::newRow("encrypt, emoji") << encrypt << false << QString::fromUtf8("\xF0\x9F\x98\x80") << outsideCodePage;
     QTest::newRow("encrypt, Western") << encrypt << false << QString::fromUtf8("Größe €5") << taken;
     QTest::newRow("decrypt, Cyrillic: old files still open")
         << decrypt << false << QString::fromUtf8("пароль") << taken;
