@@ -5,10 +5,9 @@
 #include "crypto/runkeycache.h"
 #include "crypto/strongfilecipher.h"
 #include "crypto/strongplainreader.h"
-#include "engine/classicplainreader.h"
 #include "engine/clsbinaryencryptor.h"
-#include "fileio/filefailure.h"
 #include "engine/keytext.h"
+#include "fileio/filefailure.h"
 #include "fileio/sourcefile.h"
 
 #include <QFile>
@@ -156,7 +155,7 @@ ContentReading::Printed ContentReading::printPlain(const QString& path, int fd)
         return ended(result.outcome == Outcome::Cancelled, status);
     }
     case FileKind::Classic: {
-        const CipherResult result = ClassicPlainReader::read(*m_cipher, path, m_keyText->text(), sink, goOn);
+        const CipherResult result = m_cipher->readPlain(path, m_keyText->text(), sink, goOn);
         if (result.done()) {
             return Printed::Done;
         }
