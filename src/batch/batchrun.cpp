@@ -744,14 +744,19 @@ void BatchRun::hold(std::unique_ptr<PendingReplacement> content, RowOutcome& out
     m_rowHeld = true;
 }
 
-bool BatchRun::isStrongRow(const QString& path) const
+bool BatchRun::isStrongRow(const QString& path)
 {
     try {
         if (m_source.encryptSelected()) {
             // The classic cipher refuses a strong file as already encrypted on its own.
             return m_strongRun;
         }
-        return m_source.decryptSelected() && StrongFileCipher::isStrongFile(path);
+        if (!m_source.decryptSelected()) {
+            return false;
+        }
+        // The strong format keeps the file it recognises open for the row's inspection.
+        strongFormat();
+        return m_strongFormat->recognises(path);
     } catch (...) {
         // The classic steps read the mode again and report the failure with its line.
         return false;

@@ -254,7 +254,7 @@ private:
     // kept in guarded memory until the run ends. The string refers to that memory.
     QString classicKeyText(GuardedProcedure& proc);
     // True when the row's file goes the strong format's way (see the class comment).
-    bool isStrongRow(const QString& path) const;
+    bool isStrongRow(const QString& path);
     // The run's strong format and keys, made on first need with the password read at the start.
     FormatCipher& strongFormat();
     // Error-report lines 164 to 176, up to the rename: the name the file is to take, after the yield that

@@ -342,6 +342,16 @@ StrongResult StrongFileCipher::inspect(const QString& source, RunKeyCache& keys)
     });
 }
 
+StrongResult StrongFileCipher::open(const QString& source, StrongSource& file)
+{
+    return guarded([&] { return file.open(source); });
+}
+
+StrongResult StrongFileCipher::check(StrongSource& file, RunKeyCache& keys)
+{
+    return guarded([&] { return file.check(keys, m_chunkSize); });
+}
+
 StrongResult StrongFileCipher::decrypt(const QString& source, const QString& destination, RunKeyCache& keys)
 {
     return guarded([&] { return decryptFile(source, destination, keys); });

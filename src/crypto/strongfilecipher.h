@@ -78,6 +78,10 @@ public:
     // Every check decrypt makes before it writes (magic, parameters, key check, metadata, name,
     // exact length), writing nothing: result.metadata on success.
     StrongResult inspect(const QString& source, RunKeyCache& keys);
+    // readParameters and inspect in two steps on one open file, which `file` keeps open and locked
+    // for decryptPending: the caller can make the key between them.
+    StrongResult open(const QString& source, StrongSource& file);
+    StrongResult check(StrongSource& file, RunKeyCache& keys);
 
     // Decrypts source into destination (the same path for in place) after inspect's checks;
     // result.metadata says the stored name and whether it was hidden, for the caller to restore.

@@ -63,6 +63,10 @@ StrongResult StrongSource::open(const QString& path)
 
 StrongResult StrongSource::check(RunKeyCache& keys, qint64 chunkSize)
 {
+    if (!m_header || !m_file) {
+        // Only a file whose header was read, and that is still held, can be checked.
+        return failed(QStringLiteral("Unexpected failure."));
+    }
     const auto withParameters = [this](StrongResult result) {
         result.parameters = m_header->parameters();
         return result;
