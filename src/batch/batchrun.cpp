@@ -187,8 +187,7 @@ BatchRun::Outcome BatchRun::start()
         m_classicFormat->setKeyText(QString());
         m_runPassword.clear();
         m_strongRun = false;
-        m_costlyKeys.clear();
-        m_costlyAnswer.reset();
+        m_costlyKeys.reset();
         m_keyText.reset();
         m_keyTextTried = false;
     });
@@ -745,14 +744,19 @@ void BatchRun::hold(std::unique_ptr<PendingReplacement> content, RowOutcome& out
     m_rowHeld = true;
 }
 
-bool BatchRun::isStrongRow(const QString& path) const
+bool BatchRun::isStrongRow(const QString& path)
 {
     try {
         if (m_source.encryptSelected()) {
             // The classic cipher refuses a strong file as already encrypted on its own.
             return m_strongRun;
         }
-        return m_source.decryptSelected() && StrongFileCipher::isStrongFile(path);
+        if (!m_source.decryptSelected()) {
+            return false;
+        }
+        // The strong format keeps the file it recognises open for the row's inspection.
+        strongFormat();
+        return m_strongFormat->recognises(path);
     } catch (...) {
         // The classic steps read the mode again and report the failure with its line.
         return false;
@@ -763,7 +767,11 @@ FormatCipher& BatchRun::strongFormat()
 {
     if (!m_strongFormat) {
         m_strongKeys = std::make_unique<StrongRunKey>(m_runPassword, m_yielder);
-        m_strongKeys->setKeyAdmission([this](const StrongParameters& parameters) { return admitKey(parameters); });
+        m_costlyKeys = std::make_unique<CostlyKeyAdmission>(
+            [this] { return m_source.costlyKeys(); },
+            [this](const BatchSource::KeyCost& cost) { return m_source.deriveCostlyKeys(cost); }, m_costlyBound);
+        m_strongKeys->setKeyAdmission(
+            [this](const StrongParameters& parameters) { return m_costlyKeys->admit(parameters); });
         m_strongKeys->setPreparingKey([this] {
             // No file of the group waits through a hash: the group in hand is committed first.
             if (!commitGroup()) {
@@ -782,41 +790,6 @@ FormatCipher& BatchRun::strongFormat()
             *m_strongKeys, m_yielder, [this](qint64 done, qint64 total) { showProgress(m_strongStage, done, total); });
     }
     return *m_strongFormat;
-}
-
-QString BatchRun::admitKey(const StrongParameters& parameters)
-{
-    if (parameters.passes <= m_costlyBound.passes && parameters.memoryKiB <= m_costlyBound.memoryKiB) {
-        return QString();
-    }
-    QByteArray id(reinterpret_cast<const char*>(parameters.runSalt.data()), qsizetype(parameters.runSalt.size()));
-    id += QByteArray::number(parameters.passes) + '/' + QByteArray::number(parameters.memoryKiB);
-    if (m_costlyKeys.contains(id)) {
-        return QString();
-    }
-    const qint64 mebibytes = (qint64(parameters.memoryKiB) + 1023) / 1024;
-    const auto status = [&](const QString& text) { return costlyKeyStatus(text, mebibytes, parameters.passes); };
-    if (m_costlyKeys.size() >= MaxCostlyKeys) {
-        return status(CostlyKeyTooMany);
-    }
-    switch (m_source.costlyKeys()) {
-    case BatchSource::CostlyKeys::Allow:
-        break;
-    case BatchSource::CostlyKeys::Refuse:
-        return status(CostlyKeyNotAllowed);
-    case BatchSource::CostlyKeys::Ask:
-        if (!m_costlyAnswer) {
-            // About 1.5 GiB of memory passes a second here; the first such file names the cost.
-            const qint64 seconds = std::max<qint64>(1, (mebibytes * parameters.passes + 750) / 1500);
-            m_costlyAnswer = m_source.deriveCostlyKeys(BatchSource::KeyCost{mebibytes, parameters.passes, seconds});
-        }
-        if (!*m_costlyAnswer) {
-            return status(CostlyKeyDeclined);
-        }
-        break;
-    }
-    m_costlyKeys.insert(id);
-    return QString();
 }
 
 bool BatchRun::yieldBeforeRename()

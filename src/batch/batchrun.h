@@ -3,6 +3,7 @@
 #include "batch/batchsink.h"
 #include "batch/batchsource.h"
 #include "batch/commitgroup.h"
+#include "batch/costlykeyadmission.h"
 #include "common/errorreporter.h"
 
 #include <QByteArray>
@@ -154,14 +155,10 @@ public:
 
     // The most a strong file's key may cost (passes, memory in KiB) before the run asks or refuses;
     // Quorrix's own: 3 passes over 256 MiB. Tests lower it to keep their hashes cheap.
-    struct KeyCost
-    {
-        quint32 passes = 3;
-        quint32 memoryKiB = 256 * 1024;
-    };
+    using KeyCost = CostlyKeyAdmission::Bound;
     void setCostlyKeyBound(const KeyCost& bound) { m_costlyBound = bound; }
     // Distinct costly keys one run derives at most.
-    static constexpr int MaxCostlyKeys = 8;
+    static constexpr int MaxCostlyKeys = CostlyKeyAdmission::MaxKeys;
 
     // The question before the first costly key of a run (window), and the statuses of the files
     // whose key is not derived; %1 is the memory in MiB, %2 the passes, %3 the seconds and %4
@@ -257,11 +254,9 @@ private:
     // kept in guarded memory until the run ends. The string refers to that memory.
     QString classicKeyText(GuardedProcedure& proc);
     // True when the row's file goes the strong format's way (see the class comment).
-    bool isStrongRow(const QString& path) const;
+    bool isStrongRow(const QString& path);
     // The run's strong format and keys, made on first need with the password read at the start.
     FormatCipher& strongFormat();
-    // Whether a key for these parameters may be derived: empty, or the refused file's status.
-    QString admitKey(const StrongParameters& parameters);
     // Error-report lines 164 to 176, up to the rename: the name the file is to take, after the yield that
     // comes before every rename, or the note in the status that it keeps its name.
     NamePlan planName(GuardedProcedure& proc, const RowFile& file, RowOutcome& outcome);
@@ -339,10 +334,8 @@ private:
     bool m_keyTextTried = false;
     std::unique_ptr<KeyText> m_keyText;
     KeyCost m_costlyBound;
-    // Of the run in hand: the costly keys let through (by parameters), and the answer to the
-    // question once it was asked.
-    QSet<QByteArray> m_costlyKeys;
-    std::optional<bool> m_costlyAnswer;
+    // Of the run in hand: which costly keys it may derive, made with its strong format.
+    std::unique_ptr<CostlyKeyAdmission> m_costlyKeys;
     // The row the run's failed steps concern now (-1: none) and its path: the row in hand, or a
     // row of the group being committed. The reports of the latter are held until its rowFinished.
     int m_reportRow = -1;

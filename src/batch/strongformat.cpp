@@ -6,6 +6,7 @@
 #include "crypto/runkeycache.h"
 #include "crypto/strongfilecipher.h"
 #include "crypto/strongresult.h"
+#include "crypto/strongsource.h"
 #include "fileio/pendingreplacement.h"
 
 namespace {
@@ -50,26 +51,63 @@ StrongFormat::StrongFormat(StrongRunKey& keys, Yielder& yielder, Progress progre
 
 StrongFormat::~StrongFormat() = default;
 
+std::unique_ptr<StrongSource> StrongFormat::takeOpened(const QString& path)
+{
+    std::unique_ptr<StrongSource> opened = std::move(m_opened);
+    return opened && opened->path() == path ? std::move(opened) : nullptr;
+}
+
+bool StrongFormat::recognises(const QString& path)
+{
+    m_opened.reset();
+    auto file = std::make_unique<StrongSource>();
+    const StrongResult opened = m_cipher->open(path, *file);
+    switch (opened.outcome) {
+    case StrongResult::Outcome::Ok:
+        m_opened = std::move(file);
+        return true;
+    case StrongResult::Outcome::Unsupported:
+    case StrongResult::Outcome::Damaged:
+        // The magic is there: the inspection says what is wrong with the rest.
+        return true;
+    default:
+        // Not a strong file, or one that can't be opened or read: the classic way reports it.
+        return false;
+    }
+}
+
 FormatCipher::Inspection StrongFormat::inspect(const QString& path)
 {
     Inspection inspection;
-    StrongResult result = m_cipher->readParameters(path);
+    std::unique_ptr<StrongSource> file = takeOpened(path);
+    StrongResult result;
+    if (file) {
+        result.parameters = file->header().parameters();
+    } else {
+        file = std::make_unique<StrongSource>();
+        result = m_cipher->open(path, *file);
+    }
     if (result.ok()) {
+        // The hash this may take runs with the file held open and locked.
         inspection.result = m_keys.admitReadingKey(*result.parameters);
         if (!inspection.result.done()) {
             return inspection;
         }
-        result = m_cipher->inspect(path, m_keys.keys());
+        result = m_cipher->check(*file, m_keys.keys());
     }
     inspection.result = answerOf(result);
-    if (result.ok() && result.metadata->nameHidden) {
-        inspection.sealedName = result.metadata->name;
+    if (result.ok()) {
+        if (result.metadata->nameHidden) {
+            inspection.sealedName = result.metadata->name;
+        }
+        m_opened = std::move(file);
     }
     return inspection;
 }
 
 CipherResult StrongFormat::encrypt(const QString& path, bool hideName, std::unique_ptr<PendingReplacement>& pending)
 {
+    m_opened.reset();
     // Before the key is made, a look at the file's first bytes spares a list of encrypted files the
     // hash; once it is made, the cipher's own look on the descriptor it encrypts is enough.
     const RunKey* key = m_keys.madeWritingKey();
@@ -100,6 +138,10 @@ CipherResult StrongFormat::encrypt(const QString& path, bool hideName, std::uniq
 CipherResult StrongFormat::decrypt(const QString& source, const QString& destination,
                                    std::unique_ptr<PendingReplacement>& pending)
 {
-    // Inspected before: the key is in the run's keys, or the cipher refuses the file there.
+    // Inspected before: the file is still open from there, checked, and is decrypted as it is.
+    if (std::unique_ptr<StrongSource> inspected = takeOpened(source); inspected && inspected->checked()) {
+        return answerOf(m_cipher->decryptPending(std::move(inspected), destination, pending));
+    }
+    // Otherwise the key is in the run's keys, or the cipher refuses the file there.
     return answerOf(m_cipher->decryptPending(source, destination, m_keys.keys(), pending));
 }

@@ -5,9 +5,11 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class StrongFileCipher;
 class StrongRunKey;
+class StrongSource;
 class Yielder;
 
 // The strong file format under the run's keys (StrongRunKey). A file in either format is already
@@ -25,13 +27,22 @@ public:
     StrongFormat& operator=(const StrongFormat&) = delete;
     ~StrongFormat() override;
 
+    // Whether the file begins as a strong file (its header reads, or at least its magic is there).
+    // The file is then kept open for the inspection of the same path that follows.
+    bool recognises(const QString& path);
+
     Inspection inspect(const QString& path) override;
     CipherResult encrypt(const QString& path, bool hideName, std::unique_ptr<PendingReplacement>& pending) override;
     CipherResult decrypt(const QString& source, const QString& destination,
                          std::unique_ptr<PendingReplacement>& pending) override;
 
 private:
+    // The file of the row in hand, opened once: kept from recognises to inspect, and from a
+    // successful inspect to decrypt, so that what is decrypted is the very file inspected.
+    std::unique_ptr<StrongSource> takeOpened(const QString& path);
+
     StrongRunKey& m_keys;
     std::unique_ptr<StrongFileCipher> m_cipher;
     Progress m_progress;
+    std::unique_ptr<StrongSource> m_opened;
 };

@@ -1,14 +1,14 @@
 #include "cli/contentreading.h"
 
 #include "batch/batchrun.h"
+#include "batch/costlykeyadmission.h"
 #include "cli/consoleoutput.h"
 #include "crypto/runkeycache.h"
 #include "crypto/strongfilecipher.h"
 #include "crypto/strongplainreader.h"
-#include "engine/classicplainreader.h"
 #include "engine/clsbinaryencryptor.h"
-#include "fileio/filefailure.h"
 #include "engine/keytext.h"
+#include "fileio/filefailure.h"
 #include "fileio/sourcefile.h"
 
 #include <QFile>
@@ -67,7 +67,9 @@ ContentReading::ContentReading(const QString& password, bool allowCostly, Consol
     : m_keys(std::make_unique<RunKeyCache>(password))
     , m_keyText(std::make_unique<KeyText>(password))
     , m_cipher(std::make_unique<clsBinaryEncryptor>())
-    , m_allowCostly(allowCostly)
+    , m_costlyKeys(std::make_unique<CostlyKeyAdmission>([allowCostly] {
+        return allowCostly ? BatchSource::CostlyKeys::Allow : BatchSource::CostlyKeys::Refuse;
+    }))
     , m_output(output)
     , m_stopRequested(std::move(stopRequested))
 {
@@ -81,29 +83,8 @@ QString ContentReading::strongRefusal(const QString& path, const QString& failed
     if (!header.ok()) {
         return strongStatus(header, failedPrefix);
     }
-    const StrongParameters& parameters = *header.parameters;
-    const BatchRun::KeyCost bound;
-    if (parameters.passes <= bound.passes && parameters.memoryKiB <= bound.memoryKiB) {
-        return QString();
-    }
-    // A file names the cost of its key itself: dear ones only when allowed, and a bounded number.
-    QByteArray id(reinterpret_cast<const char*>(parameters.runSalt.data()), qsizetype(parameters.runSalt.size()));
-    id += QByteArray::number(parameters.passes) + '/' + QByteArray::number(parameters.memoryKiB);
-    if (m_costlyKeys.contains(id)) {
-        return QString();
-    }
-    const qint64 mebibytes = (qint64(parameters.memoryKiB) + 1023) / 1024;
-    const auto status = [&](QString text) {
-        return text.replace(QStringLiteral("Not decrypted"), refusedLead).arg(mebibytes).arg(parameters.passes);
-    };
-    if (!m_allowCostly) {
-        return status(BatchRun::CostlyKeyNotAllowed);
-    }
-    if (m_costlyKeys.size() >= BatchRun::MaxCostlyKeys) {
-        return status(BatchRun::CostlyKeyTooMany);
-    }
-    m_costlyKeys.insert(id);
-    return QString();
+    QString refusal = m_costlyKeys->admit(*header.parameters);
+    return refusal.replace(QStringLiteral("Not decrypted"), refusedLead);
 }
 
 ContentReading::Printed ContentReading::printPlain(const QString& path, int fd)
@@ -156,7 +137,7 @@ ContentReading::Printed ContentReading::printPlain(const QString& path, int fd)
         return ended(result.outcome == Outcome::Cancelled, status);
     }
     case FileKind::Classic: {
-        const CipherResult result = ClassicPlainReader::read(*m_cipher, path, m_keyText->text(), sink, goOn);
+        const CipherResult result = m_cipher->readPlain(path, m_keyText->text(), sink, goOn);
         if (result.done()) {
             return Printed::Done;
         }

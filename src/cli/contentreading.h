@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class ConsoleOutput;
+class CostlyKeyAdmission;
 class KeyText;
 class RunKeyCache;
 class clsBinaryEncryptor;
@@ -61,9 +60,8 @@ private:
     std::unique_ptr<RunKeyCache> m_keys;
     std::unique_ptr<KeyText> m_keyText;
     std::unique_ptr<clsBinaryEncryptor> m_cipher;
-    bool m_allowCostly;
+    // The dear keys let through, by the batch run's rules.
+    std::unique_ptr<CostlyKeyAdmission> m_costlyKeys;
     ConsoleOutput& m_output;
     std::function<bool()> m_stopRequested;
-    // The dear keys let through so far, by parameters.
-    QSet<QByteArray> m_costlyKeys;
 };

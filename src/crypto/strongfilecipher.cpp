@@ -6,6 +6,7 @@
 #include "crypto/sodiumlibrary.h"
 #include "crypto/strongfilekeys.h"
 #include "crypto/strongheader.h"
+#include "crypto/strongsource.h"
 #include "crypto/strongstreamreader.h"
 #include "crypto/strongstreamwriter.h"
 #include "fileio/alignedbuffer.h"
@@ -47,12 +48,6 @@ constexpr char HiddenNameLetters[] = "abcdefghijklmnopqrstuvwxyz234567";
 StrongResult failed(const QString& reason)
 {
     return StrongResult::of(Outcome::Failed, reason);
-}
-
-// What went wrong reading: the system's error, or a file shorter than it was when opened.
-StrongResult readFailure(SourceFile& file, qint64 got)
-{
-    return failed(got < 0 ? file.failure() : FileFailure::Changed);
 }
 
 // How a file of about this size is written. One that can't fill the staging buffer is never
@@ -260,13 +255,6 @@ StrongResult writeChunks(ChunkPipeline<std::vector<unsigned char>>& chunks, quin
 
 } // namespace
 
-struct StrongFileCipher::OpenedFile
-{
-    std::optional<StrongHeader> header;
-    StrongMetadata metadata;
-    const RunKey* runKey = nullptr;
-};
-
 StrongFileCipher::StrongFileCipher(QObject* parent)
     : StrongFileCipher(StrongStreamLayout::ChunkSize, &FileReplacement::writeAll, parent)
 {
@@ -342,20 +330,26 @@ StrongResult StrongFileCipher::encrypt(const QString& source, const QString& des
 
 StrongResult StrongFileCipher::readParameters(const QString& source)
 {
-    return guarded([&] {
-        SourceFile file;
-        OpenedFile opened;
-        return openStrong(file, source, nullptr, opened);
-    });
+    return guarded([&] { return StrongSource().open(source); });
 }
 
 StrongResult StrongFileCipher::inspect(const QString& source, RunKeyCache& keys)
 {
     return guarded([&] {
-        SourceFile file;
-        OpenedFile opened;
-        return openStrong(file, source, &keys, opened);
+        StrongSource file;
+        const StrongResult opened = file.open(source);
+        return opened.ok() ? file.check(keys, m_chunkSize) : opened;
     });
+}
+
+StrongResult StrongFileCipher::open(const QString& source, StrongSource& file)
+{
+    return guarded([&] { return file.open(source); });
+}
+
+StrongResult StrongFileCipher::check(StrongSource& file, RunKeyCache& keys)
+{
+    return guarded([&] { return file.check(keys, m_chunkSize); });
 }
 
 StrongResult StrongFileCipher::decrypt(const QString& source, const QString& destination, RunKeyCache& keys)
@@ -381,6 +375,22 @@ StrongResult StrongFileCipher::decryptPending(const QString& source, const QStri
 {
     pending.reset();
     StrongResult result = guarded([&] { return decryptFile(source, destination, keys, &pending); });
+    if (!result.ok()) {
+        pending.reset();
+    }
+    return result;
+}
+
+StrongResult StrongFileCipher::decryptPending(std::unique_ptr<StrongSource> checked, const QString& destination,
+                                              std::unique_ptr<PendingReplacement>& pending)
+{
+    pending.reset();
+    StrongResult result = guarded([&] {
+        if (!checked || !checked->checked()) {
+            return failed(Unexpected);
+        }
+        return decryptChecked(*checked, destination, &pending);
+    });
     if (!result.ok()) {
         pending.reset();
     }
@@ -466,85 +476,33 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
     return complete(held, replacement, pending);
 }
 
-StrongResult StrongFileCipher::openStrong(SourceFile& file, const QString& source, RunKeyCache* keys,
-                                          OpenedFile& opened)
-{
-    if (!file.open(source)) {
-        return failed(file.failure());
-    }
-    const qint64 size = file.size();
-    std::array<unsigned char, StrongHeader::Size> bytes = {};
-    const qint64 want = std::min<qint64>(size, StrongHeader::Size);
-    const qint64 got = file.readAt(0, bytes.data(), want);
-    if (got != want) {
-        return readFailure(file, got);
-    }
-    StrongHeader::Problem problem = StrongHeader::Problem::None;
-    opened.header = StrongHeader::parse({bytes.data(), static_cast<std::size_t>(got)}, problem);
-    switch (problem) {
-    case StrongHeader::Problem::None:
-        break;
-    case StrongHeader::Problem::NotStrong:
-        return StrongResult::of(Outcome::NotStrong);
-    case StrongHeader::Problem::Unsupported:
-        return StrongResult::of(Outcome::Unsupported);
-    case StrongHeader::Problem::Damaged:
-        return StrongResult::of(Outcome::Damaged);
-    }
-    StrongResult result;
-    result.parameters = opened.header->parameters();
-    if (!keys) {
-        return result;
-    }
-
-    QString why;
-    opened.runKey = keys->obtain(opened.header->parameters(), &why);
-    if (!opened.runKey) {
-        StrongResult failure = failed(why);
-        failure.parameters = result.parameters;
-        return failure;
-    }
-    if (!opened.runKey->matchesKeyCheck(opened.header->keyCheck())) {
-        StrongResult wrong = StrongResult::of(Outcome::WrongPassword);
-        wrong.parameters = result.parameters;
-        return wrong;
-    }
-    const StrongFileKeys fileKeys = StrongFileKeys::derive(opened.runKey->key(), opened.header->fileSalt());
-    std::optional<StrongMetadata> metadata = opened.header->openMetadata(fileKeys.meta);
-    // The exact length: a body of the stored plain size, in whole chunks, and nothing after it.
-    const std::optional<qint64> body =
-        metadata ? StrongStreamLayout::bodyLength(metadata->plainSize, m_chunkSize) : std::nullopt;
-    if (!metadata || !body || size - static_cast<qint64>(StrongHeader::Size) != *body) {
-        StrongResult damaged = StrongResult::of(Outcome::Damaged);
-        damaged.parameters = result.parameters;
-        return damaged;
-    }
-    opened.metadata = *metadata;
-    result.metadata = std::move(metadata);
-    return result;
-}
-
 StrongResult StrongFileCipher::decryptFile(const QString& source, const QString& destination, RunKeyCache& keys,
                                            std::unique_ptr<PendingReplacement>* pending)
 {
-    auto held = std::make_unique<SourceFile>();
-    SourceFile& file = *held;
-    OpenedFile opened;
-    StrongResult checked = openStrong(file, source, &keys, opened);
-    if (!checked.ok()) {
-        return checked;
+    StrongSource file;
+    StrongResult checked = file.open(source);
+    if (checked.ok()) {
+        checked = file.check(keys, m_chunkSize);
     }
-    const StrongFileKeys fileKeys = StrongFileKeys::derive(opened.runKey->key(), opened.header->fileSalt());
-    const quint64 plainSize = opened.metadata.plainSize;
-    StrongStreamReader stream(fileKeys.stream, opened.header->streamHeader(), plainSize, m_chunkSize);
+    return checked.ok() ? decryptChecked(file, destination, pending) : checked;
+}
+
+StrongResult StrongFileCipher::decryptChecked(StrongSource& checked, const QString& destination,
+                                              std::unique_ptr<PendingReplacement>* pending)
+{
+    std::unique_ptr<SourceFile> held = checked.takeFile();
+    SourceFile& file = *held;
+    const StrongFileKeys fileKeys = StrongFileKeys::derive(checked.runKey().key(), checked.header().fileSalt());
+    const quint64 plainSize = checked.metadata().plainSize;
+    StrongStreamReader stream(fileKeys.stream, checked.header().streamHeader(), plainSize, m_chunkSize);
 
     auto replacement = std::make_unique<FileReplacement>(m_writer, cacheFor(static_cast<qint64>(plainSize)));
     FileReplacement& out = *replacement;
     if (pending) {
         out.deferSync();
     }
-    if (!(source == destination ? out.begin(file.folder(), file.descriptor())
-                                  : out.begin(destination, file.descriptor()))) {
+    if (!(checked.path() == destination ? out.begin(file.folder(), file.descriptor())
+                                          : out.begin(destination, file.descriptor()))) {
         return failed(out.failure());
     }
     const quint64 count = StrongStreamLayout::chunkCount(plainSize, m_chunkSize);
@@ -580,8 +538,8 @@ StrongResult StrongFileCipher::decryptFile(const QString& source, const QString&
     }
     StrongResult result = complete(held, replacement, pending);
     if (result.ok()) {
-        result.parameters = checked.parameters;
-        result.metadata = checked.metadata;
+        result.parameters = checked.header().parameters();
+        result.metadata = checked.metadata();
     }
     return result;
 }

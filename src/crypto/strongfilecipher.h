@@ -13,6 +13,7 @@ class PendingReplacement;
 class RunKey;
 class RunKeyCache;
 class SourceFile;
+class StrongSource;
 class Yielder;
 
 // The strong file format's file operations, used by the batch run the way it uses the classic
@@ -77,6 +78,10 @@ public:
     // Every check decrypt makes before it writes (magic, parameters, key check, metadata, name,
     // exact length), writing nothing: result.metadata on success.
     StrongResult inspect(const QString& source, RunKeyCache& keys);
+    // readParameters and inspect in two steps on one open file, which `file` keeps open and locked
+    // for decryptPending: the caller can make the key between them.
+    StrongResult open(const QString& source, StrongSource& file);
+    StrongResult check(StrongSource& file, RunKeyCache& keys);
 
     // Decrypts source into destination (the same path for in place) after inspect's checks;
     // result.metadata says the stored name and whether it was hidden, for the caller to restore.
@@ -91,6 +96,11 @@ public:
                                 std::unique_ptr<PendingReplacement>& pending);
     StrongResult decryptPending(const QString& source, const QString& destination, RunKeyCache& keys,
                                 std::unique_ptr<PendingReplacement>& pending);
+    // decryptPending of a file opened and checked beforehand (StrongSource::check answered Ok),
+    // without opening it again: what is decrypted is the very file that was checked. The source is
+    // taken over, and replaced in place when destination is the path it was opened by.
+    StrongResult decryptPending(std::unique_ptr<StrongSource> checked, const QString& destination,
+                                std::unique_ptr<PendingReplacement>& pending);
 
 signals:
     // After every chunk: plain bytes done of the file's plain size. Not emitted for an empty file.
@@ -102,16 +112,16 @@ protected:
     StrongFileCipher(qint64 chunkSize, FileReplacement::Writer writer, QObject* parent);
 
 private:
-    struct OpenedFile;
-
     // The work of the public operations; with `pending`, the work stops before the durable point
     // and hands the file over there.
     StrongResult encryptFile(const QString& source, const QString& destination, const RunKey& runKey,
                              const QString& storedName, bool nameHidden,
                              std::unique_ptr<PendingReplacement>* pending = nullptr);
-    StrongResult openStrong(SourceFile& file, const QString& source, RunKeyCache* keys, OpenedFile& opened);
     StrongResult decryptFile(const QString& source, const QString& destination, RunKeyCache& keys,
                              std::unique_ptr<PendingReplacement>* pending = nullptr);
+    // The decryption proper, of a file that StrongSource opened and checked.
+    StrongResult decryptChecked(StrongSource& checked, const QString& destination,
+                                std::unique_ptr<PendingReplacement>* pending);
     bool yieldAndReport(qint64 done, qint64 total);
     // Checks the source, then renames the finished temporary file over the destination; with
     // `pending`, finishes the temporary file without syncing it and hands both over.

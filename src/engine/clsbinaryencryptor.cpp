@@ -116,6 +116,31 @@ CipherResult clsBinaryEncryptor::checkDecrypt(const QString& source, const QStri
     }));
 }
 
+CipherResult clsBinaryEncryptor::readPlain(const QString& source, const QString& keyText, const PlainSink& sink,
+                                           const std::function<bool()>& goOn)
+{
+    return remember(runGuarded([&] {
+        SourceFile file;
+        Body body;
+        if (CipherResult opened = openEncrypted(file, source, keyText, body); !opened.done()) {
+            return opened;
+        }
+        const CipherResult read = cipherBody(file, body.offset, body.length, keyText, false,
+                                             [&](const unsigned char* data, std::size_t size, qint64) {
+                                                 if ((goOn && !goOn()) || !sink(data, size)) {
+                                                     return CipherResult::of(CipherOutcome::Cancelled,
+                                                                             FileFailure::Cancelled);
+                                                 }
+                                                 return CipherResult();
+                                             });
+        if (!read.done()) {
+            return read;
+        }
+        // Another program may have replaced or rewritten the file while it was read.
+        return file.unchanged() ? CipherResult() : CipherResult::failed(file.lastError());
+    }));
+}
+
 bool clsBinaryEncryptor::EncryptFile(const QString& Source, const QString& Destination, const QString& Password,
                                      QString& pErrorMessage)
 {
@@ -354,6 +379,24 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
 CipherResult clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement& out, qint64 offset, qint64 count,
                                             const QString& keyText, bool enciphering)
 {
+    const ProgressSignal signal =
+        enciphering ? &clsBinaryEncryptor::EncryptProgress : &clsBinaryEncryptor::DecryptProgress;
+    return cipherBody(source, offset, count, keyText, enciphering,
+                      [&](const unsigned char* data, std::size_t size, qint64 done) {
+                          const qint64 to = done + static_cast<qint64>(size);
+                          if (!reportProgress(signal, done, to, count)) {
+                              return CipherResult::of(CipherOutcome::Cancelled, FileFailure::Cancelled);
+                          }
+                          if (!out.write(reinterpret_cast<const char*>(data), size)) {
+                              return CipherResult::failed(out.lastError());
+                          }
+                          return CipherResult();
+                      });
+}
+
+CipherResult clsBinaryEncryptor::cipherBody(SourceFile& source, qint64 offset, qint64 count, const QString& keyText,
+                                            bool enciphering, const BlockTaker& take)
+{
     std::vector<unsigned char> key = ByteCipher::keyBytes(keyText);
     const std::size_t block = static_cast<std::size_t>(std::min(count, BlockSize));
     std::vector<unsigned char> expandedKey = ByteCipher::expandKey(key, block);
@@ -363,9 +406,6 @@ CipherResult clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement&
         sodium_memzero(expandedKey.data(), expandedKey.size());
     });
     std::vector<unsigned char> buffer(block);
-    const ProgressSignal signal =
-        enciphering ? &clsBinaryEncryptor::EncryptProgress : &clsBinaryEncryptor::DecryptProgress;
-
     for (qint64 done = 0; done < count;) {
         const qint64 want = std::min(count - done, static_cast<qint64>(block));
         const qint64 got = source.readAt(offset + done, buffer.data(), want);
@@ -378,11 +418,8 @@ CipherResult clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement&
         } else {
             ByteCipher::decipher(buffer.data(), blockKey, static_cast<std::size_t>(got));
         }
-        if (!reportProgress(signal, done, done + got, count)) {
-            return CipherResult::of(CipherOutcome::Cancelled, FileFailure::Cancelled);
-        }
-        if (!out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got))) {
-            return CipherResult::failed(out.lastError());
+        if (CipherResult taken = take(buffer.data(), static_cast<std::size_t>(got), done); !taken.done()) {
+            return taken;
         }
         done += got;
     }

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,6 +71,13 @@ public:
     // progress events. Done says only that the header and the password are right: the decryption
     // itself can still fail (a full disk, a file changed in between).
     CipherResult checkDecrypt(const QString& source, const QString& keyText);
+    // The plain content of source, written nowhere: checkDecrypt's checks, then the body deciphered
+    // block by block (BlockSize) from the same open file and handed to the sink. goOn is asked
+    // before each block is handed on; either answering false ends the call Cancelled. Done when the
+    // sink took every byte and the file did not change meanwhile. No yield, no progress event.
+    using PlainSink = std::function<bool(const unsigned char* data, std::size_t size)>;
+    CipherResult readPlain(const QString& source, const QString& keyText, const PlainSink& sink,
+                           const std::function<bool()>& goOn = {});
 
     // encrypt and decrypt up to the durable point: on Done, `pending` holds the complete new
     // content in its temporary file, not yet synced or renamed, with the source still locked. The
@@ -129,6 +138,11 @@ private:
     // progress events; body positions count from 1 at offset.
     CipherResult streamBody(SourceFile& source, FileReplacement& out, qint64 offset, qint64 count,
                             const QString& keyText, bool enciphering);
+    // Reads count bytes from offset on in blocks, enciphers or deciphers each and hands it to
+    // `take` with the bytes done before it; an answer other than Done ends the walk with it.
+    using BlockTaker = std::function<CipherResult(const unsigned char* data, std::size_t size, qint64 done)>;
+    static CipherResult cipherBody(SourceFile& source, qint64 offset, qint64 count, const QString& keyText,
+                                   bool enciphering, const BlockTaker& take);
     // Yields and raises the event for every multiple of ProgressInterval in (from, to]; false
     // when a yield reports that the program is closing.
     bool reportProgress(ProgressSignal signal, qint64 from, qint64 to, qint64 max);

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <stdio.h>
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -94,6 +96,8 @@ private slots:
     void closingDuringTheHashTouchesNothing();
     void fileEncryptedDuringTheHashIsRefused_data();
     void fileEncryptedDuringTheHashIsRefused();
+    void fileChangedAfterItsHeaderWasReadIsLeftAsChanged_data();
+    void fileChangedAfterItsHeaderWasReadIsLeftAsChanged();
 
 private:
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
@@ -272,6 +276,71 @@ void TestStrongFormat::fileEncryptedDuringTheHashIsRefused()
     QVERIFY(!pending);
     QCOMPARE(readAll(file), encrypted);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.txt")});
+}
+
+void TestStrongFormat::fileChangedAfterItsHeaderWasReadIsLeftAsChanged_data()
+{
+    QTest::addColumn<bool>("replaced"); // else rewritten in place
+    QTest::addColumn<bool>("duringHash"); // else between the inspection and the decryption
+    for (const bool duringHash : {true, false}) {
+        const char* when = duringHash ? "during the hash" : "after the inspection";
+        QTest::addRow("another file put at its path %s", when) << true << duringHash;
+        QTest::addRow("its header overwritten in place %s", when) << false << duringHash;
+    }
+}
+
+void TestStrongFormat::fileChangedAfterItsHeaderWasReadIsLeftAsChanged()
+{
+    // The format opens a strong file once, when the run first looks at it, and decrypts from that
+    // open file. Another program changes the file after its header was read: the decryption must
+    // not put the content it read over what that program left, whichever way it changed it. An
+    // overwritten header leaves the body authentic under the header read before.
+    QFETCH(bool, replaced);
+    QFETCH(bool, duringHash);
+    const QString file = pathOf(QStringLiteral("f.bin"));
+    writeAll(file, QByteArray(5000, 'p'));
+    {
+        NoOpYielder quiet;
+        StrongRunKey writing(QStringLiteral("pw"), quiet);
+        StrongFormat format(writing, quiet);
+        QVERIFY(encryptNow(format, file, false).done());
+    }
+    QByteArray changed;
+    const auto changeIt = [&] {
+        if (replaced) {
+            const QString other = pathOf(QStringLiteral("other"));
+            writeAll(other, "another program's bytes");
+            QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+        } else {
+            QFile same(file);
+            QVERIFY(same.open(QIODevice::ReadWrite));
+            QCOMPARE(same.write("plain"), qint64(5));
+        }
+        changed = readAll(file);
+    };
+
+    ActingYielder yielder;
+    StrongRunKey keys(QStringLiteral("pw"), yielder);
+    keys.setPreparingKey([&] {
+        if (duringHash) {
+            yielder.onFirstYield = changeIt;
+        }
+        return true;
+    });
+    StrongFormat format(keys, yielder);
+    QVERIFY(format.recognises(file));
+    const FormatCipher::Inspection inspection = format.inspect(file);
+    if (!duringHash) {
+        changeIt();
+    }
+    QVERIFY2(!changed.isEmpty(), "the other program did not change the file in time");
+    CipherResult result = inspection.result;
+    if (result.done()) {
+        result = decryptNow(format, file, file);
+    }
+    QVERIFY(!result.done());
+    QCOMPARE(readAll(file), changed);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.bin")});
 }
 
 QTEST_GUILESS_MAIN(TestStrongFormat)

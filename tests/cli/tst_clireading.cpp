@@ -2,6 +2,7 @@
 // content and leaves the file as it is (a strong file's chunks only once authenticated, a reader
 // that goes away early ends it quietly), and "verify" checks files through without writing.
 
+#include "batch/batchrun.h"
 #include "crypto/runkey.h"
 #include "crypto/strongfilecipher.h"
 #include "crypto/strongparameters.h"
@@ -99,6 +100,7 @@ private slots:
 
     void verifyChecksEveryFileAndWritesNothing();
     void verifyPassesWhenAllPass();
+    void costlyKeysAreAdmittedAsInADecryptingRun();
 
 private:
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
@@ -309,6 +311,55 @@ void TestCliReading::verifyPassesWhenAllPass()
     QCOMPARE(result.errors, QString());
     QCOMPARE(result.out.count('\0'), 6);
     QVERIFY(result.out.startsWith(QFile::encodeName(classic) + '\0' + "Verified: "));
+}
+
+void TestCliReading::costlyKeysAreAdmittedAsInADecryptingRun()
+{
+    // Ten strong files under keys of 4 passes, dearer than Quorrix's own 3 (and cheap to derive
+    // over the least memory): nine distinct keys, then the first file's key once more.
+    QStringList files;
+    for (int i = 0; i < 10; ++i) {
+        const QString path = pathOf(QStringLiteral("f%1.bin").arg(i));
+        writeAll(path, QByteArray("content ") + QByteArray::number(i));
+        StrongParameters parameters;
+        parameters.passes = 4;
+        parameters.memoryKiB = StrongParameters::MinMemoryKiB;
+        parameters.runSalt.fill(static_cast<unsigned char>(i % 9));
+        const std::optional<RunKey> key = RunKey::derive(QStringLiteral("secret"), parameters);
+        QVERIFY(key);
+        const StrongResult made = StrongFileCipher().encrypt(path, path, *key, QFileInfo(path).fileName(), false);
+        QVERIFY2(made.ok(), qPrintable(made.message()));
+        files << path;
+    }
+    const QString first = files.first();
+    const QByteArray firstBytes = readAll(first);
+    const auto verifyStatus = [](QString status) {
+        return status.replace(QStringLiteral("Not decrypted"), QStringLiteral("Not verified"));
+    };
+
+    // Not allowed: refused with the key's cost, in the words of each command, and nothing written.
+    const Run printed = runCli({QStringLiteral("decrypt"), QStringLiteral("--stdout"), first});
+    QCOMPARE(printed.exitCode, 1);
+    QVERIFY(printed.out.isEmpty());
+    QCOMPARE(printed.errors, QStringLiteral("quorrix-cli: ") + first + QStringLiteral(": ") +
+                                 BatchRun::costlyKeyStatus(BatchRun::CostlyKeyNotAllowed, 8, 4) + u'\n');
+    const Run refused = runCli({QStringLiteral("verify"), first});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.errors, QStringLiteral("quorrix-cli: ") + first + QStringLiteral(": ") +
+                                 verifyStatus(BatchRun::costlyKeyStatus(BatchRun::CostlyKeyNotAllowed, 8, 4)) +
+                                 u'\n');
+    QCOMPARE(readAll(first), firstBytes);
+
+    // Allowed: as many distinct keys as a decrypting run derives, and the limit named in full to
+    // the one file over it; a key already derived is used again.
+    QStringList arguments{QStringLiteral("--allow-costly-files"), QStringLiteral("verify")};
+    const Run allowed = runCli(arguments + files);
+    QCOMPARE(allowed.exitCode, 1);
+    QCOMPARE(allowed.out.count("Verified: the whole file is authentic.\n"), 9);
+    QCOMPARE(allowed.errors, QStringLiteral("quorrix-cli: ") + files.at(BatchRun::MaxCostlyKeys) +
+                                 QStringLiteral(": ") +
+                                 verifyStatus(BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, 8, 4)) + u'\n');
+    QVERIFY(!allowed.errors.contains(u'%'));
 }
 
 QTEST_GUILESS_MAIN(TestCliReading)
