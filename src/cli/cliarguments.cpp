@@ -186,7 +186,8 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
     const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions({quiet, names, strong, classic, null, allowCostly, toStdout, requireStrong, passwordFile, help, version});
+    parser.addOptions(
+        {quiet, names, strong, classic, null, allowCostly, toStdout, requireStrong, passwordFile, help, version});
 
     const ArgumentTexts arguments(argv);
     if (!parser.parse(arguments.texts())) {
@@ -207,8 +208,8 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
             return usageError(QStringLiteral("--password-file needs a PATH"));
         }
         for (const QString& flag :
-             {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"), QStringLiteral("--classic"),
-              QStringLiteral("--null"),
+             {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"),
+              QStringLiteral("--classic"), QStringLiteral("--null"),
               QStringLiteral("--allow-costly-files"), QStringLiteral("--stdout"),
               QStringLiteral("--require-strong-password"), QStringLiteral("--help"), QStringLiteral("--version")}) {
             if (error.contains(u'\'' + flag + u'\'')) {

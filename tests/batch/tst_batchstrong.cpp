@@ -543,7 +543,8 @@ void TestBatchStrong::onlyClassicFilesMakeTheKeyText()
         return std::make_pair(KeyText::made() - before, h.list.statuses());
     };
     QStringList paths{dir.filePath(names[0]), dir.filePath(names[1])};
-    const QStringList marked{paths[0] + StrongFileCipher::HiddenNameSuffix, paths[1] + StrongFileCipher::HiddenNameSuffix};
+    const QStringList marked{paths[0] + StrongFileCipher::HiddenNameSuffix,
+                             paths[1] + StrongFileCipher::HiddenNameSuffix};
 
     // Strong encryption, then decryption of strong files only: no key text.
     auto [made, statuses] = runOver(paths, true, true);

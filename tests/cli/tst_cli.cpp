@@ -641,9 +641,9 @@ void TestCli::wrongPasswordChangesNothing()
 {
     const QString name = QStringLiteral("letter.txt");
     writeAll(pathOf(name), "dear reader");
-    QCOMPARE(
-        runClassic({QStringLiteral("--names"), QStringLiteral("encrypt"), pathOf(name)}, QStringLiteral("right")).exitCode,
-        0);
+    const Run hiding =
+        runClassic({QStringLiteral("--names"), QStringLiteral("encrypt"), pathOf(name)}, QStringLiteral("right"));
+    QCOMPARE(hiding.exitCode, 0);
     const QString hidden = pathOf(hiddenName(name));
     const QByteArray encrypted = readAll(hidden);
 
@@ -703,10 +703,10 @@ void TestCli::hidingNeverReplacesAnOlderEncryptedVersion()
     const QString file = pathOf(QStringLiteral("a.txt"));
     const QString hidden = pathOf(hiddenName(QStringLiteral("a.txt")));
     writeAll(file, "v3");
-    QCOMPARE(runClassic({QStringLiteral("--names"), QStringLiteral("encrypt"), file}, QStringLiteral("secret")).exitCode,
-             0);
+    const QStringList hideAndEncrypt{QStringLiteral("--names"), QStringLiteral("encrypt"), file};
+    QCOMPARE(runClassic(hideAndEncrypt, QStringLiteral("secret")).exitCode, 0);
     writeAll(file, "v4");
-    Run result = runClassic({QStringLiteral("--names"), QStringLiteral("encrypt"), file}, QStringLiteral("secret"));
+    Run result = runClassic(hideAndEncrypt, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.lines, QStringList{file + ": Done Encrypting. Name kept: a file with that name already exists."});
     QCOMPARE(filesIn(m_dir->path()), QStringList({hiddenName(QStringLiteral("a.txt")), QStringLiteral("a.txt")}));

@@ -88,8 +88,8 @@ Run runCli(const QStringList& arguments, const std::optional<QString>& password,
 const QString EmptyRefused = QStringLiteral("an empty password is refused");
 const QString NotUtf8Refused = QStringLiteral("is not valid UTF-8: a password must be text");
 const QString TooLongRefused = QStringLiteral("is too long: at most 4096 bytes are taken");
-const QString ClassicWarning = QStringLiteral(
-    "quorrix-cli: warning: the classic format stores the password in the file: it hides files from casual viewing only");
+const QString ClassicWarning = QStringLiteral("quorrix-cli: warning: the classic format stores the password in the "
+                                              "file: it hides files from casual viewing only");
 const QString CodePageRefused =
     QStringLiteral("The classic format accepts the Western European letters, digits and signs of Windows-1252");
 
@@ -190,8 +190,9 @@ void TestCliInput::refusedPasswordsTouchNothing()
     const QString encrypted = folder + QStringLiteral("/sub/encrypted.txt");
     writeAll(plain, "only copy");
     writeAll(encrypted, "only copy too");
-    QCOMPARE(runCli({QStringLiteral("--classic"), QStringLiteral("encrypt"), encrypted}, QStringLiteral("secret")).exitCode,
-             0);
+    QCOMPARE(
+        runCli({QStringLiteral("--classic"), QStringLiteral("encrypt"), encrypted}, QStringLiteral("secret")).exitCode,
+        0);
     const QByteArray encryptedBytes = readAll(encrypted);
 
     QStringList arguments{command, folder};
@@ -382,7 +383,8 @@ void TestCliInput::filesMadeWithACollapsedPasswordStillOpen()
     // Before the refusal, "пароль" was stored as "??????": such files open with either.
     const QString file = pathOf(QStringLiteral("old.txt"));
     writeAll(file, "made long ago");
-    QCOMPARE(runCli({QStringLiteral("--classic"), QStringLiteral("encrypt"), file}, QStringLiteral("??????")).exitCode, 0);
+    QCOMPARE(runCli({QStringLiteral("--classic"), QStringLiteral("encrypt"), file}, QStringLiteral("??????")).exitCode,
+             0);
     QVERIFY(readAll(file).startsWith("ENC"));
     const Run result = runCli({QStringLiteral("decrypt"), file}, QString::fromUtf8("пароль"));
     QCOMPARE(result.exitCode, 0);
@@ -501,8 +503,8 @@ void TestCliInput::namesThatCannotBeCarriedAreNamedOnStderr()
     raw.file(outside + "/given\xe9.txt");
 
     // A name given on the command line is handed over as raw bytes by the shell's printf.
-    const Run result = runCli({QStringLiteral("--shell"), QStringLiteral("--classic"), QStringLiteral("encrypt"), folder,
-                               QStringLiteral("%s/given\\351.txt"), m_dir->path()},
+    const Run result = runCli({QStringLiteral("--shell"), QStringLiteral("--classic"), QStringLiteral("encrypt"),
+                               folder, QStringLiteral("%s/given\\351.txt"), m_dir->path()},
                               QStringLiteral("secret"));
     // The rest of the run happens; the exit status says that not everything was done.
     QCOMPARE(result.exitCode, 1);
@@ -512,7 +514,8 @@ void TestCliInput::namesThatCannotBeCarriedAreNamedOnStderr()
     // Printed as literals, with the bytes that are not UTF-8 as "\xNN".
     const QString prefix = QStringLiteral("quorrix-cli: not added: \"");
     QCOMPARE(result.errors.join(u'\n'),
-             (QStringList{ClassicWarning, prefix + m_dir->path() + QStringLiteral("/given\\xe9.txt\": Name is not valid UTF-8"),
+             (QStringList{ClassicWarning,
+                          prefix + m_dir->path() + QStringLiteral("/given\\xe9.txt\": Name is not valid UTF-8"),
                           prefix + folder + QStringLiteral("/dir\\xfe/\": Name is not valid UTF-8"),
                           prefix + folder + QStringLiteral("/bad\\xff.txt\": Name is not valid UTF-8")})
                  .join(u'\n'));
