@@ -138,7 +138,8 @@ int main(int argc, char** argv)
     if (fine) {
         copy = runChild("dd copy (bs=1M fsync)",
                         {"dd", "if=" + original, "of=" + work, "bs=1M", "conv=fsync", "status=none"});
-        encrypt = runChild("quorrix-cli encrypt", {cli, "encrypt", work});
+        // The reference is the classic cipher; quorrix-cli writes the strong format unless told.
+        encrypt = runChild("quorrix-cli encrypt --classic", {cli, "encrypt", "--classic", work});
         fine = copyFile(original, reference);
         referenceEncrypt = runChild("reference encrypt", {referenceProgram, "encrypt", reference, keyText});
         encryptedAlike = sameContent(work, reference);

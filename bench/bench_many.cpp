@@ -54,6 +54,22 @@ Step runChild(const std::vector<std::string>& arguments)
     return runProgram(arguments, arguments.front());
 }
 
+// Whether the program's --help names the option: an older build compared against may lack it.
+bool offersOption(const std::string& program, const char* option)
+{
+    FILE* help = ::popen(("'" + program + "' --help 2>/dev/null").c_str(), "r");
+    if (!help) {
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), help)) > 0;) {
+        text.append(buffer, got);
+    }
+    ::pclose(help);
+    return text.find(option) != std::string::npos;
+}
+
 // Pseudo-random bytes of their own in every file, synced once at the end.
 bool makeTree(const std::string& root, int files, std::int64_t size)
 {
@@ -132,8 +148,11 @@ void oneRun(const std::string& work, const std::string& source, const std::strin
 
     const auto timeFormat = [&](const std::string& program, const std::string& tree, bool strong,
                                 std::vector<double>& encrypt, std::vector<double>& decrypt, bool main) {
+        // The classic format is the default of older builds only; newer ones are told.
         const Step e = strong ? runChild({program, "encrypt", "--strong", "--names", tree})
-                              : runChild({program, "encrypt", "--names", tree});
+                       : offersOption(program, "--classic")
+                           ? runChild({program, "encrypt", "--classic", "--names", tree})
+                           : runChild({program, "encrypt", "--names", tree});
         const bool hidden = allHidden(tree, files, strong ? "\\.qrx" : "_enc");
         ::sync();
         const Step d = runChild({program, "decrypt", tree});

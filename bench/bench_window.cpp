@@ -429,7 +429,10 @@ void benchBatch(const Settings& s, const QString& work)
     QProcess help;
     help.start(cli, {QStringLiteral("--help")});
     help.waitForFinished(-1);
-    const bool hasNames = help.readAllStandardOutput().contains("--names");
+    const QByteArray helpText = help.readAllStandardOutput();
+    const bool hasNames = helpText.contains("--names");
+    // The window runs the classic format here; a build that writes the strong one by default is told.
+    const bool hasClassic = helpText.contains("--classic");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUORRIX_PASSWORD"), Password);
     const auto pathsIn = [&](const QString& copy) {
@@ -465,6 +468,9 @@ void benchBatch(const Settings& s, const QString& work)
             QStringList arguments{QStringLiteral("encrypt")};
             if (hasNames) {
                 arguments << QStringLiteral("--names");
+            }
+            if (hasClassic) {
+                arguments << QStringLiteral("--classic");
             }
             arguments << QStringLiteral("--");
             // The files one by one, as the window's rows name them; the folder when they would not

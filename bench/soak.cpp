@@ -317,9 +317,7 @@ pid_t startCli(const std::string& command, const std::vector<std::string>& paths
     std::vector<std::string> arguments = {program};
     if (command == "encrypt") {
         arguments.push_back("--names");
-        if (strong) {
-            arguments.push_back("--strong");
-        }
+        arguments.push_back(strong ? "--strong" : "--classic");
     }
     arguments.push_back(command);
     arguments.insert(arguments.end(), paths.begin(), paths.end());

@@ -352,6 +352,11 @@
     </message>
     <message>
         <location filename="../src/app/showntext.cpp" line="66"/>
+        <source>the name with .qrx would be too long.</source>
+        <translation>der Name mit .qrx wäre zu lang.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="66"/>
         <source>The path is a symbolic link, and links are never followed.</source>
         <translation>Der Pfad ist ein symbolischer Link, und Links wird nie gefolgt.</translation>
     </message>
@@ -460,8 +465,8 @@
     </message>
     <message>
         <location filename="../src/app/form1ui.cpp" line="153"/>
-        <source>Encrypts each file&apos;s content in an authenticated format: without the password nobody can read it or change it unnoticed, provided the password is a good one. The name is protected the same way only with &quot;Encrypt contents of files and filename&quot;; otherwise it stays as it is, for anyone to read. Files encrypted this way open only in Quorrix 1.1 or later.</source>
-        <translation>Verschlüsselt den Inhalt jeder Datei in einem authentifizierten Format: Ohne das Passwort kann niemand ihn lesen oder unbemerkt ändern, sofern das Passwort gut ist. Der Name wird nur mit „Dateiinhalte und Dateinamen“ ebenso geschützt; sonst bleibt er, wie er ist, für jeden lesbar. So verschlüsselte Dateien lassen sich erst ab Quorrix 1.1 öffnen.</translation>
+        <source>Encrypts each file&apos;s content in an authenticated format: without the password nobody can read it or change it unnoticed, provided the password is a good one. The name is protected the same way only with &quot;Encrypt contents of files and filename&quot;; otherwise it stays readable, with &quot;.qrx&quot; appended, and decrypting takes the &quot;.qrx&quot; away again. Files encrypted this way open only in Quorrix 1.1 or later. Ticked unless you chose otherwise: without it files are written in the classic format, which stores the password in the file and only hides files from casual viewing.</source>
+        <translation>Verschlüsselt den Inhalt jeder Datei in einem authentifizierten Format: Ohne das Passwort kann niemand ihn lesen oder unbemerkt ändern, sofern das Passwort gut ist. Der Name wird nur mit „Dateiinhalte und Dateinamen“ ebenso geschützt; sonst bleibt er lesbar, mit angehängtem „.qrx“, und das Entschlüsseln nimmt das „.qrx“ wieder weg. So verschlüsselte Dateien lassen sich erst ab Quorrix 1.1 öffnen. Angehakt, solange Sie nichts anderes gewählt haben: Ohne das Häkchen werden Dateien im klassischen Format geschrieben, das das Passwort in der Datei speichert und Dateien nur vor flüchtigen Blicken verbirgt.</translation>
     </message>
     <message>
         <location filename="../src/app/form1ui.cpp" line="158"/>

@@ -352,6 +352,11 @@
     </message>
     <message>
         <location filename="../src/app/showntext.cpp" line="66"/>
+        <source>the name with .qrx would be too long.</source>
+        <translation>le nom suivi de .qrx serait trop long.</translation>
+    </message>
+    <message>
+        <location filename="../src/app/showntext.cpp" line="66"/>
         <source>The path is a symbolic link, and links are never followed.</source>
         <translation>Le chemin est un lien symbolique, et les liens ne sont jamais suivis.</translation>
     </message>
@@ -460,8 +465,8 @@
     </message>
     <message>
         <location filename="../src/app/form1ui.cpp" line="153"/>
-        <source>Encrypts each file&apos;s content in an authenticated format: without the password nobody can read it or change it unnoticed, provided the password is a good one. The name is protected the same way only with &quot;Encrypt contents of files and filename&quot;; otherwise it stays as it is, for anyone to read. Files encrypted this way open only in Quorrix 1.1 or later.</source>
-        <translation>Chiffre le contenu de chaque fichier dans un format authentifié : sans le mot de passe, personne ne peut le lire ni le modifier sans que cela se voie, pourvu que le mot de passe soit bon. Le nom n’est protégé de même qu’avec « Contenu et nom des fichiers » ; sinon il reste tel quel, lisible par tous. Les fichiers chiffrés ainsi ne s’ouvrent qu’avec Quorrix 1.1 ou plus récent.</translation>
+        <source>Encrypts each file&apos;s content in an authenticated format: without the password nobody can read it or change it unnoticed, provided the password is a good one. The name is protected the same way only with &quot;Encrypt contents of files and filename&quot;; otherwise it stays readable, with &quot;.qrx&quot; appended, and decrypting takes the &quot;.qrx&quot; away again. Files encrypted this way open only in Quorrix 1.1 or later. Ticked unless you chose otherwise: without it files are written in the classic format, which stores the password in the file and only hides files from casual viewing.</source>
+        <translation>Chiffre le contenu de chaque fichier dans un format authentifié : sans le mot de passe, personne ne peut le lire ni le modifier sans que cela se voie, pourvu que le mot de passe soit bon. Le nom n’est protégé de même qu’avec « Contenu et nom des fichiers » ; sinon il reste lisible, suivi de « .qrx », que le déchiffrement retire ensuite. Les fichiers chiffrés ainsi ne s’ouvrent qu’avec Quorrix 1.1 ou plus récent. Cochée sauf si vous avez choisi autrement : sans elle, les fichiers sont écrits dans le format classique, qui enregistre le mot de passe dans le fichier et ne cache les fichiers qu’aux regards distraits.</translation>
     </message>
     <message>
         <location filename="../src/app/form1ui.cpp" line="158"/>

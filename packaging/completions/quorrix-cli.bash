@@ -46,7 +46,7 @@ _comp_quorrix_cli()
     done
 
     if [[ -z $options_ended && $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-q --quiet --names --strong --password-file --allow-costly-files --null
+        COMPREPLY=($(compgen -W '-q --quiet --names --strong --classic --password-file --allow-costly-files --null
             --stdout --require-strong-password --help --version --' -- "$cur"))
         return
     fi

@@ -26,7 +26,8 @@ complete -c quorrix-cli -n "not __fish_seen_subcommand_from $commands" -a verify
 complete -c quorrix-cli -n "__fish_seen_subcommand_from $commands" -a '(__quorrix_cli_paths)'
 complete -c quorrix-cli -s q -l quiet -d 'Print failures only'
 complete -c quorrix-cli -l names -d "When encrypting, also hide each file's name"
-complete -c quorrix-cli -l strong -d 'Encrypt in the strong format'
+complete -c quorrix-cli -l strong -d 'Encrypt in the strong format (the default)'
+complete -c quorrix-cli -l classic -d 'Encrypt in the classic format (stores the password in the file)'
 complete -c quorrix-cli -l password-file -r -F -d 'Read the password from the first line of a file (- for stdin)'
 complete -c quorrix-cli -l allow-costly-files -d 'Decrypt strong files of a costly key derivation'
 complete -c quorrix-cli -l null -d 'End each result record with NUL'

@@ -153,8 +153,10 @@ void Form1::setupUi(QWidget* form)
     Check1->setToolTip(tr("Encrypts each file's content in an authenticated format: without the password nobody "
                           "can read it or change it unnoticed, provided the password is a good one. The name is "
                           "protected the same way only with \"Encrypt contents of files and filename\"; otherwise "
-                          "it stays as it is, for anyone to read. Files encrypted this way open only in Quorrix 1.1 "
-                          "or later."));
+                          "it stays readable, with \".qrx\" appended, and decrypting takes the \".qrx\" away "
+                          "again. Files encrypted this way open only in Quorrix 1.1 or later. Ticked unless you "
+                          "chose otherwise: without it files are written in the classic format, which stores the "
+                          "password in the file and only hides files from casual viewing."));
     Label2 = new QLabel(tr("Protects the content; the name too with \"...and filename\"."), form);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(twips(f, 2775, 5460, 5145, 255));

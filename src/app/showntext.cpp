@@ -64,6 +64,7 @@ constexpr const char* Context = "ShownText";
     QT_TRANSLATE_NOOP("ShownText", "Strong encryption needs a password. Please type one in the password box."),
     QT_TRANSLATE_NOOP("ShownText", "the hidden name would be too long."),
     QT_TRANSLATE_NOOP("ShownText", "the restored name would be too long."),
+    QT_TRANSLATE_NOOP("ShownText", "the name with .qrx would be too long."),
     QT_TRANSLATE_NOOP("ShownText", "The path is a symbolic link, and links are never followed."),
     QT_TRANSLATE_NOOP("ShownText", "The path leads through a symbolic link, and links are never followed."),
 };

@@ -517,6 +517,8 @@ BatchRun::RowResult BatchRun::encryptRow(GuardedProcedure& proc, FormatCipher& f
              }
              if (plan.randomHidden) {
                  renameToRandomHidden(file.path, row, folders);
+             } else if (plan.markedName) {
+                 renameToMarkedName(file.path, *plan.target, row, folders);
              } else if (plan.target) {
                  renameProcessed(proc, plan.line, file.path, *plan.target, true, row, &folders);
              }
@@ -541,6 +543,9 @@ BatchRun::RowResult BatchRun::decryptRow(GuardedProcedure& proc, FormatCipher& f
     std::optional<QString> restoredName = inspection.sealedName;
     if (!file.strong && file.suffix.toLower() == HiddenName::Suffix && !file.parts.isEmpty()) {
         restoredName = HiddenName::restore(file.parts.first());
+    } else if (file.strong && !restoredName) {
+        // A strong file under its own name: ".qrx" goes from the name it has now.
+        restoredName = unmarkedName(file.path);
     }
     if (restoredName && PathText::GetFilePath(file.path) + *restoredName != file.path) {
         // A hidden name that will be restored: the content goes straight into a new file under the
@@ -678,12 +683,19 @@ BatchRun::NamePlan BatchRun::planName(GuardedProcedure& proc, const RowFile& fil
         return plan;
     }
     if (file.strong) {
-        // Only an encryption hides a name; a strong file decrypted under its name keeps it.
+        // Only an encryption hides or marks a name; a strong file decrypted in place keeps its name
+        // (one that ends in ".qrx" took the way of a restored name).
         proc.step(174, [&] {
-            if (m_source.encryptSelected() && m_source.nameOptionSelected()) {
-                plan.randomHidden = true;
-                plan.goOn = yieldBeforeRename();
+            if (!m_source.encryptSelected()) {
+                return;
             }
+            if (m_source.nameOptionSelected()) {
+                plan.randomHidden = true;
+            } else {
+                plan.target = file.path + StrongFileCipher::HiddenNameSuffix;
+                plan.markedName = true;
+            }
+            plan.goOn = yieldBeforeRename();
         });
     } else if (proc.test(166, [&] { return file.suffix.toLower() == HiddenName::Suffix; })) {
         // Here only while encrypting (or when the name is not one this program hid): a hidden name
@@ -718,6 +730,7 @@ BatchRun::NamePlan BatchRun::planName(GuardedProcedure& proc, const RowFile& fil
         outcome.detail = FileFailure::Cancelled;
         plan.target.reset();
         plan.randomHidden = false;
+        plan.markedName = false;
     }
     return plan;
 }
@@ -817,29 +830,61 @@ void BatchRun::renameProcessed(GuardedProcedure& proc, int line, const QString& 
     }
 }
 
+std::optional<BatchFiles::Rename> BatchRun::renameStrongFile(const QString& path, const QString& target,
+                                                             RowOutcome& outcome, BatchFiles::FolderSyncs& folders)
+{
+    try {
+        const BatchFiles::Rename renamed = BatchFiles::renameProcessedFile(path, target, FileFormat::Strong, &folders);
+        if (renamed == BatchFiles::Rename::Done) {
+            outcome.newPath = target;
+        }
+        return renamed;
+    } catch (...) {
+        // The content is encrypted; only the name could not be changed.
+        keepName(outcome, QStringLiteral(" Name kept: ") + describe(std::current_exception()));
+        return std::nullopt;
+    }
+}
+
 void BatchRun::renameToRandomHidden(const QString& path, RowOutcome& outcome, BatchFiles::FolderSyncs& folders)
 {
     // A random name is almost never taken; when it is, another one is drawn.
     for (int attempt = 0; attempt < HiddenNameAttempts; ++attempt) {
         const QString target = PathText::GetFilePath(path) + StrongFileCipher::randomHiddenName();
-        try {
-            const BatchFiles::Rename renamed = BatchFiles::renameProcessedFile(path, target, FileFormat::Strong, &folders);
-            if (renamed == BatchFiles::Rename::Done) {
-                outcome.newPath = target;
-                return;
-            }
-            if (renamed == BatchFiles::Rename::NameTooLong) {
-                // Every random name has the same length: another draw would fail the same way.
-                keepName(outcome, HiddenNameTooLong);
-                return;
-            }
-        } catch (...) {
-            // The content is encrypted; only the name could not be hidden.
-            keepName(outcome, QStringLiteral(" Name kept: ") + describe(std::current_exception()));
+        const std::optional<BatchFiles::Rename> renamed = renameStrongFile(path, target, outcome, folders);
+        if (!renamed || *renamed == BatchFiles::Rename::Done) {
+            return;
+        }
+        if (*renamed == BatchFiles::Rename::NameTooLong) {
+            // Every random name has the same length: another draw would fail the same way.
+            keepName(outcome, HiddenNameTooLong);
             return;
         }
     }
     keepName(outcome, NameTaken);
+}
+
+void BatchRun::renameToMarkedName(const QString& path, const QString& target, RowOutcome& outcome,
+                                  BatchFiles::FolderSyncs& folders)
+{
+    const std::optional<BatchFiles::Rename> renamed = renameStrongFile(path, target, outcome, folders);
+    if (renamed == BatchFiles::Rename::NameTaken) {
+        keepName(outcome, NameTaken);
+    } else if (renamed == BatchFiles::Rename::NameTooLong) {
+        keepName(outcome, MarkedNameTooLong);
+    }
+}
+
+std::optional<QString> BatchRun::unmarkedName(const QString& path)
+{
+    const QString name = PathText::GetFileName(path);
+    const QString& mark = StrongFileCipher::HiddenNameSuffix;
+    if (name.size() <= mark.size() || !name.endsWith(mark, Qt::CaseInsensitive)) {
+        return std::nullopt;
+    }
+    // "..qrx" would leave ".": such a file keeps its name.
+    const QString plain = name.chopped(mark.size());
+    return HiddenName::isPlainFileName(plain) ? std::optional(plain) : std::nullopt;
 }
 
 void BatchRun::noteEncrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome, bool show)

@@ -57,7 +57,11 @@ class Yielder;
 //
 // Both formats go through the same steps (FormatCipher: ClassicFormat, StrongFormat); only the
 // names differ: a classic hidden name is the real one enciphered ("_enc" after it), a strong one
-// is 26 random characters and ".qrx" with the real name sealed inside the file.
+// is 26 random characters and ".qrx" with the real name sealed inside the file. A strong file
+// whose name is not hidden keeps it with ".qrx" appended ("report.txt.qrx"), so that it can be
+// told from a plain file; decrypting such a file drops the ".qrx" from the name it has then, so a
+// name the user gave it in between stays the user's. A file is found to be strong by its content
+// whatever its name, and a name ending in ".qrx" makes no other file strong.
 // The strong format: when the source chooses it (read once per run), encrypting goes through one
 // StrongRunKey for the whole run, so the password is hashed once; decrypting takes every file
 // that begins with the strong format's signature that way, whatever the choice, and every other
@@ -140,6 +144,8 @@ public:
     static inline const QString HiddenNameTooLong = QStringLiteral(" Name kept: the hidden name would be too long.");
     static inline const QString RestoredNameTooLong =
         QStringLiteral(" Name kept: the restored name would be too long.");
+    // A strong file encrypted without hiding its name gets ".qrx" after it, unless that is too long.
+    static inline const QString MarkedNameTooLong = QStringLiteral(" Name kept: the name with .qrx would be too long.");
     // Appended to the done status when the plain file is in place under its restored name but the
     // strong file under the hidden name could not be removed; the reason follows.
     static inline const QString EncryptedFileKept = QStringLiteral(" The encrypted file was kept: ");
@@ -221,6 +227,8 @@ private:
         int line = 0;
         // The strong format's hidden name, drawn at the rename (renameToRandomHidden).
         bool randomHidden = false;
+        // The target is a strong file's name with ".qrx" appended (renameToMarkedName).
+        bool markedName = false;
         // False when the yield before the rename said stop: the file keeps its name.
         bool goOn = true;
     };
@@ -269,6 +277,16 @@ private:
                          bool justEncrypted, RowOutcome& outcome, BatchFiles::FolderSyncs* later = nullptr);
     // Gives a strong file just encrypted a random hidden name, never replacing anything.
     void renameToRandomHidden(const QString& path, RowOutcome& outcome, BatchFiles::FolderSyncs& folders);
+    // Gives a strong file just encrypted its name with ".qrx" appended, never replacing anything.
+    void renameToMarkedName(const QString& path, const QString& target, RowOutcome& outcome,
+                            BatchFiles::FolderSyncs& folders);
+    // Renames a strong file just encrypted; nothing when the status already says why it kept its
+    // name (a failure of the rename is a note in the status, not a report).
+    std::optional<BatchFiles::Rename> renameStrongFile(const QString& path, const QString& target,
+                                                       RowOutcome& outcome, BatchFiles::FolderSyncs& folders);
+    // The name a strong file takes back when decrypted: its current one without ".qrx", when it
+    // ends so and something is left.
+    static std::optional<QString> unmarkedName(const QString& path);
 
     // Whether the row's file is written with the group. A file bigger than the byte budget, or that
     // a row of the group already holds, has the group in hand committed first (and is then a group

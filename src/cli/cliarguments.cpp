@@ -11,8 +11,8 @@
 
 // %1 and %2 are the passes and MiB of Quorrix's own keys, %3 the most costly keys a run derives.
 const char* const CliArgumentParser::HelpText =
-    "Usage: quorrix-cli [-q] [--names] [--strong] [--allow-costly-files] [--null] [--password-file PATH] [--]\n"
-    "                   encrypt|decrypt PATH...\n"
+    "Usage: quorrix-cli [-q] [--names] [--strong|--classic] [--allow-costly-files] [--null]\n"
+    "                   [--password-file PATH] [--] encrypt|decrypt PATH...\n"
     "       quorrix-cli [OPTION...] decrypt --stdout FILE\n"
     "       quorrix-cli [OPTION...] verify PATH...\n"
     "\n"
@@ -21,6 +21,13 @@ const char* const CliArgumentParser::HelpText =
     "files first), as when the folder is dropped on the window: names beginning with \"~\" and\n"
     "hidden dot-files are left out. Any other PATH is used as given. A name that is not valid\n"
     "UTF-8 cannot be processed: each one is named on stderr and the rest of the run goes on.\n"
+    "\n"
+    "encrypt writes the strong format: authenticated encryption under a key derived from the\n"
+    "password (Argon2id). Without --names the name stays visible and \".qrx\" is appended to it\n"
+    "(report.txt becomes report.txt.qrx); decrypting a strong file drops a \".qrx\" its name ends\n"
+    "in (q3.txt.qrx becomes q3.txt). A rename never replaces a file: when the new name is taken,\n"
+    "the file keeps its name and its status says so. --classic writes the classic format\n"
+    "instead. decrypt tells each file's format by its first bytes, whatever its name.\n"
     "\n"
     "decrypt --stdout FILE writes the plain content of one FILE (either format) to stdout and\n"
     "leaves the file as it is. A strong file's content is written in chunks of 1 MiB, each only\n"
@@ -36,8 +43,11 @@ const char* const CliArgumentParser::HelpText =
     "  -q, --quiet           print failures only: nothing on stdout, no progress line\n"
     "  --names               when encrypting, also hide each file's name; decrypting always\n"
     "                        restores names hidden this way\n"
-    "  --strong              encrypt in the strong format (authenticated, with a key derived\n"
-    "                        from the password); decrypting takes both formats on its own\n"
+    "  --strong              encrypt in the strong format, the default; decrypting takes both\n"
+    "                        formats on its own\n"
+    "  --classic             encrypt in the classic format, which stores the password in the\n"
+    "                        file: it hides files from casual viewing only (a warning line on\n"
+    "                        stderr says so, even with -q)\n"
     "  --allow-costly-files  decrypt strong files whose key costs more to derive than Quorrix's\n"
     "                        own (%1 passes over %2 MiB), up to %3 such keys per run; without it\n"
     "                        such files are refused, since a file can ask for a lot\n"
@@ -168,6 +178,7 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")}, QString());
     const QCommandLineOption names(QStringLiteral("names"), QString());
     const QCommandLineOption strong(QStringLiteral("strong"), QString());
+    const QCommandLineOption classic(QStringLiteral("classic"), QString());
     const QCommandLineOption null(QStringLiteral("null"), QString());
     const QCommandLineOption allowCostly(QStringLiteral("allow-costly-files"), QString());
     const QCommandLineOption toStdout(QStringLiteral("stdout"), QString());
@@ -175,7 +186,8 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
     const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions({quiet, names, strong, null, allowCostly, toStdout, requireStrong, passwordFile, help, version});
+    parser.addOptions(
+        {quiet, names, strong, classic, null, allowCostly, toStdout, requireStrong, passwordFile, help, version});
 
     const ArgumentTexts arguments(argv);
     if (!parser.parse(arguments.texts())) {
@@ -196,7 +208,8 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
             return usageError(QStringLiteral("--password-file needs a PATH"));
         }
         for (const QString& flag :
-             {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"), QStringLiteral("--null"),
+             {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"),
+              QStringLiteral("--classic"), QStringLiteral("--null"),
               QStringLiteral("--allow-costly-files"), QStringLiteral("--stdout"),
               QStringLiteral("--require-strong-password"), QStringLiteral("--help"), QStringLiteral("--version")}) {
             if (error.contains(u'\'' + flag + u'\'')) {
@@ -214,7 +227,10 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
     CliArguments options;
     options.quiet = parser.isSet(quiet);
     options.hideNames = parser.isSet(names);
-    options.strong = parser.isSet(strong);
+    if (parser.isSet(strong) && parser.isSet(classic)) {
+        return usageError(QStringLiteral("--classic and --strong choose different formats; give one of them"));
+    }
+    options.strong = !parser.isSet(classic);
     options.nullRecords = parser.isSet(null);
     options.allowCostly = parser.isSet(allowCostly);
     options.toStdout = parser.isSet(toStdout);

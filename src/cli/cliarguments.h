@@ -16,13 +16,14 @@ struct CliArguments
 
     Command command = Command::Encrypt;
     bool hideNames = false;
-    bool strong = false;
+    // encrypt: the strong format unless --classic asks for the classic one.
+    bool strong = true;
     bool allowCostly = false;
     bool quiet = false;
     bool nullRecords = false;
     // decrypt: the plain content to the output stream; the file stays as it is.
     bool toStdout = false;
-    // encrypt --strong: refuse a weak password instead of warning about it.
+    // encrypt in the strong format: refuse a weak password instead of warning about it.
     bool requireStrongPassword = false;
     // The password file's name as the system takes it, and as it can be shown.
     std::optional<QByteArray> passwordFile;

@@ -30,6 +30,10 @@ constexpr int ExitSuccess = 0;
 constexpr int ExitSomeFailed = 1;
 constexpr int ExitUsage = 2;
 
+// Said whenever a run writes the classic format, even with -q: that format only looks protected.
+const char* const ClassicFormatWarning =
+    "warning: the classic format stores the password in the file: it hides files from casual viewing only";
+
 void printLine(FILE* stream, const QString& text)
 {
     std::fputs((text + u'\n').toLocal8Bit().constData(), stream);
@@ -149,6 +153,11 @@ int main(int argc, char** argv)
     // With --stdout the output stream carries the content, and only failures are printed.
     output.setQuiet(arguments.quiet || arguments.toStdout);
     output.setNullRecords(arguments.nullRecords);
+
+    if (encrypting && !arguments.strong) {
+        // Before the password is typed: it is the password that the file will hold.
+        output.failure(QString::fromLatin1(ClassicFormatWarning));
+    }
 
     QString problem;
     std::optional<QString> password;

@@ -86,6 +86,7 @@ QStringList incomingTexts()
             BatchRun::PasswordOutsideCodePage + u' ' + BatchRun::StrongTakesAnyPassword,
             BatchRun::DoneEncrypting + BatchRun::HiddenNameTooLong,
             BatchRun::DoneDecrypting + BatchRun::RestoredNameTooLong,
+            BatchRun::DoneEncrypting + BatchRun::MarkedNameTooLong,
             BatchRun::EncryptFailed + QStringLiteral(": ") + FileFailure::ThroughSymbolicLink,
             BatchRun::DecryptFailed + QStringLiteral(": ") + FileFailure::SymbolicLink,
             // Made with numbers or a path.

@@ -20,6 +20,11 @@
 using Kind = RowOutcome::Kind;
 using Outcome = BatchRun::Outcome;
 
+// What a file of the ".qrx" table is before the run.
+enum class Before { Plain, Classic, Strong, StrongHidden };
+Q_DECLARE_METATYPE(Before)
+Q_DECLARE_METATYPE(RowOutcome::Kind)
+
 namespace {
 
 // Encrypts the file in the strong format as an earlier run would have; the file's path after it.
@@ -88,6 +93,8 @@ private slots:
     void costlyKeyTextsNameTheRunsLimit();
     void aStopAbandonsTheHashInHand();
     void onlyClassicFilesMakeTheKeyText();
+    void strongNamesTakeAndDropQrx_data();
+    void strongNamesTakeAndDropQrx();
 };
 
 void TestBatchStrong::strongRunEncryptsUnderOneHash_data()
@@ -141,8 +148,9 @@ void TestBatchStrong::strongRunEncryptsUnderOneHash()
             QVERIFY2(StrongFileCipher::isHiddenName(QFileInfo(now).fileName()), qPrintable(now));
             QCOMPARE(h.list.outcomes[std::size_t(i)].newPath, now);
         } else {
-            QCOMPARE(now, dir.filePath(names[i]));
-            QVERIFY(h.list.outcomes[std::size_t(i)].newPath.isEmpty());
+            // The name stays readable, marked as a strong file's.
+            QCOMPARE(now, dir.filePath(names[i]) + StrongFileCipher::HiddenNameSuffix);
+            QCOMPARE(h.list.outcomes[std::size_t(i)].newPath, now);
         }
     }
     QCOMPARE(entries(dir.path()).size(), names.size());
@@ -535,12 +543,14 @@ void TestBatchStrong::onlyClassicFilesMakeTheKeyText()
         return std::make_pair(KeyText::made() - before, h.list.statuses());
     };
     QStringList paths{dir.filePath(names[0]), dir.filePath(names[1])};
+    const QStringList marked{paths[0] + StrongFileCipher::HiddenNameSuffix,
+                             paths[1] + StrongFileCipher::HiddenNameSuffix};
 
     // Strong encryption, then decryption of strong files only: no key text.
     auto [made, statuses] = runOver(paths, true, true);
     QCOMPARE(made, 0);
     QCOMPARE(statuses, QStringList(2, BatchRun::DoneEncrypting));
-    std::tie(made, statuses) = runOver(paths.mid(0, 1), false, false);
+    std::tie(made, statuses) = runOver(marked.mid(0, 1), false, false);
     QCOMPARE(made, 0);
     QCOMPARE(statuses, QStringList{BatchRun::DoneDecrypting});
 
@@ -550,12 +560,157 @@ void TestBatchStrong::onlyClassicFilesMakeTheKeyText()
     QCOMPARE(statuses, QStringList{BatchRun::DoneEncrypting});
     QVERIFY(readAll(paths[0]).startsWith(headerFor(QStringLiteral("s3cret"))));
     // A decryption meeting a classic file after a strong one makes it there.
-    std::tie(made, statuses) = runOver({paths[1], paths[0]}, false, false);
+    std::tie(made, statuses) = runOver({marked[1], paths[0]}, false, false);
     QCOMPARE(made, 1);
     QCOMPARE(statuses, QStringList(2, BatchRun::DoneDecrypting));
     QCOMPARE(readAll(paths[0]), QByteArray("a.txt"));
     QCOMPARE(readAll(paths[1]), QByteArray("b.txt"));
 }
 
+void TestBatchStrong::strongNamesTakeAndDropQrx_data()
+{
+    // The file before the run: its name, what it is and, for an encrypted one, the name it was
+    // encrypted under; a file that already has the name the run would give it; the run; then the
+    // name it has after the run, its status and its kind.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("encryptedAs");
+    QTest::addColumn<QString>("occupant");
+    QTest::addColumn<bool>("encrypting");
+    QTest::addColumn<bool>("strongRun");
+    QTest::addColumn<bool>("hideNames");
+    QTest::addColumn<QString>("nameAfter");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<Kind>("kind");
+
+    const QString encrypted = BatchRun::DoneEncrypting;
+    const QString decrypted = BatchRun::DoneDecrypting;
+    const QString longName = QString(251, u'n') + QStringLiteral(".txt");
+    QTest::newRow("encrypt: .qrx appended")
+        << "report.txt" << Before::Plain << "" << "" << true << true << false << "report.txt.qrx" << encrypted
+        << Kind::Done;
+    QTest::newRow("encrypt: .qrx name taken")
+        << "report.txt" << Before::Plain << "" << "report.txt.qrx" << true << true << false << "report.txt"
+        << encrypted + BatchRun::NameTaken << Kind::NameKept;
+    QTest::newRow("encrypt: name with .qrx too long")
+        << longName << Before::Plain << "" << "" << true << true << false << longName
+        << encrypted + BatchRun::MarkedNameTooLong << Kind::NameKept;
+    QTest::newRow("encrypt: hidden name, no .qrx after the real one")
+        << "report.txt" << Before::Plain << "" << "" << true << true << true << "" << encrypted << Kind::Done;
+    QTest::newRow("encrypt classic: name unchanged")
+        << "report.txt" << Before::Plain << "" << "" << true << false << false << "report.txt" << encrypted
+        << Kind::Done;
+    QTest::newRow("decrypt: .qrx dropped")
+        << "report.txt.qrx" << Before::Strong << "report.txt" << "" << false << false << false << "report.txt"
+        << decrypted << Kind::Done;
+    QTest::newRow("decrypt: the user's name kept, not the stored one")
+        << "q3.txt.qrx" << Before::Strong << "report.txt" << "" << false << false << false << "q3.txt"
+        << decrypted << Kind::Done;
+    QTest::newRow("decrypt: .QRX in capitals")
+        << "report.txt.QRX" << Before::Strong << "report.txt" << "" << false << false << false << "report.txt"
+        << decrypted << Kind::Done;
+    QTest::newRow("decrypt: plain name taken")
+        << "report.txt.qrx" << Before::Strong << "report.txt" << "report.txt" << false << false << false
+        << "report.txt.qrx" << decrypted + BatchRun::NameTaken << Kind::NameKept;
+    QTest::newRow("decrypt: no .qrx, name kept")
+        << "report.txt" << Before::Strong << "report.txt" << "" << false << false << false << "report.txt"
+        << decrypted << Kind::Done;
+    QTest::newRow("decrypt: nothing left without .qrx")
+        << ".qrx" << Before::Strong << "report.txt" << "" << false << false << false << ".qrx" << decrypted
+        << Kind::Done;
+    QTest::newRow("decrypt: hidden name, the sealed name restored")
+        << "" << Before::StrongHidden << "letter.txt" << "" << false << false << false << "letter.txt" << decrypted
+        << Kind::Done;
+    QTest::newRow("decrypt: classic file named .qrx")
+        << "old.txt.qrx" << Before::Classic << "" << "" << false << false << false << "old.txt.qrx" << decrypted
+        << Kind::Done;
+    QTest::newRow("decrypt: plain file named .qrx")
+        << "notes.qrx" << Before::Plain << "" << "" << false << false << false << "notes.qrx"
+        << CipherResult::NotEncryptedMessage << Kind::Refused;
+}
+
+void TestBatchStrong::strongNamesTakeAndDropQrx()
+{
+    QFETCH(QString, name);
+    QFETCH(Before, before);
+    QFETCH(QString, encryptedAs);
+    QFETCH(QString, occupant);
+    QFETCH(bool, encrypting);
+    QFETCH(bool, strongRun);
+    QFETCH(bool, hideNames);
+    QFETCH(QString, nameAfter);
+    QFETCH(QString, status);
+    QFETCH(Kind, kind);
+    QTemporaryDir dir;
+    const QString password = QStringLiteral("s3cret");
+    const QByteArray content = sampleBytes(1000, 5);
+
+    QString path = dir.filePath(name);
+    switch (before) {
+    case Before::Plain:
+        writeAll(path, content);
+        break;
+    case Before::Classic:
+        writeAll(path, content);
+        encryptWith(path, password);
+        break;
+    case Before::Strong:
+    case Before::StrongHidden: {
+        const QString original = dir.filePath(encryptedAs);
+        writeAll(original, content);
+        const QString now = strongEncrypted(original, password, before == Before::StrongHidden);
+        QVERIFY(!now.isEmpty());
+        if (before == Before::StrongHidden) {
+            path = now;
+        } else if (now != path) {
+            QVERIFY(QFile::rename(now, path));
+        }
+        break;
+    }
+    }
+    const QByteArray bytesBefore = readAll(path);
+    const QString occupantPath = dir.filePath(occupant);
+    if (!occupant.isEmpty()) {
+        writeAll(occupantPath, "someone else's");
+    }
+
+    Harness h;
+    h.list.add(path);
+    h.list.setMode(encrypting);
+    h.list.strong = strongRun;
+    h.list.nameOption = hideNames;
+    h.list.password = password;
+    QCOMPARE(h.run.start(), Outcome::Completed);
+    QVERIFY(h.list.reports.empty());
+    QCOMPARE(h.list.statuses(), QStringList{status});
+    QCOMPARE(h.list.kinds(), QList<Kind>{kind});
+
+    const QString after = h.list.texts().constFirst();
+    if (nameAfter.isEmpty()) {
+        QVERIFY2(StrongFileCipher::isHiddenName(QFileInfo(after).fileName()), qPrintable(after));
+    } else {
+        QCOMPARE(after, dir.filePath(nameAfter));
+    }
+    // A rename is the row's outcome; a kept name is none.
+    QCOMPARE(h.list.outcomes.front().newPath, after == path ? QString() : after);
+    if (kind == Kind::Refused) {
+        QCOMPARE(readAll(after), bytesBefore);
+    } else if (encrypting) {
+        QCOMPARE(StrongFileCipher::isStrongFile(after), strongRun);
+        QCOMPARE(readAll(after).startsWith("ENC"), !strongRun);
+    } else {
+        QCOMPARE(readAll(after), content);
+    }
+    // Nothing but the file and an occupant that stayed as it was.
+    QStringList expected{QFileInfo(after).fileName()};
+    if (!occupant.isEmpty()) {
+        QCOMPARE(readAll(occupantPath), QByteArray("someone else's"));
+        expected << occupant;
+    }
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected);
+}
+
 QTEST_GUILESS_MAIN(TestBatchStrong)
 #include "tst_batchstrong.moc"
+

@@ -48,6 +48,12 @@ QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// The line that every run encrypting in the classic format prints on stderr before anything else.
+const QString ClassicWarning = QStringLiteral("quorrix-cli: warning: the classic format stores the password in the "
+                                              "file: it hides files from casual viewing only\n");
+
+const QByteArray StrongMagic("\x89QRX\r\n\x1a\n", 8);
+
 // Bytes that can't be mistaken for an encrypted file.
 QByteArray someBytes(int size, char seed)
 {
@@ -72,6 +78,8 @@ private slots:
     void quietPrintsFailuresOnly();
     void doubleDashEndsOptions();
     void strongWritesTheStrongFormat();
+    void formatChoice_data();
+    void formatChoice();
     void progressLineOnlyOnATerminal_data();
     void progressLineOnlyOnATerminal();
     void roundTripThroughEnvironmentAndPasswordFile();
@@ -103,6 +111,8 @@ private:
     Run run(const QStringList& arguments, const std::optional<QString>& password = std::nullopt);
     // The same with stderr on a pseudo-terminal; `errors` is what the terminal received.
     Run runOnTerminal(const QStringList& arguments, const QString& password);
+    // A run with --classic: its warning must come first on stderr, once; `errors` is what follows.
+    Run runClassic(const QStringList& arguments, const std::optional<QString>& password, bool terminal = false);
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -196,6 +206,19 @@ Run TestCli::run(const QStringList& arguments, const std::optional<QString>& pas
     return result;
 }
 
+Run TestCli::runClassic(const QStringList& arguments, const std::optional<QString>& password, bool terminal)
+{
+    const QStringList classic = QStringList{QStringLiteral("--classic")} + arguments;
+    Run result = terminal ? runOnTerminal(classic, password.value_or(QString())) : run(classic, password);
+    if (!result.errors.startsWith(ClassicWarning) || result.errors.count(ClassicWarning) != 1) {
+        qWarning() << "the classic format's warning is not the first line, once:" << result.errors;
+        result.exitCode = -2;
+        return result;
+    }
+    result.errors.remove(0, ClassicWarning.size());
+    return result;
+}
+
 void TestCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -214,6 +237,8 @@ void TestCli::usageErrors_data()
     QTest::newRow("unknown short option") << QStringList{"-x", "encrypt", "f"} << "unknown option -x";
     QTest::newRow("unknown letter among short ones") << QStringList{"-qz", "encrypt", "f"} << "unknown option -z";
     QTest::newRow("flag with a value") << QStringList{"--names=yes", "encrypt", "f"} << "--names takes no value";
+    QTest::newRow("both formats") << QStringList{"--strong", "encrypt", "--classic", "f"}
+                                  << "--classic and --strong choose different formats; give one of them";
     QTest::newRow("password on the command line")
         << QStringList{"--password", "x", "encrypt", "f"} << neverOnTheCommandLine;
     QTest::newRow("password joined to its option")
@@ -249,13 +274,11 @@ void TestCli::helpAndVersion()
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.errors.isEmpty());
     QCOMPARE(result.lines.value(0),
-             QStringLiteral("Usage: quorrix-cli [-q] [--names] [--strong] [--allow-costly-files] [--null] "
-                            "[--password-file PATH] [--]"));
-    QCOMPARE(result.lines.value(1).trimmed(), QStringLiteral("encrypt|decrypt PATH..."));
+             QStringLiteral("Usage: quorrix-cli [-q] [--names] [--strong|--classic] [--allow-costly-files] [--null]"));
+    QCOMPARE(result.lines.value(1).trimmed(), QStringLiteral("[--password-file PATH] [--] encrypt|decrypt PATH..."));
     const QString text = result.lines.join(u'\n');
-    for (const char* option :
-         {"-q, --quiet", "--names", "--strong", "--allow-costly-files", "--null", "--password-file PATH", "--help",
-          "--version"}) {
+    for (const char* option : {"-q, --quiet", "--names", "--strong", "--classic", "--allow-costly-files", "--null",
+                               "--password-file PATH", "--help", "--version"}) {
         QVERIFY2(text.contains(QLatin1String(option)), option);
     }
     QCOMPARE(run({QStringLiteral("-h"), QStringLiteral("encrypt")}).lines.value(0), result.lines.value(0));
@@ -273,7 +296,8 @@ void TestCli::quietPrintsFailuresOnly()
     writeAll(plain, "plain");
     writeAll(encrypted, "ENC1_00");
 
-    Run result = run({QStringLiteral("-q"), QStringLiteral("encrypt"), plain, encrypted}, QStringLiteral("secret"));
+    Run result =
+        runClassic({QStringLiteral("-q"), QStringLiteral("encrypt"), plain, encrypted}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 1);
     QVERIFY(result.lines.isEmpty());
     QCOMPARE(result.errors, "quorrix-cli: " + encrypted + ": This file is already encrypted.\n");
@@ -297,7 +321,7 @@ void TestCli::doubleDashEndsOptions()
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir->path()));
     const Run encrypted =
-        run(QStringList{QStringLiteral("encrypt"), QStringLiteral("--")} + names, QStringLiteral("secret"));
+        runClassic(QStringList{QStringLiteral("encrypt"), QStringLiteral("--")} + names, QStringLiteral("secret"));
     // "-q" before "--" is the option; the command itself may follow "--".
     const Run decrypted =
         run(QStringList{QStringLiteral("-q"), QStringLiteral("--"), QStringLiteral("decrypt")} + names,
@@ -326,22 +350,65 @@ void TestCli::doubleDashEndsOptions()
 void TestCli::strongWritesTheStrongFormat()
 {
     const QString file = pathOf(QStringLiteral("strong.txt"));
+    const QString marked = file + QStringLiteral(".qrx");
     writeAll(file, "strong content");
     Run result = run({QStringLiteral("--strong"), QStringLiteral("encrypt"), file}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.lines, QStringList{file + QStringLiteral(": Done Encrypting.")});
-    QVERIFY(readAll(file).startsWith(QByteArray("\x89QRX\r\n\x1a\n", 8)));
+    QCOMPARE(result.lines, QStringList{file + QStringLiteral(": Done Encrypting. New name: strong.txt.qrx")});
+    QVERIFY(readAll(marked).startsWith(StrongMagic));
 
-    // Decrypting takes the file back whatever its format, with or without the option.
-    result = run({QStringLiteral("decrypt"), QStringLiteral("--strong"), file}, QStringLiteral("secret"));
+    // Decrypting takes the file back whatever its format, with or without the option, and drops
+    // the ".qrx" again.
+    result = run({QStringLiteral("decrypt"), QStringLiteral("--strong"), marked}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines, QStringList{marked + QStringLiteral(": Done Decrypting. New name: strong.txt")});
     QCOMPARE(readAll(file), QByteArray("strong content"));
+    QCOMPARE(filesIn(m_dir->path()), QStringList{QStringLiteral("strong.txt")});
 
     // The strong format takes a password the classic one cannot store.
-    writeAll(file, "strong content");
     result = run({QStringLiteral("--strong"), QStringLiteral("encrypt"), file}, QString::fromUtf8("пароль"));
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(readAll(file).startsWith(QByteArray("\x89QRX\r\n\x1a\n", 8)));
+    QVERIFY(readAll(marked).startsWith(StrongMagic));
+}
+
+void TestCli::formatChoice_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("classic");
+    QTest::newRow("default") << QStringList() << false;
+    QTest::newRow("--strong") << QStringList{"--strong"} << false;
+    QTest::newRow("quiet") << QStringList{"-q"} << false;
+    QTest::newRow("--classic") << QStringList{"--classic"} << true;
+    QTest::newRow("--classic, quiet") << QStringList{"-q", "--classic"} << true;
+}
+
+void TestCli::formatChoice()
+{
+    // The strong format unless --classic asks for the other, which says each time what it is worth,
+    // even with -q; decrypting takes each file in its own format and warns of nothing.
+    QFETCH(QStringList, options);
+    QFETCH(bool, classic);
+    const bool quiet = options.contains(QStringLiteral("-q"));
+    // Strong enough that no warning about the password comes with it.
+    const QString password = QStringLiteral("Tq8#vLm2!xR7wZp4&kD0");
+    const QString file = pathOf(QStringLiteral("f"));
+    const QString now = classic ? file : file + QStringLiteral(".qrx");
+    writeAll(file, "content");
+
+    const Run result = run(options + QStringList{QStringLiteral("encrypt"), file}, password);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.errors, classic ? ClassicWarning : QString());
+    QStringList lines{file + (classic ? QStringLiteral(": Done Encrypting.")
+                                      : QStringLiteral(": Done Encrypting. New name: f.qrx"))};
+    QCOMPARE(result.lines, quiet ? QStringList() : lines);
+    QCOMPARE(filesIn(m_dir->path()), QStringList{QFileInfo(now).fileName()});
+    QVERIFY(readAll(now).startsWith(classic ? QByteArray("ENC") : StrongMagic));
+
+    const Run back = run(options + QStringList{QStringLiteral("decrypt"), now}, password);
+    QCOMPARE(back.exitCode, 0);
+    QCOMPARE(back.errors, QString());
+    QCOMPARE(filesIn(m_dir->path()), QStringList{QStringLiteral("f")});
+    QCOMPARE(readAll(file), QByteArray("content"));
 }
 
 void TestCli::progressLineOnlyOnATerminal_data()
@@ -367,8 +434,7 @@ void TestCli::progressLineOnlyOnATerminal()
     if (quiet) {
         arguments.prepend(QStringLiteral("-q"));
     }
-    const Run result =
-        terminal ? runOnTerminal(arguments, QStringLiteral("secret")) : run(arguments, QStringLiteral("secret"));
+    const Run result = runClassic(arguments, QStringLiteral("secret"), terminal);
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.lines, quiet ? QStringList() : QStringList{large + QStringLiteral(": Done Encrypting.")});
     const QString failure = "quorrix-cli: " + encrypted + ": This file is already encrypted.\n";
@@ -399,7 +465,7 @@ void TestCli::roundTripThroughEnvironmentAndPasswordFile()
     writeAll(first, "first file\n");
     writeAll(second, QByteArray(5000, '\x7f'));
 
-    Run result = run({QStringLiteral("encrypt"), first, second}, QStringLiteral("secret"));
+    Run result = runClassic({QStringLiteral("encrypt"), first, second}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.lines, QStringList({first + ": Done Encrypting.", second + ": Done Encrypting."}));
     QVERIFY(readAll(first).startsWith("ENC14_83879D7093898C"));
@@ -429,7 +495,7 @@ void TestCli::statusLineForEveryFile()
 
     // A missing path is named when the arguments are read; the others as the run finishes each.
     // Failures and refusals go to stderr, in the same order.
-    Run result = run({QStringLiteral("encrypt"), encrypted, missing, empty, plain}, QStringLiteral("secret"));
+    Run result = runClassic({QStringLiteral("encrypt"), encrypted, missing, empty, plain}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.lines, QStringList({plain + ": Done Encrypting."}));
     QCOMPARE(result.errors, "quorrix-cli: " + missing + ": No such file or directory\n" + "quorrix-cli: " + encrypted +
@@ -464,9 +530,9 @@ void TestCli::namesCannotForgeLines()
     }
     writeAll(pathOf(refused), "ENC14_83879D7093898Cxyz");
 
-    const Run result = run({QStringLiteral("encrypt"), pathOf(wiping), pathOf(forging), pathOf(refused),
-                            pathOf(plain), pathOf(QStringLiteral("gone\t"))},
-                           QStringLiteral("secret"));
+    const Run result = runClassic({QStringLiteral("encrypt"), pathOf(wiping), pathOf(forging), pathOf(refused),
+                                   pathOf(plain), pathOf(QStringLiteral("gone\t"))},
+                                  QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 1);
     const QString folder = m_dir->path();
     // Each printed as a C string literal, one line for one file.
@@ -491,7 +557,8 @@ void TestCli::nullRecordsCarryRawPaths()
     writeAll(pathOf(refused), "ENC14_83879D7093898Cxyz");
 
     std::unique_ptr<QProcess> process(start({QStringLiteral("--null"), QStringLiteral("--names"),
-                                             QStringLiteral("encrypt"), pathOf(wiping), pathOf(refused),
+                                             QStringLiteral("--classic"), QStringLiteral("encrypt"), pathOf(wiping),
+                                             pathOf(refused),
                                              pathOf(forging), pathOf(QStringLiteral("gone"))},
                                             QStringLiteral("secret")));
     QVERIFY(process->waitForFinished(60000));
@@ -503,8 +570,10 @@ void TestCli::nullRecordsCarryRawPaths()
     QCOMPARE(process->readAllStandardOutput(),
              record(pathOf(wiping), QStringLiteral("Done Encrypting."), pathOf(hiddenName(wiping))) +
                  record(pathOf(forging), QStringLiteral("Done Encrypting."), pathOf(hiddenName(forging))));
+    // The classic format's warning concerns no file: its PATH is empty.
     QCOMPARE(process->readAllStandardError(),
-             record(pathOf(QStringLiteral("gone")), QStringLiteral("No such file or directory"), QString()) +
+             record(QString(), ClassicWarning.mid(13).chopped(1), QString()) +
+                 record(pathOf(QStringLiteral("gone")), QStringLiteral("No such file or directory"), QString()) +
                  record(pathOf(refused), QStringLiteral("This file is already encrypted."), QString()));
     const QStringList files = filesIn(m_dir->path());
     QCOMPARE(QSet<QString>(files.begin(), files.end()),
@@ -537,9 +606,9 @@ void TestCli::namesAreHiddenAndRestored()
     const QString hidden = hiddenName(report);
     QVERIFY(!hidden.isEmpty());
 
-    Run result =
-        run({QStringLiteral("encrypt"), QStringLiteral("--names"), pathOf(report), pathOf(cyrillic), pathOf(notes)},
-            QStringLiteral("secret"));
+    Run result = runClassic(
+        {QStringLiteral("encrypt"), QStringLiteral("--names"), pathOf(report), pathOf(cyrillic), pathOf(notes)},
+        QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
     // A renamed file's line names its new name.
     QCOMPARE(result.lines, QStringList({pathOf(report) + ": Done Encrypting. New name: " + hidden,
@@ -561,7 +630,7 @@ void TestCli::namesAreHiddenAndRestored()
     QCOMPARE(readAll(pathOf(notes)), notesBytes);
 
     // --names with decrypt does not hide the names of files that were never hidden.
-    result = run({QStringLiteral("encrypt"), pathOf(report)}, QStringLiteral("secret"));
+    result = runClassic({QStringLiteral("encrypt"), pathOf(report)}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
     result = run({QStringLiteral("--names"), QStringLiteral("decrypt"), pathOf(report)}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
@@ -572,8 +641,9 @@ void TestCli::wrongPasswordChangesNothing()
 {
     const QString name = QStringLiteral("letter.txt");
     writeAll(pathOf(name), "dear reader");
-    QCOMPARE(
-        run({QStringLiteral("--names"), QStringLiteral("encrypt"), pathOf(name)}, QStringLiteral("right")).exitCode, 0);
+    const Run hiding =
+        runClassic({QStringLiteral("--names"), QStringLiteral("encrypt"), pathOf(name)}, QStringLiteral("right"));
+    QCOMPARE(hiding.exitCode, 0);
     const QString hidden = pathOf(hiddenName(name));
     const QByteArray encrypted = readAll(hidden);
 
@@ -600,8 +670,9 @@ void TestCli::decryptingNeverDeletesTheFileWithTheRealName()
     const QString passwordFile = pathOf(QStringLiteral("pw"));
     writeAll(passwordFile, "secret\n");
     writeAll(report, "old\n");
-    Run result = run({QStringLiteral("encrypt"), QStringLiteral("--names"), QStringLiteral("--password-file"),
-                      passwordFile, report});
+    Run result = runClassic({QStringLiteral("encrypt"), QStringLiteral("--names"), QStringLiteral("--password-file"),
+                             passwordFile, report},
+                            std::nullopt);
     QCOMPARE(result.exitCode, 0);
     writeAll(report, "new, only copy\n");
     if (readOnly) {
@@ -632,9 +703,10 @@ void TestCli::hidingNeverReplacesAnOlderEncryptedVersion()
     const QString file = pathOf(QStringLiteral("a.txt"));
     const QString hidden = pathOf(hiddenName(QStringLiteral("a.txt")));
     writeAll(file, "v3");
-    QCOMPARE(run({QStringLiteral("--names"), QStringLiteral("encrypt"), file}, QStringLiteral("secret")).exitCode, 0);
+    const QStringList hideAndEncrypt{QStringLiteral("--names"), QStringLiteral("encrypt"), file};
+    QCOMPARE(runClassic(hideAndEncrypt, QStringLiteral("secret")).exitCode, 0);
     writeAll(file, "v4");
-    Run result = run({QStringLiteral("--names"), QStringLiteral("encrypt"), file}, QStringLiteral("secret"));
+    Run result = runClassic(hideAndEncrypt, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.lines, QStringList{file + ": Done Encrypting. Name kept: a file with that name already exists."});
     QCOMPARE(filesIn(m_dir->path()), QStringList({hiddenName(QStringLiteral("a.txt")), QStringLiteral("a.txt")}));
@@ -669,7 +741,10 @@ void TestCli::aUsersEncNameKeepsItsName()
     }
     const QStringList before = filesIn(m_dir->path());
     for (const QString& command : {QStringLiteral("encrypt"), QStringLiteral("decrypt")}) {
-        const Run result = run({QStringLiteral("--names"), command, file}, QStringLiteral("secret"));
+        const bool encrypting = command == QLatin1String("encrypt");
+        const QStringList arguments{QStringLiteral("--names"), command, file};
+        const Run result = encrypting ? runClassic(arguments, QStringLiteral("secret"))
+                                      : run(arguments, QStringLiteral("secret"));
         QCOMPARE(result.exitCode, 0);
         const QString done = command == QLatin1String("encrypt") ? QStringLiteral("Done Encrypting.")
                                                                  : QStringLiteral("Done Decrypting.");
@@ -697,7 +772,7 @@ void TestCli::twoRunsAtOnceLoseNothing()
     for (const QString& command : {QStringLiteral("encrypt"), QStringLiteral("decrypt")}) {
         QStringList arguments{command, folder};
         if (command == QLatin1String("encrypt")) {
-            arguments.prepend(QStringLiteral("--names"));
+            arguments = QStringList{QStringLiteral("--names"), QStringLiteral("--classic")} + arguments;
         }
         std::unique_ptr<QProcess> first(start(arguments, QStringLiteral("secret")));
         std::unique_ptr<QProcess> second(start(arguments, QStringLiteral("secret")));
@@ -739,7 +814,7 @@ void TestCli::folderArgumentsExpandAsADrop()
     writeAll(single, "single");
 
     // The folder's own files come first (in the file system's order), then each level below.
-    const Run result = run({QStringLiteral("encrypt"), root + u'/', single}, QStringLiteral("secret"));
+    const Run result = runClassic({QStringLiteral("encrypt"), root + u'/', single}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 1); // the read-only file is refused
     QCOMPARE(result.errors, "quorrix-cli: " + root +
                                 "/.keep: Error occured while encrypting this file: The file is "
@@ -761,7 +836,7 @@ void TestCli::emptyFolderAddsNoFiles()
     const QString folder = pathOf(QStringLiteral("empty"));
     QVERIFY(QDir().mkpath(folder + "/nothing/here"));
     writeAll(folder + "/.hidden", "h");
-    const Run result = run({QStringLiteral("encrypt"), folder}, QStringLiteral("secret"));
+    const Run result = runClassic({QStringLiteral("encrypt"), folder}, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, 1);
     QVERIFY(result.lines.isEmpty());
     QCOMPARE(result.errors, QStringLiteral("quorrix-cli: No files added.\n"));
@@ -790,7 +865,7 @@ void TestCli::exitCodes()
     for (const QString& name : names) {
         arguments << pathOf(name);
     }
-    const Run result = run(arguments, QStringLiteral("secret"));
+    const Run result = runClassic(arguments, QStringLiteral("secret"));
     QCOMPARE(result.exitCode, exitCode);
     // One line for each file, on stdout or stderr.
     QCOMPARE(result.lines.size() + result.errors.count(u'\n'), names.size());
@@ -808,7 +883,8 @@ void TestCli::aSignalLeavesTheFileInHandAsItWas()
         QVERIFY(file.resize(qint64(2) << 30));
     }
     writeAll(small, "small");
-    std::unique_ptr<QProcess> process(start({QStringLiteral("encrypt"), big, small}, QStringLiteral("secret")));
+    std::unique_ptr<QProcess> process(
+        start({QStringLiteral("--classic"), QStringLiteral("encrypt"), big, small}, QStringLiteral("secret")));
     QVERIFY(process->waitForStarted());
     QElapsedTimer waited;
     waited.start();
@@ -824,7 +900,8 @@ void TestCli::aSignalLeavesTheFileInHandAsItWas()
     QCOMPARE(process->exitCode(), SIGTERM);
     QVERIFY(process->readAllStandardOutput().isEmpty());
     QCOMPARE(QString::fromUtf8(process->readAllStandardError()),
-             QStringLiteral("quorrix-cli: ") + big + QStringLiteral(": Stopped; the file was left as it was.\n"));
+             ClassicWarning + QStringLiteral("quorrix-cli: ") + big +
+                 QStringLiteral(": Stopped; the file was left as it was.\n"));
     QCOMPARE(filesIn(m_dir->path()), QStringList({QStringLiteral("big.bin"), QStringLiteral("small.txt")}));
     QCOMPARE(QFileInfo(big).size(), qint64(2) << 30);
     QFile file(big);

@@ -63,11 +63,15 @@ Run runCli(const QStringList& arguments, const std::optional<QString>& password,
     process.setStandardInputFile(input);
     const QString program = folder + QStringLiteral("/quorrix-cli");
     if (arguments.value(0) == u"--shell") {
-        // "--shell COMMAND PATH FORMAT VALUE": the last argument is made by printf, so that it can
+        // "--shell ARGUMENT... FORMAT VALUE": the last argument is made by printf, so that it can
         // hold bytes that are not valid UTF-8.
+        const qsizetype count = arguments.size();
         process.start(QStringLiteral("/bin/sh"),
-                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1\" \"$2\" \"$(printf \"$3\" \"$4\")\""),
-                       program, arguments[1], arguments[2], arguments[3], arguments[4]});
+                      QStringList{QStringLiteral("-c"),
+                                  QStringLiteral("format=$1 value=$2; shift 2; "
+                                                 "exec \"$0\" \"$@\" \"$(printf \"$format\" \"$value\")\""),
+                                  program, arguments[count - 2], arguments[count - 1]} +
+                          arguments.mid(1, count - 3));
     } else {
         process.start(program, arguments);
     }
@@ -84,6 +88,8 @@ Run runCli(const QStringList& arguments, const std::optional<QString>& password,
 const QString EmptyRefused = QStringLiteral("an empty password is refused");
 const QString NotUtf8Refused = QStringLiteral("is not valid UTF-8: a password must be text");
 const QString TooLongRefused = QStringLiteral("is too long: at most 4096 bytes are taken");
+const QString ClassicWarning = QStringLiteral("quorrix-cli: warning: the classic format stores the password in the "
+                                              "file: it hides files from casual viewing only");
 const QString CodePageRefused =
     QStringLiteral("The classic format accepts the Western European letters, digits and signs of Windows-1252");
 
@@ -184,10 +190,16 @@ void TestCliInput::refusedPasswordsTouchNothing()
     const QString encrypted = folder + QStringLiteral("/sub/encrypted.txt");
     writeAll(plain, "only copy");
     writeAll(encrypted, "only copy too");
-    QCOMPARE(runCli({QStringLiteral("encrypt"), encrypted}, QStringLiteral("secret")).exitCode, 0);
+    QCOMPARE(
+        runCli({QStringLiteral("--classic"), QStringLiteral("encrypt"), encrypted}, QStringLiteral("secret")).exitCode,
+        0);
     const QByteArray encryptedBytes = readAll(encrypted);
 
     QStringList arguments{command, folder};
+    // Only the classic format refuses characters outside its code page.
+    if (message == CodePageRefused) {
+        arguments.prepend(QStringLiteral("--classic"));
+    }
     if (passwordFile) {
         const QString file = pathOf(QStringLiteral("pw"));
         writeAll(file, *passwordFile);
@@ -214,7 +226,7 @@ void TestCliInput::passwordsMustBeTextOfBoundedLength_data()
     QTest::addColumn<QByteArray>("fileContent");
     QTest::addColumn<QString>("readFrom");
     QTest::addColumn<QString>("message"); // empty: accepted
-    const QStringList classic;
+    const QStringList classic{QStringLiteral("--classic")};
     const QStringList strong{QStringLiteral("--strong")};
     const QString none;
     QTest::newRow("an invalid byte, strong") << strong << QByteArray("geheim\xFC\n") << none << NotUtf8Refused;
@@ -254,9 +266,12 @@ void TestCliInput::passwordsMustBeTextOfBoundedLength()
                QStringLiteral("ignored"));
     if (message.isEmpty()) {
         QCOMPARE(result.exitCode, 0);
-        QVERIFY(readAll(file) != QByteArray("dear reader"));
+        // A strong file's name gets ".qrx".
+        const QString encrypted =
+            options.contains(QStringLiteral("--classic")) ? file : file + QStringLiteral(".qrx");
+        QVERIFY(!readAll(encrypted).isEmpty() && readAll(encrypted) != QByteArray("dear reader"));
         // And the same line opens it again.
-        QCOMPARE(runCli({QStringLiteral("--password-file"), passwordFile, QStringLiteral("decrypt"), file},
+        QCOMPARE(runCli({QStringLiteral("--password-file"), passwordFile, QStringLiteral("decrypt"), encrypted},
                         QStringLiteral("ignored"))
                      .exitCode,
                  0);
@@ -265,10 +280,16 @@ void TestCliInput::passwordsMustBeTextOfBoundedLength()
     }
     QCOMPARE(result.exitCode, 2);
     QVERIFY(result.lines.isEmpty());
-    QCOMPARE(result.errors.size(), 1);
-    QVERIFY2(result.errors.first().startsWith(QStringLiteral("quorrix-cli: the password from the first line of ")),
-             qPrintable(result.errors.first()));
-    QVERIFY2(result.errors.first().contains(message), qPrintable(result.errors.first()));
+    // The classic format's warning comes before the password is read.
+    QStringList errors = result.errors;
+    if (options.contains(QStringLiteral("--classic"))) {
+        QCOMPARE(errors.value(0), ClassicWarning);
+        errors.removeFirst();
+    }
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("quorrix-cli: the password from the first line of ")),
+             qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(message), qPrintable(errors.first()));
     QCOMPARE(readAll(file), QByteArray("dear reader"));
     QCOMPARE(entriesOf(m_dir->path()).contains(QStringLiteral("letter.txt")), true);
     QCOMPARE(entriesOf(m_dir->path()).size(), readFrom.isEmpty() ? 2 : 1);
@@ -362,7 +383,8 @@ void TestCliInput::filesMadeWithACollapsedPasswordStillOpen()
     // Before the refusal, "пароль" was stored as "??????": such files open with either.
     const QString file = pathOf(QStringLiteral("old.txt"));
     writeAll(file, "made long ago");
-    QCOMPARE(runCli({QStringLiteral("encrypt"), file}, QStringLiteral("??????")).exitCode, 0);
+    QCOMPARE(runCli({QStringLiteral("--classic"), QStringLiteral("encrypt"), file}, QStringLiteral("??????")).exitCode,
+             0);
     QVERIFY(readAll(file).startsWith("ENC"));
     const Run result = runCli({QStringLiteral("decrypt"), file}, QString::fromUtf8("пароль"));
     QCOMPARE(result.exitCode, 0);
@@ -377,7 +399,7 @@ void TestCliInput::aPasswordFileIsReadToItsFirstLineEnd()
     const QString password = QString::fromUtf8("long ") + QString(700, u'é') + QStringLiteral(" end");
     const QString file = pathOf(QStringLiteral("f.txt"));
     writeAll(file, "content");
-    QCOMPARE(runCli({QStringLiteral("encrypt"), file}, password).exitCode, 0);
+    QCOMPARE(runCli({QStringLiteral("--classic"), QStringLiteral("encrypt"), file}, password).exitCode, 0);
     const QString passwordFile = pathOf(QStringLiteral("pw"));
     for (const QByteArray& ending : {QByteArray("\r\nsecond line\n"), QByteArray()}) {
         writeAll(passwordFile, password.toUtf8() + ending);
@@ -385,7 +407,7 @@ void TestCliInput::aPasswordFileIsReadToItsFirstLineEnd()
                                      QStringLiteral("wrong"));
         QCOMPARE(decrypted.exitCode, 0);
         QCOMPARE(readAll(file), QByteArray("content"));
-        QCOMPARE(runCli({QStringLiteral("encrypt"), file}, password).exitCode, 0);
+        QCOMPARE(runCli({QStringLiteral("--classic"), QStringLiteral("encrypt"), file}, password).exitCode, 0);
     }
 }
 
@@ -397,7 +419,8 @@ void TestCliInput::standardInputAsThePasswordFile()
     writeAll(file, "content");
     const QString input = pathOf(QStringLiteral("input"));
     writeAll(input, "from stdin\r\nnot this\n");
-    Run result = runCli({QStringLiteral("--password-file"), QStringLiteral("-"), QStringLiteral("encrypt"), file},
+    Run result = runCli({QStringLiteral("--classic"), QStringLiteral("--password-file"), QStringLiteral("-"),
+                         QStringLiteral("encrypt"), file},
                         QStringLiteral("wrong"), input);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.lines, QStringList{file + QStringLiteral(": Done Encrypting.")});
@@ -435,7 +458,9 @@ void TestCliInput::weakPasswordsForTheStrongFormat_data()
                           "--require-strong-password takes only one that holds out a year or more");
     QTest::newRow("strong password, required strong") << QStringList{strong, require} << strongPassword << 0
                                                       << QString();
-    QTest::newRow("weak, classic format") << QStringList{require} << weak << 0 << QString();
+    QTest::newRow("weak, classic format") << QStringList{QStringLiteral("--classic"), require} << weak << 0
+                                          << ClassicWarning;
+    QTest::newRow("weak, the default format: a warning") << QStringList() << weak << 0 << warning;
 }
 
 void TestCliInput::weakPasswordsForTheStrongFormat()
@@ -454,8 +479,10 @@ void TestCliInput::weakPasswordsForTheStrongFormat()
         QVERIFY(encrypted.lines.isEmpty());
         return;
     }
-    QVERIFY(readAll(file) != QByteArray("content"));
-    const Run decrypted = runCli(options + QStringList{QStringLiteral("decrypt"), file}, password);
+    // A strong file's name gets ".qrx".
+    const QString encryptedPath = options.contains(QStringLiteral("--classic")) ? file : file + QStringLiteral(".qrx");
+    QVERIFY(!readAll(encryptedPath).isEmpty() && readAll(encryptedPath) != QByteArray("content"));
+    const Run decrypted = runCli(options + QStringList{QStringLiteral("decrypt"), encryptedPath}, password);
     QCOMPARE(decrypted.exitCode, 0);
     QVERIFY(decrypted.errors.isEmpty());
     QCOMPARE(readAll(file), QByteArray("content"));
@@ -476,8 +503,8 @@ void TestCliInput::namesThatCannotBeCarriedAreNamedOnStderr()
     raw.file(outside + "/given\xe9.txt");
 
     // A name given on the command line is handed over as raw bytes by the shell's printf.
-    const Run result = runCli({QStringLiteral("--shell"), QStringLiteral("encrypt"), folder,
-                               QStringLiteral("%s/given\\351.txt"), m_dir->path()},
+    const Run result = runCli({QStringLiteral("--shell"), QStringLiteral("--classic"), QStringLiteral("encrypt"),
+                               folder, QStringLiteral("%s/given\\351.txt"), m_dir->path()},
                               QStringLiteral("secret"));
     // The rest of the run happens; the exit status says that not everything was done.
     QCOMPARE(result.exitCode, 1);
@@ -487,7 +514,8 @@ void TestCliInput::namesThatCannotBeCarriedAreNamedOnStderr()
     // Printed as literals, with the bytes that are not UTF-8 as "\xNN".
     const QString prefix = QStringLiteral("quorrix-cli: not added: \"");
     QCOMPARE(result.errors.join(u'\n'),
-             (QStringList{prefix + m_dir->path() + QStringLiteral("/given\\xe9.txt\": Name is not valid UTF-8"),
+             (QStringList{ClassicWarning,
+                          prefix + m_dir->path() + QStringLiteral("/given\\xe9.txt\": Name is not valid UTF-8"),
                           prefix + folder + QStringLiteral("/dir\\xfe/\": Name is not valid UTF-8"),
                           prefix + folder + QStringLiteral("/bad\\xff.txt\": Name is not valid UTF-8")})
                  .join(u'\n'));

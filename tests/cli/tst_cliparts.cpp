@@ -145,6 +145,9 @@ void TestCliParts::argumentsAreRead_data()
     toStdout.toStdout = true;
     QTest::newRow("decrypt --stdout, a file called -") << QList<QByteArray>{"--stdout", "decrypt", "--", "-"}
                                                       << toStdout;
+    CliArguments classic = expected(Command::Encrypt, {"a"});
+    classic.strong = false;
+    QTest::newRow("--classic") << QList<QByteArray>{"encrypt", "--classic", "a"} << classic;
     CliArguments verify = expected(Command::Verify, {"a", "b"});
     verify.strong = true;
     QTest::newRow("verify, --strong taken as for decrypt") << QList<QByteArray>{"verify", "a", "--strong", "b"}
@@ -197,6 +200,10 @@ void TestCliParts::usageErrors_data()
     QTest::newRow("unknown option") << QList<QByteArray>{"encrypt", "f", "--fast"} << "unknown option --fast";
     QTest::newRow("unknown letter") << QList<QByteArray>{"-qz", "encrypt", "f"} << "unknown option -z";
     QTest::newRow("flag with a value") << QList<QByteArray>{"--strong=1", "encrypt", "f"} << "--strong takes no value";
+    QTest::newRow("--classic with a value") << QList<QByteArray>{"--classic=1", "encrypt", "f"}
+                                            << "--classic takes no value";
+    QTest::newRow("--classic with --strong") << QList<QByteArray>{"--classic", "decrypt", "f", "--strong"}
+                                             << "--classic and --strong choose different formats; give one of them";
     QTest::newRow("password") << QList<QByteArray>{"--password", "x", "encrypt", "f"} << neverOnTheCommandLine;
     QTest::newRow("password joined") << QList<QByteArray>{"encrypt", "--password=x", "f"} << neverOnTheCommandLine;
     QTest::newRow("--stdout with encrypt") << QList<QByteArray>{"encrypt", "--stdout", "f"}

@@ -32,13 +32,13 @@ bash -n "$root/usr/share/bash-completion/completions/quorrix" || fail "quorrix b
 mkdir -p "$work/cwd/folder" && touch "$work/cwd/a.txt" "$work/cwd/-b.qrx"
 # Each case: the program, the line typed so far, then what is offered (sorted, space-separated).
 # A name beginning with "-" is offered as a file only after "--".
-cases='quorrix-cli|quorrix-cli --|-- --allow-costly-files --help --names --null --password-file --quiet --require-strong-password --stdout --strong --version
+cases='quorrix-cli|quorrix-cli --|-- --allow-costly-files --classic --help --names --null --password-file --quiet --require-strong-password --stdout --strong --version
 quorrix-cli|quorrix-cli |decrypt encrypt verify
 quorrix-cli|quorrix-cli v|verify
 quorrix-cli|quorrix-cli -q --strong e|encrypt
 quorrix-cli|quorrix-cli encrypt |a.txt folder
 quorrix-cli|quorrix-cli encrypt a.txt --n|--names --null
-quorrix-cli|quorrix-cli decrypt -|-- --allow-costly-files --help --names --null --password-file --quiet --require-strong-password --stdout --strong --version -q
+quorrix-cli|quorrix-cli decrypt -|-- --allow-costly-files --classic --help --names --null --password-file --quiet --require-strong-password --stdout --strong --version -q
 quorrix-cli|quorrix-cli decrypt --st|--stdout --strong
 quorrix-cli|quorrix-cli --password-file |a.txt folder
 quorrix-cli|quorrix-cli --password-file=|a.txt folder
@@ -122,7 +122,7 @@ if have zsh; then
     done
     # Completed as zsh completes while typing, in a pseudo-terminal (zsh_complete.zsh).
     zsh_cases='quorrix-cli |decrypt encrypt verify
-quorrix-cli encrypt --|--allow-costly-files --help --names --null --password-file --quiet --require-strong-password --stdout --strong --version
+quorrix-cli encrypt --|--allow-costly-files --classic --help --names --null --password-file --quiet --require-strong-password --stdout --strong --version
 quorrix-cli decrypt a.txt --st|--stdout --strong
 quorrix-cli encrypt |a.txt folder
 quorrix-cli encrypt -- |-b.qrx a.txt folder
