@@ -3,8 +3,8 @@
 #include "common/temporaryname.h"
 #include "fileio/deferredclose.h"
 #include "fileio/filefailure.h"
-#include "fileio/filesystemcalls.h"
 #include "fileio/filestamp.h"
+#include "fileio/filesystemcalls.h"
 #include "fileio/noreplacerename.h"
 
 #include <QRandomGenerator>
@@ -252,8 +252,8 @@ bool FileReplacement::keepOwner()
     // Only a privileged process may give a file to another user; any owner may give it a group
     // they are a member of. A file whose owner or group can't be kept is refused: given to the
     // runner instead, its mode would grant access to others than it did.
-    if (FileSystemCalls::current().fchown(m_fd, otherOwner ? m_accessStat->st_uid : uid_t(-1), otherGroup ? m_accessStat->st_gid : gid_t(-1)) ==
-        0) {
+    if (FileSystemCalls::current().fchown(m_fd, otherOwner ? m_accessStat->st_uid : uid_t(-1),
+                                          otherGroup ? m_accessStat->st_gid : gid_t(-1)) == 0) {
         return true;
     }
     if (errno != EPERM) {
@@ -437,9 +437,9 @@ void FileReplacement::writeBehind(qint64 from, qint64 to)
     }
     if (to - m_settled > WriteBehindLimit) {
         const qint64 settle = to - WriteBehindLimit;
-        FileSystemCalls::current().syncFileRange(
-            m_fd, m_settled, settle - m_settled,
-            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        FileSystemCalls::current().syncFileRange(m_fd, m_settled, settle - m_settled,
+                                                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                     SYNC_FILE_RANGE_WAIT_AFTER);
         m_settled = settle;
     }
 #else
@@ -459,8 +459,8 @@ bool FileReplacement::copyAttributes()
     // What the new file got on its own (a folder's default ACL) and the old one does not have,
     // it must not keep either.
     for (const QByteArray& name : present) {
-        if (std::find(names.begin(), names.end(), name) == names.end() && FileSystemCalls::current().fremovexattr(m_fd, name.constData()) != 0 &&
-            errno != ENODATA) {
+        if (std::find(names.begin(), names.end(), name) == names.end() &&
+            FileSystemCalls::current().fremovexattr(m_fd, name.constData()) != 0 && errno != ENODATA) {
             return failAttribute(name, errno);
         }
     }

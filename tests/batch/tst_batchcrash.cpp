@@ -5,8 +5,8 @@
 // a status) that says encrypted. The record also shows that a temporary file is private from its
 // creation until its access is final.
 
-#include "batchfixture.h"
 #include "batch/strongrunkey.h"
+#include "batchfixture.h"
 #include "common/temporaryname.h"
 #include "crashstates.h"
 #include "fileio/filesystemsync.h"
@@ -15,10 +15,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <linux/magic.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <linux/magic.h>
 #include <set>
 
 using Kind = RowOutcome::Kind;
@@ -169,7 +169,9 @@ QString accessBreach(const std::vector<Event>& events)
         const Event& event = events[i];
         if (event.kind == Event::Kind::Create) {
             if ((event.mode & 077) != 0) {
-                return QStringLiteral("%1 created with mode %2").arg(QString::fromUtf8(event.name)).arg(event.mode, 0, 8);
+                return QStringLiteral("%1 created with mode %2")
+                    .arg(QString::fromUtf8(event.name))
+                    .arg(event.mode, 0, 8);
             }
             madeAt[event.file] = i;
             made[i] = Made{mode_t(event.mode & ~mask), false, lastChange[i]};
@@ -217,9 +219,8 @@ public:
         CrashStates states(m_root);
         RecordingFileSystem recorder(m_root);
         if (!m_failing.isEmpty()) {
-            recorder.failFileSyncWhen([this](const QString& path) {
-                return path.startsWith(u'.' + m_failing + TemporaryName::Marker);
-            });
+            recorder.failFileSyncWhen(
+                [this](const QString& path) { return path.startsWith(u'.' + m_failing + TemporaryName::Marker); });
         }
         std::vector<ListedFile> rows;
         CrashStates::State unlisted = CrashStates::read(m_root);
@@ -263,18 +264,19 @@ public:
         QTemporaryDir scratch;
         int checked = 0;
         QString first;
-        const int visited = states.explore(events, [&](const CrashStates::State& state, const std::vector<int>& reported) {
-            const QString folder = scratch.filePath(QString::number(checked++));
-            if (!QDir().mkpath(folder) || !CrashStates::materialise(state, folder)) {
-                first = QStringLiteral("could not write a state");
-                return;
-            }
-            const QString wrong = breach(CrashStates::read(folder), reported, rows, unlisted);
-            QDir(folder).removeRecursively();
-            if (first.isEmpty() && !wrong.isEmpty()) {
-                first = wrong;
-            }
-        });
+        const int visited =
+            states.explore(events, [&](const CrashStates::State& state, const std::vector<int>& reported) {
+                const QString folder = scratch.filePath(QString::number(checked++));
+                if (!QDir().mkpath(folder) || !CrashStates::materialise(state, folder)) {
+                    first = QStringLiteral("could not write a state");
+                    return;
+                }
+                const QString wrong = breach(CrashStates::read(folder), reported, rows, unlisted);
+                QDir(folder).removeRecursively();
+                if (first.isEmpty() && !wrong.isEmpty()) {
+                    first = wrong;
+                }
+            });
         [&] { QVERIFY2(first.isEmpty(), qPrintable(first)); }();
         m_checked += visited;
         return visited;
