@@ -304,7 +304,7 @@ CrashStates::State CrashStates::everythingKept(const std::vector<Event>& events)
     for (const Event& event : events) {
         model.apply(event);
     }
-    model.apply(Event{Event::Kind::SystemSync, {}, {}, {}, {}});
+    model.apply(Event{Event::Kind::SystemSync});
     return model.state({}, {}, {});
 }
 

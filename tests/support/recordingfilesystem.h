@@ -47,12 +47,12 @@ public:
             Mark,       // a note of the test's own: row (a row's outcome was reported)
         };
         Kind kind;
-        QString folder;
-        QByteArray name;
-        QByteArray to;
-        FileId file;
+        QString folder = {};
+        QByteArray name = {};
+        QByteArray to = {};
+        FileId file = {};
         qint64 offset = 0;
-        QByteArray bytes;
+        QByteArray bytes = {};
         mode_t mode = 0;
         int row = -1;
     };
