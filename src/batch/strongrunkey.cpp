@@ -26,9 +26,13 @@ StrongRunKey::StrongRunKey(const QString& password, Yielder& yielder)
     , m_yielder(yielder)
     , m_cache(std::make_unique<RunKeyCache>(password))
 {
+    ++s_alive;
 }
 
-StrongRunKey::~StrongRunKey() = default;
+StrongRunKey::~StrongRunKey()
+{
+    --s_alive;
+}
 
 bool StrongRunKey::passwordEmpty() const
 {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,9 @@ public:
         QStringLiteral("Strong encryption needs a password: the file was left as it was.");
 
     bool passwordEmpty() const;
+    // How many of these are alive in the process: a run's own is gone, its keys wiped, once the
+    // run ends.
+    static int alive() { return s_alive.load(); }
 
     // The key files are written under, hashed on first need. Without it, `why` says what became of
     // the hash: Cancelled when a yield said stop, Failed with the reason otherwise.
@@ -59,6 +63,7 @@ public:
     int hashes() const;
 
 private:
+    static inline std::atomic<int> s_alive{0};
     bool preparing();
 
     // The password as the hash takes it, in secret memory.

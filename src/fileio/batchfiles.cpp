@@ -3,6 +3,7 @@
 #include "common/guardedprocedure.h"
 #include "fileio/deferredclose.h"
 #include "fileio/fileformat.h"
+#include "fileio/filesystemcalls.h"
 #include "fileio/noreplacerename.h"
 
 #include <QFile>
@@ -186,7 +187,7 @@ void removeDecryptedSource(const QString& path, const struct stat& before)
     if (!file.stillNamed() || !sameFile(file.facts(), before)) {
         failStatement(HiddenFileKept);
     }
-    if (::unlinkat(folder.fd(), folder.name(), 0) != 0) {
+    if (FileSystemCalls::current().unlink(folder.fd(), folder.name()) != 0) {
         failStatement(describe(errno));
     }
     folder.sync();
@@ -197,7 +198,7 @@ void removeHeldSource(const FolderOfPath& folder, bool stillTheSame, FolderSyncs
     if (!stillTheSame) {
         failStatement(HiddenFileKept);
     }
-    if (::unlinkat(folder.fd(), folder.name(), 0) != 0) {
+    if (FileSystemCalls::current().unlink(folder.fd(), folder.name()) != 0) {
         failStatement(describe(errno));
     }
     later.addFolder(folder);

@@ -4,6 +4,7 @@
 #include "fileio/deferredclose.h"
 #include "fileio/filefailure.h"
 #include "fileio/filestamp.h"
+#include "fileio/filesystemcalls.h"
 #include "fileio/noreplacerename.h"
 
 #include <QRandomGenerator>
@@ -101,7 +102,7 @@ bool attributeNames(int fd, std::vector<QByteArray>& names)
 std::error_code FileReplacement::writeAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const ssize_t written = FileSystemCalls::current().write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -221,7 +222,8 @@ bool FileReplacement::createTemporary()
     const mode_t mode = m_accessFd >= 0 ? 0600 : 0666;
     for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
         const QByteArray candidate = stem + randomSuffix();
-        m_fd = ::openat(m_folder.fd(), candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        m_fd = FileSystemCalls::current().createFile(m_folder.fd(), candidate.constData(),
+                                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (m_fd >= 0) {
             m_temporary = candidate;
             return true;
@@ -250,8 +252,8 @@ bool FileReplacement::keepOwner()
     // Only a privileged process may give a file to another user; any owner may give it a group
     // they are a member of. A file whose owner or group can't be kept is refused: given to the
     // runner instead, its mode would grant access to others than it did.
-    if (::fchown(m_fd, otherOwner ? m_accessStat->st_uid : uid_t(-1), otherGroup ? m_accessStat->st_gid : gid_t(-1)) ==
-        0) {
+    if (FileSystemCalls::current().fchown(m_fd, otherOwner ? m_accessStat->st_uid : uid_t(-1),
+                                          otherGroup ? m_accessStat->st_gid : gid_t(-1)) == 0) {
         return true;
     }
     if (errno != EPERM) {
@@ -431,12 +433,13 @@ void FileReplacement::writeBehind(qint64 from, qint64 to)
     // A file whose sync is left to the caller is made durable with others at once; starting its
     // write-out alone would only cost a call per write.
     if (to > from && !m_deferSync) {
-        ::sync_file_range(m_fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+        FileSystemCalls::current().syncFileRange(m_fd, from, to - from, SYNC_FILE_RANGE_WRITE);
     }
     if (to - m_settled > WriteBehindLimit) {
         const qint64 settle = to - WriteBehindLimit;
-        ::sync_file_range(m_fd, m_settled, settle - m_settled,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        FileSystemCalls::current().syncFileRange(m_fd, m_settled, settle - m_settled,
+                                                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                     SYNC_FILE_RANGE_WAIT_AFTER);
         m_settled = settle;
     }
 #else
@@ -456,8 +459,8 @@ bool FileReplacement::copyAttributes()
     // What the new file got on its own (a folder's default ACL) and the old one does not have,
     // it must not keep either.
     for (const QByteArray& name : present) {
-        if (std::find(names.begin(), names.end(), name) == names.end() && ::fremovexattr(m_fd, name.constData()) != 0 &&
-            errno != ENODATA) {
+        if (std::find(names.begin(), names.end(), name) == names.end() &&
+            FileSystemCalls::current().fremovexattr(m_fd, name.constData()) != 0 && errno != ENODATA) {
             return failAttribute(name, errno);
         }
     }
@@ -475,7 +478,7 @@ bool FileReplacement::copyAttributes()
         if (readAttribute(m_fd, key, current) >= 0 && current == value) {
             continue;
         }
-        if (::fsetxattr(m_fd, key, value.data(), value.size(), 0) != 0) {
+        if (FileSystemCalls::current().fsetxattr(m_fd, key, value.data(), value.size(), 0) != 0) {
             return failAttribute(name, errno);
         }
     }
@@ -496,7 +499,7 @@ bool FileReplacement::finish()
         if (!copyAttributes()) {
             return false;
         }
-        if (::fchmod(m_fd, m_accessStat->st_mode & 07777) != 0) {
+        if (FileSystemCalls::current().fchmod(m_fd, m_accessStat->st_mode & 07777) != 0) {
             return fail(errno);
         }
     }
@@ -505,7 +508,7 @@ bool FileReplacement::finish()
         releaseOld();
         return true;
     }
-    if (::fsync(m_fd) != 0) {
+    if (FileSystemCalls::current().fsync(m_fd) != 0) {
         return fail(errno);
     }
     const int fd = std::exchange(m_fd, -1);
@@ -520,7 +523,7 @@ bool FileReplacement::sync()
     if (m_fd < 0) {
         return fail(EBADF);
     }
-    return ::fsync(m_fd) == 0 || fail(errno);
+    return FileSystemCalls::current().fsync(m_fd) == 0 || fail(errno);
 }
 
 const FolderOfPath& FileReplacement::folder() const
@@ -542,7 +545,7 @@ bool FileReplacement::replace()
             !sameFileAndStamps(now, *m_targetStat)) {
             return fail(FileFailure::Changed);
         }
-        if (::renameat(m_folder.fd(), m_temporary.constData(), m_folder.fd(), m_folder.name()) != 0) {
+        if (FileSystemCalls::current().rename(m_folder.fd(), m_temporary.constData(), m_folder.name()) != 0) {
             return fail(errno);
         }
     } else if (const std::error_code error = renameNoReplace(m_folder, m_temporary, m_folder.leaf())) {
@@ -575,7 +578,7 @@ void FileReplacement::abandon()
         ::close(std::exchange(m_fd, -1));
     }
     if (!m_temporary.isEmpty() && !m_replaced) {
-        ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);
+        FileSystemCalls::current().unlink(m_folder.fd(), m_temporary.constData());
     }
     m_temporary.clear();
 }

@@ -1,5 +1,7 @@
 #include "fileio/filesystemsync.h"
 
+#include "fileio/filesystemcalls.h"
+
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -36,10 +38,10 @@ std::optional<long> FileSystemSync::statfsType(int fd)
 
 int FileSystemSync::realSyncfs(int fd)
 {
-    return ::syncfs(fd);
+    return FileSystemCalls::current().syncfs(fd);
 }
 
 int FileSystemSync::realFsync(int fd)
 {
-    return ::fsync(fd);
+    return FileSystemCalls::current().fsync(fd);
 }

@@ -2,6 +2,7 @@
 
 #include "fileio/deferredclose.h"
 #include "fileio/filefailure.h"
+#include "fileio/filesystemcalls.h"
 
 #include <QFile>
 
@@ -150,12 +151,5 @@ bool FolderOfPath::sync() const
     if (!m_folder) {
         return false;
     }
-    // An O_PATH descriptor can't be synced; the folder itself is opened through it for that.
-    const int fd = ::openat(*m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    return FileSystemCalls::current().syncFolder(*m_folder) == 0;
 }

@@ -1,5 +1,6 @@
 #include "fileio/noreplacerename.h"
 
+#include "fileio/filesystemcalls.h"
 #include "fileio/folderofpath.h"
 
 #include <fcntl.h>
@@ -23,7 +24,7 @@ std::error_code renameNoReplace(const FolderOfPath& folder, const QByteArray& fr
     if (fd < 0) {
         return {EBADF, std::system_category()};
     }
-    if (::renameat2(fd, from.constData(), fd, to.constData(), RENAME_NOREPLACE) == 0) {
+    if (FileSystemCalls::current().renameNoReplace(fd, from.constData(), to.constData()) == 0) {
         return {};
     }
     // EINVAL: the file system does not support the flag; ENOSYS: the kernel has no renameat2.
@@ -40,13 +41,13 @@ std::error_code renameNoReplaceByLink(const FolderOfPath& folder, const QByteArr
         return {EBADF, std::system_category()};
     }
     // linkat does not follow a link at `from` (no AT_SYMLINK_FOLLOW): a link is renamed as itself.
-    if (::linkat(fd, from.constData(), fd, to.constData(), 0) != 0) {
+    if (FileSystemCalls::current().link(fd, from.constData(), to.constData()) != 0) {
         return lastError();
     }
-    if (::unlinkat(fd, from.constData(), 0) != 0) {
+    if (FileSystemCalls::current().unlink(fd, from.constData()) != 0) {
         // Take the new name back rather than leave one file under two names.
         const std::error_code error = lastError();
-        ::unlinkat(fd, to.constData(), 0);
+        FileSystemCalls::current().unlink(fd, to.constData());
         return error;
     }
     return {};

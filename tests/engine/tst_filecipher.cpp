@@ -250,6 +250,7 @@ private slots:
     void fullDiskLeavesFileIntact();
     void fileChangedDuringWorkIsLeftAlone_data();
     void fileChangedDuringWorkIsLeftAlone();
+    void sourceAppendedWhileDecryptedElsewhereIsLeftAlone();
 
     void symbolicLinksNeverFollowed_data();
     void symbolicLinksNeverFollowed();
@@ -928,6 +929,35 @@ void TestFileCipher::fileChangedDuringWorkIsLeftAlone()
     if (QFileInfo::exists(moved)) {
         QVERIFY(readAll(moved) == plain);
     }
+    QVERIFY(leftovers(m_dir->path()).isEmpty());
+}
+
+void TestFileCipher::sourceAppendedWhileDecryptedElsewhereIsLeftAlone()
+{
+    // Decrypted into another name, the destination is new, so nothing there can tell that the
+    // source changed: only the cipher's own look at the source, after reading it, keeps a new file
+    // that lacks what another program appended from taking the name.
+    const QString file = pathOf(QStringLiteral("f"));
+    const QString target = pathOf(QStringLiteral("g"));
+    const QByteArray plain = plainBytes(2 * Block);
+    writeAll(file, plain);
+    clsBinaryEncryptor cipher;
+    QString message;
+    QVERIFY(cipher.EncryptFile(file, file, SecretKey, message));
+    bool appended = false;
+    connect(&cipher, &clsBinaryEncryptor::DecryptProgress, this, [&](qint64, qint64) {
+        QFile other(file);
+        if (!appended && other.open(QIODevice::Append)) {
+            appended = other.write("appended") == 8;
+        }
+    });
+    message = Untouched;
+    QVERIFY(!cipher.DecryptFile(file, target, SecretKey, message));
+    QVERIFY(appended);
+    QCOMPARE(message, Untouched);
+    QCOMPARE(cipher.lastFailure(), FileFailure::Changed);
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(readAll(file).endsWith("appended"));
     QVERIFY(leftovers(m_dir->path()).isEmpty());
 }
 

@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +97,7 @@ private slots:
     void bulkReaderReadsExactRanges();
     void renameNoReplaceNeverReplaces_data();
     void renameNoReplaceNeverReplaces();
+    void sourceSeesAnotherFileAtItsPath();
 
     void sniffTellsTheFormat_data();
     void sniffTellsTheFormat();
@@ -253,6 +255,26 @@ void TestFileIo::bulkReaderReadsExactRanges()
     }
     // The descriptor is left as it was given.
     QCOMPARE(::fcntl(fd, F_GETFL) & O_DIRECT, 0);
+}
+
+void TestFileIo::sourceSeesAnotherFileAtItsPath()
+{
+    // Another file mounted over the source's path leaves the opened file's own identity, size and
+    // times as they were: only a look at the path shows that it no longer names the file read.
+    const QString file = pathOf(QStringLiteral("f"));
+    const QString other = pathOf(QStringLiteral("other"));
+    writeAll(file, "the file that was read");
+    writeAll(other, "another file");
+    SourceFile source;
+    QVERIFY(source.open(file).ok());
+    QVERIFY(source.unchanged());
+    const QByteArray at = QFile::encodeName(file);
+    if (::mount(QFile::encodeName(other).constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        QSKIP("This test needs the right to mount.");
+    }
+    const auto unmount = qScopeGuard([&at] { ::umount2(at.constData(), MNT_DETACH); });
+    QVERIFY(!source.unchanged());
+    QCOMPARE(source.failure(), FileFailure::Changed);
 }
 
 void TestFileIo::renameNoReplaceNeverReplaces_data()
