@@ -5,7 +5,9 @@
 #include "fileio/pendingreplacement.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -49,7 +51,30 @@ CommitGroup::CommitGroup(Budget budget, FileSystemSync sync)
     }
 }
 
-CommitGroup::~CommitGroup() = default;
+CommitGroup::~CommitGroup()
+{
+    releaseReserve();
+}
+
+void CommitGroup::holdReserve()
+{
+    // Without room for it the group is as good as full: its next file finds no descriptor, and
+    // the group before that file is committed.
+    while (m_reserve.size() < std::size_t(DescriptorsForCommit)) {
+        const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        m_reserve.push_back(fd);
+    }
+}
+
+void CommitGroup::releaseReserve()
+{
+    for (const int fd : std::exchange(m_reserve, {})) {
+        ::close(fd);
+    }
+}
 
 bool CommitGroup::holds(dev_t device, ino_t inode) const
 {
@@ -75,6 +100,9 @@ void CommitGroup::addPending(RowOutcome outcome, std::unique_ptr<PendingReplacem
     if (m_entries.empty()) {
         m_started = std::chrono::steady_clock::now();
     }
+    if (m_pendingFiles == 0) {
+        holdReserve();
+    }
     m_entries.push_back(Entry{std::move(outcome), std::move(content), std::move(finish), device, inode});
     ++m_pendingFiles;
     m_bytes += bytes;
@@ -92,6 +120,7 @@ bool CommitGroup::commit(Yielder& yielder, const std::function<void(const RowOut
     std::vector<Entry> entries = std::exchange(m_entries, {});
     m_pendingFiles = 0;
     m_bytes = 0;
+    releaseReserve();
 
     std::vector<PendingReplacement*> contents;
     for (const Entry& entry : entries) {

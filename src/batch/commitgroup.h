@@ -53,6 +53,9 @@ public:
 
     // Each waiting file holds its source, its temporary file and the folder they were opened in.
     static constexpr int DescriptorsPerFile = 3;
+    // Kept free for the commit while files wait: each rename opens its folder and the file again,
+    // and the first of them runs while every waiting file still holds its own descriptors.
+    static constexpr int DescriptorsForCommit = 3;
 
     // `sync` makes the group's files durable (the real calls unless a test gives others).
     explicit CommitGroup(Budget budget, FileSystemSync sync = {});
@@ -94,9 +97,16 @@ private:
         ino_t inode = 0;
     };
 
+    void holdReserve();
+    void releaseReserve();
+
     Budget m_budget;
     FileSystemSync m_sync;
     std::vector<Entry> m_entries;
+    // Descriptors opened on "/" while files wait, closed when the commit starts: however far the
+    // waiting files fill the process's descriptors (a limit lowered meanwhile, other threads), the
+    // commit finds room for its renames.
+    std::vector<int> m_reserve;
     int m_pendingFiles = 0;
     qint64 m_bytes = 0;
     std::chrono::steady_clock::time_point m_started;

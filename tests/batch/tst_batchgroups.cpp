@@ -742,15 +742,20 @@ void TestBatchGroups::aFailedFsyncFailsOnlyItsFile()
 void TestBatchGroups::descriptorsRunningOut_data()
 {
     QTest::addColumn<bool>("duringTheRun");
+    QTest::addColumn<int>("room"); // descriptors left above those open when the limit is lowered
     QTest::addColumn<int>("closingPause");
     // A limit a few descriptors above what the process holds: the group must be sized to it.
-    QTest::newRow("limit low from the start") << false << 0;
-    // The limit drops while a big group waits: the next file finds no descriptor left.
-    QTest::newRow("limit lowered while a group waits") << true << 0;
+    QTest::newRow("limit low from the start") << false << 12 << 0;
+    // The limit drops while a big group waits: the next file finds no descriptor left, for its
+    // folder, its source or its temporary file, and the group fills up to the limit. Whichever
+    // it is, the commit's renames still find room to open each file's folder and the file.
+    for (const int room : {0, 1, 2, 4}) {
+        QTest::addRow("limit lowered while a group waits, %d left", room) << true << room << 0;
+    }
     // The old contents are closed slowly (a loaded machine, a slow file system): the descriptors
     // they free come back late, and the commit's renames must wait for them, not keep the names.
-    QTest::newRow("limit low from the start, closing slow") << false << 5;
-    QTest::newRow("limit lowered while a group waits, closing slow") << true << 5;
+    QTest::newRow("limit low from the start, closing slow") << false << 12 << 5;
+    QTest::newRow("limit lowered while a group waits, closing slow") << true << 2 << 5;
 }
 
 void TestBatchGroups::descriptorsRunningOut()
@@ -758,6 +763,7 @@ void TestBatchGroups::descriptorsRunningOut()
     // 100 small files, encrypted with their names hidden, under a descriptor limit that leaves
     // room for a few files at a time: every one is done, as a run of single files would do them.
     QFETCH(bool, duringTheRun);
+    QFETCH(int, room);
     QFETCH(int, closingPause);
     DeferredClose::setPauseBeforeEachClose(std::chrono::milliseconds(closingPause));
     const auto quick = qScopeGuard([] { DeferredClose::setPauseBeforeEachClose(std::chrono::milliseconds(0)); });
@@ -783,16 +789,14 @@ void TestBatchGroups::descriptorsRunningOut()
     bool lowered = false;
     if (duringTheRun) {
         h.yielder.onYield = [&] {
-            // At row 40 the group holds the 39 files before it, three descriptors each. Two are left:
-            // enough for the commit's own folder opens, not for the next file's folder, source and
-            // temporary file.
+            // At row 40 the group holds the 39 files before it, three descriptors each.
             if (!lowered && h.yieldsFor(names[40]) == 1) {
-                lowered = lowerTo(openDescriptors() + 2);
+                lowered = lowerTo(openDescriptors() + rlim_t(room));
             }
             return true;
         };
     } else {
-        lowered = lowerTo(openDescriptors() + 12);
+        lowered = lowerTo(openDescriptors() + rlim_t(room));
     }
     QCOMPARE(h.run.start(), Outcome::Completed);
     ::setrlimit(RLIMIT_NOFILE, &original);
