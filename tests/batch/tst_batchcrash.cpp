@@ -371,7 +371,18 @@ void TestBatchCrash::everyCutKeepsEveryFile()
     for (const QString& path : encrypting.window.texts()) {
         encryptedNames << QFileInfo(path).fileName();
     }
-    QCOMPARE(encryptedNames == names, !hideNames);
+    if (hideNames) {
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY(encryptedNames[i] != names[i]);
+        }
+    } else {
+        // A strong file whose name stays visible is marked with ".qrx".
+        QStringList marked = names;
+        for (QString& name : marked) {
+            name += strong ? QStringLiteral(".qrx") : QString();
+        }
+        QCOMPARE(encryptedNames, marked);
+    }
     CrashRun decrypting(root);
     decrypting.setBudget(budget);
     decrypting.window.setMode(false);
