@@ -153,44 +153,33 @@ int RecordingFileSystem::syncFileRange(int fd, off_t from, off_t count, unsigned
     return FileSystemCalls::syncFileRange(fd, from, count, flags);
 }
 
-int RecordingFileSystem::rename(int folder, const char* from, const char* to)
+int RecordingFileSystem::addForFolder(int done, int folder, Event::Kind kind, QByteArray from, QByteArray to)
 {
-    const int done = FileSystemCalls::rename(folder, from, to);
     QString relative;
     if (done == 0 && folderOf(folder, relative)) {
-        add(Event{Event::Kind::Rename, relative, from, to, {}});
+        add(Event{kind, relative, std::move(from), std::move(to), {}});
     }
     return done;
+}
+
+int RecordingFileSystem::rename(int folder, const char* from, const char* to)
+{
+    return addForFolder(FileSystemCalls::rename(folder, from, to), folder, Event::Kind::Rename, from, to);
 }
 
 int RecordingFileSystem::renameNoReplace(int folder, const char* from, const char* to)
 {
-    const int done = FileSystemCalls::renameNoReplace(folder, from, to);
-    QString relative;
-    if (done == 0 && folderOf(folder, relative)) {
-        add(Event{Event::Kind::Rename, relative, from, to, {}});
-    }
-    return done;
+    return addForFolder(FileSystemCalls::renameNoReplace(folder, from, to), folder, Event::Kind::Rename, from, to);
 }
 
 int RecordingFileSystem::link(int folder, const char* from, const char* to)
 {
-    const int done = FileSystemCalls::link(folder, from, to);
-    QString relative;
-    if (done == 0 && folderOf(folder, relative)) {
-        add(Event{Event::Kind::Link, relative, from, to, {}});
-    }
-    return done;
+    return addForFolder(FileSystemCalls::link(folder, from, to), folder, Event::Kind::Link, from, to);
 }
 
 int RecordingFileSystem::unlink(int folder, const char* name)
 {
-    const int done = FileSystemCalls::unlink(folder, name);
-    QString relative;
-    if (done == 0 && folderOf(folder, relative)) {
-        add(Event{Event::Kind::Unlink, relative, name, {}, {}});
-    }
-    return done;
+    return addForFolder(FileSystemCalls::unlink(folder, name), folder, Event::Kind::Unlink, name, {});
 }
 
 int RecordingFileSystem::syncFolder(int folder)

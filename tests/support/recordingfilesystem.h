@@ -90,6 +90,8 @@ private:
     bool fileOf(int fd, FileId& id) const;
     void add(Event event);
     void addForFile(int fd, Event::Kind kind, QByteArray name = {});
+    // Records a call on names in a folder that succeeded (`done` is its answer, passed on).
+    int addForFolder(int done, int folder, Event::Kind kind, QByteArray from, QByteArray to);
 
     QString m_root;
     FileSystemCalls* m_previous = nullptr;
