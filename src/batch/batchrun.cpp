@@ -506,14 +506,8 @@ BatchRun::RowResult BatchRun::encryptRow(GuardedProcedure& proc, FormatCipher& f
     const NamePlan plan = planName(proc, file, outcome);
     hold(std::move(content), outcome,
          [this, &proc, file, plan](PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
-             const CipherResult placed = CipherResult::from(pending.complete());
-             if (!placed.done()) {
-                 noteEncrypted(proc, placed, row, false);
+             if (!placeHeld(proc, pending, folders, row, file.alone, true, DoneEncrypting)) {
                  return;
-             }
-             folders.addFolder(pending.folder());
-             if (file.alone) {
-                 showWritten(DoneEncrypting);
              }
              if (plan.randomHidden) {
                  renameToRandomHidden(file.path, row, folders);
@@ -570,14 +564,8 @@ BatchRun::RowResult BatchRun::decryptRow(GuardedProcedure& proc, FormatCipher& f
     const NamePlan plan = planName(proc, file, outcome);
     hold(std::move(content), outcome,
          [this, &proc, file, plan](PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
-             const CipherResult placed = CipherResult::from(pending.complete());
-             if (!placed.done()) {
-                 noteDecrypted(proc, placed, row, DoneDecrypting, false);
+             if (!placeHeld(proc, pending, folders, row, file.alone, false, DoneDecrypting)) {
                  return;
-             }
-             folders.addFolder(pending.folder());
-             if (file.alone) {
-                 showWritten(DoneDecrypting);
              }
              if (plan.target) {
                  renameProcessed(proc, plan.line, file.path, *plan.target, false, row, &folders);
@@ -631,14 +619,8 @@ BatchRun::RowResult BatchRun::decryptToRestoredName(GuardedProcedure& proc, Form
     hold(std::move(content), outcome,
          [this, &proc, file, restoredPath, doneText, nameTaken, toRestoredName](
              PendingReplacement& pending, BatchFiles::FolderSyncs& folders, RowOutcome& row) {
-             const CipherResult placed = CipherResult::from(pending.complete());
-             if (!placed.done()) {
-                 noteDecrypted(proc, placed, row, doneText, false);
+             if (!placeHeld(proc, pending, folders, row, file.alone, false, doneText)) {
                  return;
-             }
-             folders.addFolder(pending.folder());
-             if (file.alone) {
-                 showWritten(doneText);
              }
              if (nameTaken) {
                  return;
@@ -923,6 +905,25 @@ void BatchRun::noteDecrypted(GuardedProcedure& proc, const CipherResult& result,
         outcome.kind = RowOutcome::Kind::Refused;
         proc.step(158, [&] { outcome.status = result.message(); });
     }
+}
+
+bool BatchRun::placeHeld(GuardedProcedure& proc, PendingReplacement& pending, BatchFiles::FolderSyncs& folders,
+                         RowOutcome& row, bool alone, bool encrypting, const QString& doneText)
+{
+    const CipherResult placed = CipherResult::from(pending.complete());
+    if (!placed.done()) {
+        if (encrypting) {
+            noteEncrypted(proc, placed, row, false);
+        } else {
+            noteDecrypted(proc, placed, row, doneText, false);
+        }
+        return false;
+    }
+    folders.addFolder(pending.folder());
+    if (alone) {
+        showWritten(doneText);
+    }
+    return true;
 }
 
 void BatchRun::showWritten(const QString& doneText)

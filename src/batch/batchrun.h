@@ -301,6 +301,11 @@ private:
     void hold(std::unique_ptr<PendingReplacement> content, RowOutcome& outcome, CommitGroup::Finish finish);
     // The yield before a rename; false when the run stops here.
     bool yieldBeforeRename();
+    // At the commit: puts a held row's new content in place, adds its folder to those synced and
+    // shows the done text of a file written alone. False, with the failure in the row's outcome,
+    // when the content could not be put in place.
+    bool placeHeld(GuardedProcedure& proc, PendingReplacement& pending, BatchFiles::FolderSyncs& folders,
+                   RowOutcome& row, bool alone, bool encrypting, const QString& doneText);
     // The status of a finished encryption (error-report lines 136 to 144) or decryption (150 to 162).
     // `show`: the done text is shown in the row at once (the content is in place).
     void noteEncrypted(GuardedProcedure& proc, const CipherResult& result, RowOutcome& outcome, bool show = true);
