@@ -2,6 +2,9 @@
 
 #include "engine/codepage.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace ByteCipher {
 
 namespace {
@@ -26,8 +29,13 @@ std::vector<unsigned char> expandKey(const std::vector<unsigned char>& keyBytes,
 {
     const std::size_t length = keyBytes.size();
     std::vector<unsigned char> expanded(blockSize + length);
-    for (std::size_t i = 0; i < expanded.size(); ++i) {
-        expanded[i] = keyBytes[i % length];
+    // The key once, then the filled part copied after itself, doubling each time: a handful of
+    // copies rather than a division per byte, which counted on many small files.
+    std::copy(keyBytes.begin(), keyBytes.end(), expanded.begin());
+    for (std::size_t filled = length; filled > 0 && filled < expanded.size();) {
+        const std::size_t step = std::min(filled, expanded.size() - filled);
+        std::memcpy(expanded.data() + filled, expanded.data(), step);
+        filled += step;
     }
     return expanded;
 }
