@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
@@ -300,10 +301,15 @@ QString StrongFileCipher::randomHiddenName()
     if (!SodiumLibrary::ready()) {
         return QString();
     }
+    // 32 letters: the low five bits of a random byte pick one without bias, and one call to the
+    // system's random source serves the whole name.
+    static_assert(sizeof HiddenNameLetters - 1 == 32);
+    std::array<unsigned char, HiddenNameLength> drawn = {};
+    randombytes_buf(drawn.data(), drawn.size());
     QString name;
     name.reserve(HiddenNameLength + HiddenNameSuffix.size());
-    for (int i = 0; i < HiddenNameLength; ++i) {
-        name.append(QLatin1Char(HiddenNameLetters[randombytes_uniform(sizeof HiddenNameLetters - 1)]));
+    for (const unsigned char byte : drawn) {
+        name.append(QLatin1Char(HiddenNameLetters[byte & 31]));
     }
     return name + HiddenNameSuffix;
 }
