@@ -498,7 +498,7 @@ StrongResult StrongFileCipher::decryptChecked(StrongSource& checked, const QStri
 {
     std::unique_ptr<SourceFile> held = checked.takeFile();
     SourceFile& file = *held;
-    const StrongFileKeys fileKeys = StrongFileKeys::derive(checked.runKey().key(), checked.header().fileSalt());
+    const StrongFileKeys& fileKeys = checked.fileKeys();
     const quint64 plainSize = checked.metadata().plainSize;
     StrongStreamReader stream(fileKeys.stream, checked.header().streamHeader(), plainSize, m_chunkSize);
 

@@ -4,13 +4,33 @@
 
 #include <sodium.h>
 
+#include <utility>
+
 namespace {
 
 // K_meta, K_stream, then the pseudo-random key (wiped once the keys are made).
 constexpr std::size_t PrkAt = 2 * StrongFileKeys::KeySize;
 constexpr std::size_t BufferSize = PrkAt + Hkdf::HashLength;
 
+// The buffer of keys that went, wiped, for the next keys of this thread.
+SecretBytes& spareBuffer()
+{
+    thread_local SecretBytes spare;
+    return spare;
+}
+
 } // namespace
+
+StrongFileKeys::~StrongFileKeys()
+{
+    if (bytes.size() != BufferSize) {
+        return;
+    }
+    sodium_memzero(bytes.data(), bytes.size());
+    if (SecretBytes& spare = spareBuffer(); spare.isEmpty()) {
+        spare = std::move(bytes);
+    }
+}
 
 StrongFileKeys StrongFileKeys::derive(const SecretBytes& runKey, const unsigned char* fileSalt)
 {
@@ -23,7 +43,8 @@ void StrongFileKeys::derive(const SecretBytes& runKey, const unsigned char* file
 {
     static constexpr unsigned char Info[] = "quorrix/v1 file keys";
     if (keys.bytes.size() != BufferSize) {
-        keys.bytes = SecretBytes(BufferSize);
+        SecretBytes& spare = spareBuffer();
+        keys.bytes = spare.size() == BufferSize ? std::move(spare) : SecretBytes(BufferSize);
     }
     unsigned char* const b = keys.bytes.data();
     const std::span<unsigned char, Hkdf::HashLength> prk(b + PrkAt, Hkdf::HashLength);

@@ -9,13 +9,20 @@
 // HKDF-SHA256 with the file salt as salt, the run key as input key material and the info
 // "quorrix/v1 file keys". The file salt is fresh for every file, so the keys are too.
 //
-// Both keys and, while they are derived, HKDF's pseudo-random key live in one secret buffer: one
-// guarded allocation per file rather than one per key. meta and stream view it, and stay valid
-// when the keys are moved.
+// Both keys and, while they are derived, HKDF's pseudo-random key live in one secret buffer. meta
+// and stream view it, and stay valid when the keys are moved. A guarded allocation costs several
+// system calls (map, protect, lock, and as many to give it back), which counted on runs of
+// thousands of small files: when the keys go, their buffer is wiped and kept for the next keys
+// derived on the same thread (one spare per thread, freed when the thread ends).
 struct StrongFileKeys
 {
     static constexpr std::size_t FileSaltSize = 32;
     static constexpr std::size_t KeySize = 32;
+
+    StrongFileKeys() = default;
+    StrongFileKeys(StrongFileKeys&&) noexcept = default;
+    StrongFileKeys& operator=(StrongFileKeys&&) noexcept = default;
+    ~StrongFileKeys();
 
     SecretBytes bytes;
     std::span<const unsigned char> meta;

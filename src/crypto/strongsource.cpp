@@ -2,7 +2,6 @@
 
 #include "crypto/runkey.h"
 #include "crypto/runkeycache.h"
-#include "crypto/strongfilekeys.h"
 #include "crypto/strongstreamlayout.h"
 #include "fileio/filefailure.h"
 #include "fileio/sourcefile.h"
@@ -79,8 +78,8 @@ StrongResult StrongSource::check(RunKeyCache& keys, qint64 chunkSize)
     if (!m_runKey->matchesKeyCheck(m_header->keyCheck())) {
         return withParameters(StrongResult::of(Outcome::WrongPassword));
     }
-    const StrongFileKeys fileKeys = StrongFileKeys::derive(m_runKey->key(), m_header->fileSalt());
-    std::optional<StrongMetadata> metadata = m_header->openMetadata(fileKeys.meta);
+    StrongFileKeys::derive(m_runKey->key(), m_header->fileSalt(), m_fileKeys);
+    std::optional<StrongMetadata> metadata = m_header->openMetadata(m_fileKeys.meta);
     // The exact length: a body of the stored plain size, in whole chunks, and nothing after it.
     const std::optional<qint64> body =
         metadata ? StrongStreamLayout::bodyLength(metadata->plainSize, chunkSize) : std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/strongfilekeys.h"
 #include "crypto/strongheader.h"
 #include "crypto/strongmetadata.h"
 #include "crypto/strongresult.h"
@@ -46,6 +47,8 @@ public:
     // Valid after an Ok check.
     const RunKey& runKey() const { return *m_runKey; }
     const StrongMetadata& metadata() const { return *m_metadata; }
+    // The file's keys, derived once by check() for the metadata and kept for the body.
+    const StrongFileKeys& fileKeys() const { return m_fileKeys; }
     bool checked() const { return m_metadata.has_value(); }
 
     // The open file; its folder and descriptor are what a replacement is made beside and from.
@@ -59,4 +62,5 @@ private:
     std::optional<StrongHeader> m_header;
     const RunKey* m_runKey = nullptr;
     std::optional<StrongMetadata> m_metadata;
+    StrongFileKeys m_fileKeys;
 };
