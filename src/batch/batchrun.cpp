@@ -19,6 +19,7 @@
 #include "fileio/batchfiles.h"
 #include "fileio/deferredclose.h"
 #include "fileio/filefailure.h"
+#include "fileio/folderofpath.h"
 #include "fileio/pendingreplacement.h"
 
 #include <QScopeGuard>
@@ -450,6 +451,8 @@ bool BatchRun::triesAgainAlone(const CipherResult& result)
 
 BatchRun::RowResult BatchRun::workOnFile(GuardedProcedure& proc, const QString& path, RowOutcome& outcome)
 {
+    // Every look, open and rename of this file's turn works in the one folder its path led to.
+    const FolderOfPath::Reuse oneFolder;
     // The outcome, the message text and the name suffix start clear for every file.
     outcome.kind = RowOutcome::Kind::NotProcessed;
     RowFile file;

@@ -2,6 +2,7 @@
 
 #include "common/yielder.h"
 #include "common/yieldingwait.h"
+#include "fileio/folderofpath.h"
 #include "fileio/pendingreplacement.h"
 
 #include <dirent.h>
@@ -145,6 +146,8 @@ bool CommitGroup::commit(Yielder& yielder, const std::function<void(const RowOut
     for (Entry& entry : entries) {
         if (entry.content) {
             try {
+                // The file's renames go on in the folder its content was written in.
+                const FolderOfPath::Reuse writtenIn(entry.content->folder());
                 entry.finish(*entry.content, folders, entry.outcome);
             } catch (...) {
                 // The finish reports its own failures through the run's steps; nothing else may

@@ -74,7 +74,29 @@ int openByComponents(const QByteArray& folder)
     return fd;
 }
 
+// The innermost reuse scope of this thread, if any.
+thread_local FolderOfPath::Reuse* t_reuse = nullptr;
+
 } // namespace
+
+FolderOfPath::Reuse::Reuse()
+    : m_outer(std::exchange(t_reuse, this))
+{
+}
+
+FolderOfPath::Reuse::Reuse(const FolderOfPath& seed)
+    : Reuse()
+{
+    if (seed.m_folder) {
+        m_folderPath = seed.m_folderPath;
+        m_folder = seed.m_folder;
+    }
+}
+
+FolderOfPath::Reuse::~Reuse()
+{
+    t_reuse = m_outer;
+}
 
 void FolderOfPath::setComponentWalk(bool on)
 {
@@ -103,6 +125,7 @@ FileStatus FolderOfPath::open(const QString& path)
 FileStatus FolderOfPath::open(const QByteArray& path)
 {
     m_folder.reset();
+    m_folderPath.clear();
     if (path.isEmpty()) {
         m_leaf.clear();
         return folderFailure(ENOENT);
@@ -110,6 +133,11 @@ FileStatus FolderOfPath::open(const QByteArray& path)
     const qsizetype slash = path.lastIndexOf('/');
     m_leaf = path.mid(slash + 1);
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    if (t_reuse && t_reuse->m_folder && t_reuse->m_folderPath == folder) {
+        m_folder = t_reuse->m_folder;
+        m_folderPath = folder;
+        return {};
+    }
 
     const int fd = DeferredClose::openWithRoom([&folder] {
         int opened = -1;
@@ -131,6 +159,11 @@ FileStatus FolderOfPath::open(const QByteArray& path)
         ::close(*held);
         delete held;
     });
+    m_folderPath = folder;
+    if (t_reuse) {
+        t_reuse->m_folderPath = folder;
+        t_reuse->m_folder = m_folder;
+    }
     return {};
 }
 

@@ -58,7 +58,32 @@ public:
     // Tests: walk component by component even where the kernel could do it in one step.
     static void setComponentWalk(bool on);
 
+    // While one of these lives on a thread, opening the folder of a path whose folder is the one
+    // opened last under it gives that same open folder again instead of walking the path anew:
+    // the several looks, opens and renames of one file's turn then all work in one folder, as if
+    // its path had been walked once. A folder swapped for a link after that walk cannot move the
+    // turn elsewhere: it goes on in the folder it reached without a link. The next turn walks
+    // again. Seeded with an open folder, the scope starts from that one (a file committed in the
+    // folder its content was written in). Scopes nest: an inner one starts afresh and the outer
+    // one holds again when it ends.
+    class Reuse
+    {
+    public:
+        Reuse();
+        explicit Reuse(const FolderOfPath& seed);
+        ~Reuse();
+        Reuse(const Reuse&) = delete;
+        Reuse& operator=(const Reuse&) = delete;
+
+    private:
+        friend class FolderOfPath;
+        Reuse* m_outer = nullptr;
+        QByteArray m_folderPath;
+        std::shared_ptr<const int> m_folder;
+    };
+
 private:
     std::shared_ptr<const int> m_folder;
+    QByteArray m_folderPath;
     QByteArray m_leaf;
 };

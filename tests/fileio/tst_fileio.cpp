@@ -98,6 +98,7 @@ private slots:
     void renameNoReplaceNeverReplaces_data();
     void renameNoReplaceNeverReplaces();
     void sourceSeesAnotherFileAtItsPath();
+    void reusedFolderKeepsToTheFolderFirstReached();
 
     void sniffTellsTheFormat_data();
     void sniffTellsTheFormat();
@@ -275,6 +276,48 @@ void TestFileIo::sourceSeesAnotherFileAtItsPath()
     const auto unmount = qScopeGuard([&at] { ::umount2(at.constData(), MNT_DETACH); });
     QVERIFY(!source.unchanged());
     QCOMPARE(source.failure(), FileFailure::Changed);
+}
+
+void TestFileIo::reusedFolderKeepsToTheFolderFirstReached()
+{
+    // Within one file's turn, the folder of a path is walked once: a later open of a path in it
+    // gets the same folder even after the folder was swapped for a link, and never what the link
+    // leads to. A new turn walks again and meets the link; a nested turn starts afresh too.
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("tree")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("elsewhere")));
+    writeAll(pathOf(QStringLiteral("tree/f")), "the user's file");
+    writeAll(pathOf(QStringLiteral("elsewhere/f")), "someone else's file");
+    const QByteArray inTree = QFile::encodeName(pathOf(QStringLiteral("tree/f")));
+    const auto contentOf = [](const FolderOfPath& folder) {
+        const int fd = ::openat(folder.fd(), folder.name(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        QByteArray bytes(64, '\0');
+        const ssize_t got = fd < 0 ? -1 : ::read(fd, bytes.data(), bytes.size());
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return got < 0 ? QByteArray("<unreadable>") : bytes.left(got);
+    };
+
+    const FolderOfPath::Reuse turn;
+    FolderOfPath first;
+    QVERIFY(first.open(inTree));
+    QVERIFY(QFile::rename(pathOf(QStringLiteral("tree")), pathOf(QStringLiteral("moved tree"))));
+    QVERIFY(QFile::link(pathOf(QStringLiteral("elsewhere")), pathOf(QStringLiteral("tree"))));
+
+    FolderOfPath again;
+    QVERIFY(again.open(inTree));
+    QCOMPARE(again.fd(), first.fd());
+    QCOMPARE(contentOf(again), QByteArray("the user's file"));
+    {
+        const FolderOfPath::Reuse nested;
+        FolderOfPath fresh;
+        const FileStatus opened = fresh.open(inTree);
+        QVERIFY(!opened);
+        QCOMPARE(opened.error().reason, FileFailure::ThroughSymbolicLink);
+    }
+    FolderOfPath afterNested;
+    QVERIFY(afterNested.open(inTree));
+    QCOMPARE(afterNested.fd(), first.fd());
 }
 
 void TestFileIo::renameNoReplaceNeverReplaces_data()
