@@ -165,6 +165,26 @@ BatchRun::Outcome BatchRun::start()
         password = m_source.passwordText();
         return password.isEmpty();
     });
+    const auto forgetStrong = qScopeGuard([this] {
+        m_strongFormat.reset();
+        m_strongKeys.reset();
+        m_classicFormat->setKeyText(QString());
+        m_runPassword.clear();
+        m_strongRun = false;
+        m_costlyKeys.reset();
+        m_keyText.reset();
+        m_keyTextTried = false;
+    });
+    if (refusesPassword(proc, password)) {
+        endRun(BatchSink::RunEnd::Refused);
+        return Outcome::Refused;
+    }
+    m_runPassword = password;
+    return runRows(proc);
+}
+
+bool BatchRun::refusesPassword(GuardedProcedure& proc, const QString& password)
+{
     // A password is text of a bounded length, in every format and either mode; anything else is
     // refused before any file is touched.
     std::optional<BatchSink::PasswordRefusal> refusal;
@@ -177,38 +197,28 @@ BatchRun::Outcome BatchRun::start()
     });
     if (refusal) {
         proc.step(107, [&] { m_sink.passwordRefused(*refusal); });
-        endRun(BatchSink::RunEnd::Refused);
-        return Outcome::Refused;
+        return true;
     }
     m_strongRun = m_source.strongSelected();
-    m_runPassword = password;
-    const auto forgetStrong = qScopeGuard([this] {
-        m_strongFormat.reset();
-        m_strongKeys.reset();
-        m_classicFormat->setKeyText(QString());
-        m_runPassword.clear();
-        m_strongRun = false;
-        m_costlyKeys.reset();
-        m_keyText.reset();
-        m_keyTextTried = false;
-    });
     // The classic format keeps one Windows-1252 byte per password character; any other character
     // would become "?". Such a password encrypts nothing, before any file is touched; nor does an
     // empty one in the strong format, which has no fallback password.
-    std::optional<BatchSink::PasswordRefusal> formatRefusal;
     if (m_source.encryptSelected()) {
         if (m_strongRun && password.isEmpty()) {
-            formatRefusal = BatchSink::PasswordRefusal::StrongPasswordMissing;
+            refusal = BatchSink::PasswordRefusal::StrongPasswordMissing;
         } else if (!m_strongRun && !CodePage::canEncode(password)) {
-            formatRefusal = BatchSink::PasswordRefusal::OutsideCodePage;
+            refusal = BatchSink::PasswordRefusal::OutsideCodePage;
         }
     }
-    if (formatRefusal) {
-        proc.step(106, [&] { m_sink.passwordRefused(*formatRefusal); });
-        endRun(BatchSink::RunEnd::Refused);
-        return Outcome::Refused;
+    if (refusal) {
+        proc.step(106, [&] { m_sink.passwordRefused(*refusal); });
+        return true;
     }
+    return false;
+}
 
+BatchRun::Outcome BatchRun::runRows(GuardedProcedure& proc)
+{
     // Rows added during the run come after this count and are not part of it.
     int count = 0;
     proc.step(108, [&] { count = m_source.rowCount(); });

@@ -233,6 +233,11 @@ private:
         bool goOn = true;
     };
 
+    // Error-report lines 106 and 107: true when the run's password is refused before any file is
+    // touched (the sink told why); sets whether the run writes the strong format.
+    bool refusesPassword(GuardedProcedure& proc, const QString& password);
+    // Error-report lines 108 to 182: every row listed when the run started, then the last commit.
+    Outcome runRows(GuardedProcedure& proc);
     // Error-report lines 110 to 128 for one row, then its work and its rowFinished.
     RowResult processRow(GuardedProcedure& proc, int row);
     // The work on the row's file from error-report line 130 on; fills in the row's outcome. A file of a group
