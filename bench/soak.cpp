@@ -21,8 +21,11 @@
 //   7. the tree encrypted fully with "--strong --names" first, then "decrypt" killed the same way;
 //   8. and 9. a tree of 2,000 small files (1 byte to 8 KiB, in four folders), which the run writes in
 //      groups with one durable point each: "encrypt --names", or "decrypt" of the fully encrypted
-//      tree, killed after a random delay, so that most kills land inside a group.
-// With --small only the trials over small files are run.
+//      tree, killed after a random delay, so that most kills land inside a group;
+//  10. and 11. the same tree in the strong format, whose small files are written in groups too:
+//      "encrypt --strong --names", or "decrypt" of the tree fully encrypted with it, killed like
+//      6. and 7.
+// With --small only the four trials over small files are run.
 //
 // After the trial every original file must be there: its plain bytes under its own name, or a
 // complete encrypted file, under its own name or its hidden name, that the engine decrypts (into a
@@ -179,9 +182,12 @@ enum class Kind {
     KillStrongEncrypt,
     KillStrongDecrypt,
     SmallEncrypt,
-    SmallDecrypt
+    SmallDecrypt,
+    SmallStrongEncrypt,
+    SmallStrongDecrypt
 };
-constexpr int KindCount = 9;
+constexpr int KindCount = 11;
+constexpr int SmallKindCount = 4;
 
 const char* kindName(Kind kind)
 {
@@ -204,6 +210,10 @@ const char* kindName(Kind kind)
         return "2,000 small files, encrypt killed";
     case Kind::SmallDecrypt:
         return "2,000 small files, decrypt killed";
+    case Kind::SmallStrongEncrypt:
+        return "2,000 small files, strong encrypt killed";
+    case Kind::SmallStrongDecrypt:
+        return "2,000 small files, strong decrypt killed";
     }
     return "";
 }
@@ -863,8 +873,7 @@ int main(int argc, char** argv)
     // The strong trials' checks share one key cache: one hash for every run salt they meet.
     RunKeyCache strongKeys(QString::fromUtf8(Password));
     // The calibration: one full encryption and one full decryption of each tree, each checked, in
-    // either format for the mixed tree; and the strong run of one small file, which is mostly the
-    // password hash.
+    // either format; and the strong run of one small file, which is mostly the password hash.
     const fs::path calibration = workRoot / "calibration";
     std::error_code ec;
     const auto calibrate = [&](const std::vector<Original>& shape, bool strong, long long& fullEncrypt,
@@ -885,60 +894,69 @@ int main(int argc, char** argv)
         fs::remove_all(calibration, ec);
         return fullEncrypt >= 0 && fullDecrypt >= 0;
     };
+    // The full runs' times in microseconds, by format (classic, strong).
     long long fullEncrypt[2] = {-1, -1};
     long long fullDecrypt[2] = {-1, -1};
+    long long smallEncrypt[2] = {-1, -1};
+    long long smallDecrypt[2] = {-1, -1};
     long long strongHash = -1;
-    long long smallEncrypt = -1;
-    long long smallDecrypt = -1;
     bool calibrated = true;
     if (!settings->smallOnly) {
         calibrated = calibrate(mixedShape(), false, fullEncrypt[0], fullDecrypt[0]) &&
                      calibrate(mixedShape(), true, fullEncrypt[1], fullDecrypt[1]);
-        if (calibrated && buildTree(calibration, random, contents)) {
-            const Original& first = treeShape().front();
-            strongHash = runToEnd(
-                "encrypt", std::vector<std::string>{(calibration / first.folder / first.name).string()}, true);
-            fs::remove_all(calibration, ec);
-        }
-        calibrated = calibrated && strongHash >= 0;
     }
-    if (!calibrated || !calibrate(manySmallShape(), false, smallEncrypt, smallDecrypt)) {
+    calibrated = calibrated && calibrate(manySmallShape(), false, smallEncrypt[0], smallDecrypt[0]) &&
+                 calibrate(manySmallShape(), true, smallEncrypt[1], smallDecrypt[1]);
+    if (calibrated) {
+        const fs::path one = calibration / "one small file";
+        fs::create_directories(calibration, ec);
+        if (writeFile(one, randomBytes(random, SizeClass::Small))) {
+            strongHash = runToEnd("encrypt", std::vector<std::string>{one.string()}, true);
+        }
+        fs::remove_all(calibration, ec);
+    }
+    if (strongHash < 0) {
         std::fprintf(stderr, "soak: the full runs of the calibration did not succeed\n");
         fs::remove_all(workRoot, ec);
         return 2;
     }
     std::printf("seed %llu; ", static_cast<unsigned long long>(settings->seed));
     if (!settings->smallOnly) {
-        std::printf("full run: encrypt %.0f ms, decrypt %.0f ms; strong: encrypt %.0f ms, decrypt %.0f ms, "
-                    "one small file %.0f ms; ",
+        std::printf("full run: encrypt %.0f ms, decrypt %.0f ms; strong: encrypt %.0f ms, decrypt %.0f ms; ",
                     fullEncrypt[0] / 1000.0, fullDecrypt[0] / 1000.0, fullEncrypt[1] / 1000.0,
-                    fullDecrypt[1] / 1000.0, strongHash / 1000.0);
+                    fullDecrypt[1] / 1000.0);
     }
-    std::printf("2,000 small files: encrypt %.0f ms, decrypt %.0f ms\n", smallEncrypt / 1000.0, smallDecrypt / 1000.0);
+    std::printf("strong, one small file %.0f ms; 2,000 small files: encrypt %.0f ms, decrypt %.0f ms; "
+                "strong: encrypt %.0f ms, decrypt %.0f ms\n",
+                strongHash / 1000.0, smallEncrypt[0] / 1000.0, smallDecrypt[0] / 1000.0, smallEncrypt[1] / 1000.0,
+                smallDecrypt[1] / 1000.0);
     std::fflush(stdout);
 
     int trials = 0;
     int killed = 0;
+    int trialsOfKind[KindCount] = {};
     for (int trial = 1; trial <= settings->trials; ++trial) {
-        const Kind kind = settings->smallOnly ? (trial % 2 ? Kind::SmallEncrypt : Kind::SmallDecrypt)
-                                              : static_cast<Kind>((trial - 1) % KindCount);
-        const bool small = kind == Kind::SmallEncrypt || kind == Kind::SmallDecrypt;
+        const Kind kind = settings->smallOnly
+                              ? static_cast<Kind>(int(Kind::SmallEncrypt) + (trial - 1) % SmallKindCount)
+                              : static_cast<Kind>((trial - 1) % KindCount);
+        const bool small = kind >= Kind::SmallEncrypt;
         g_shape = small ? &manySmallShape() : &mixedShape();
         const fs::path tree = workRoot / ("trial " + std::to_string(trial));
         if (!buildTree(tree, random, contents)) {
             status = 2;
             break;
         }
-        const bool strong = kind == Kind::KillStrongEncrypt || kind == Kind::KillStrongDecrypt;
+        const bool strong = kind == Kind::KillStrongEncrypt || kind == Kind::KillStrongDecrypt ||
+                            kind == Kind::SmallStrongEncrypt || kind == Kind::SmallStrongDecrypt;
         bool prepared = true;
         if (kind == Kind::KillDecrypt || kind == Kind::KillStrongDecrypt) {
             prepared = runToEnd("encrypt", tree, strong) >= 0;
-        } else if (kind == Kind::SmallDecrypt) {
+        } else if (kind == Kind::SmallDecrypt || kind == Kind::SmallStrongDecrypt) {
             // The disk's speed drifts over a long soak: the full run just made sets the range of the
             // delays from now on, so that the kills keep landing inside the runs.
-            const long long full = runToEnd("encrypt", tree);
+            const long long full = runToEnd("encrypt", tree, strong);
             prepared = full >= 0;
-            smallEncrypt = smallDecrypt = std::max(full, 1LL);
+            smallEncrypt[strong] = smallDecrypt[strong] = std::max(full, 1LL);
         } else if (kind == Kind::EncryptAndDecrypt) {
             // Every other collected file encrypted with its name hidden: work for both runs.
             std::vector<std::string> half;
@@ -957,8 +975,9 @@ int main(int argc, char** argv)
 
         std::string label = "trial " + std::to_string(trial) + " (" + kindName(kind);
         const bool decryptFirst = kind == Kind::KillDecrypt || kind == Kind::KillStrongDecrypt ||
-                                  kind == Kind::SmallDecrypt || (kind == Kind::Reader && trial % 2 == 0);
-        const long long full = small ? (decryptFirst ? smallDecrypt : smallEncrypt)
+                                  kind == Kind::SmallDecrypt || kind == Kind::SmallStrongDecrypt ||
+                                  (kind == Kind::Reader && trial % 2 == 0);
+        const long long full = small ? (decryptFirst ? smallDecrypt[strong] : smallEncrypt[strong])
                                      : (decryptFirst ? fullDecrypt[strong] : fullEncrypt[strong]);
         // A strong run spends its first moment hashing the password and touches no file meanwhile:
         // three kills in four come after the hash of a small run.
@@ -1016,6 +1035,7 @@ int main(int argc, char** argv)
         TreeCheck(tree, scratch, contents, label + ")", strong ? &strongKeys : nullptr).run(totals);
         fs::remove_all(tree, ec);
         ++trials;
+        ++trialsOfKind[int(kind)];
     }
     fs::remove_all(workRoot, ec);
     fs::remove_all(scratch, ec);
@@ -1027,7 +1047,13 @@ int main(int argc, char** argv)
     std::printf("strong trials: %lld files found encrypted, %lld plain\n", totals.strongEncrypted,
                 totals.strongPlain);
     std::printf("concurrent reads: %lld, torn (neither old nor new content): %lld\n", totals.reads, totals.tornReads);
-    std::printf("%d trials, %lld files checked, %lld lost\n", trials, totals.checked, totals.lost);
+    std::printf("trials by kind:");
+    for (int kind = 0; kind < KindCount; ++kind) {
+        if (trialsOfKind[kind] > 0) {
+            std::printf(" %s %d;", kindName(static_cast<Kind>(kind)), trialsOfKind[kind]);
+        }
+    }
+    std::printf("\n%d trials, %lld files checked, %lld lost\n", trials, totals.checked, totals.lost);
     if (status != 0) {
         return status;
     }
