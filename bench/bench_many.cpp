@@ -6,6 +6,14 @@
 //
 //     bench_many [--files N] [--size BYTES] [--runs R] [--dir FOLDER] [--compare CLI]
 //
+// A second floor is the least any program must do to rewrite a file in place without ever losing
+// it: read it, write the new bytes to a temporary file beside it, rename that over the file, rename
+// the file to its new name, and sync the file system once at the end (done here in process, with
+// the same bytes). Unlike cp -r it replaces and frees every file's old inode, which on an ext4
+// mounted with discard is most of the cost. The strong format's one password hash (Argon2id, the
+// same for 1 file or 10,000) is measured on its own, as a strong run over one file less a classic
+// one, and the strong times are shown with and without it.
+//
 // Defaults: 10,000 files of 4 KiB in folders of 1,000, 3 runs. SIZE accepts a K, M or G suffix.
 // The work goes to a new folder under FOLDER (the system's temporary folder by default; give one
 // on a real disk, as a tmpfs has nothing to sync), removed at the end. --compare names another
@@ -34,6 +42,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -124,8 +133,48 @@ bool allHidden(const std::string& root, int files, const std::string& ending)
     return hidden == files;
 }
 
+// The floor of a durable rewrite in place (see the top): every file through a temporary file
+// renamed over it, then renamed from `from` + index to `to` + index, one syncfs at the end.
+bool rewriteInPlace(const std::string& root, int files, std::int64_t size, const std::string& from,
+                    const std::string& to)
+{
+    std::vector<char> bytes(static_cast<std::size_t>(size));
+    int folderFd = -1;
+    bool ok = true;
+    for (int i = 0; i < files && ok; ++i) {
+        if (i % FilesPerFolder == 0) {
+            if (folderFd >= 0) {
+                ::close(folderFd);
+            }
+            const std::string folder = root + "/d" + std::to_string(i / FilesPerFolder);
+            folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folderFd < 0) {
+                return false;
+            }
+        }
+        const std::string name = from + std::to_string(i) + (from == "file" ? ".dat" : "");
+        const std::string newName = to + std::to_string(i) + (to == "file" ? ".dat" : "");
+        const int in = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = ::openat(folderFd, ".rewrite.tmp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ok = in >= 0 && out >= 0 && ::read(in, bytes.data(), bytes.size()) == size &&
+             ::write(out, bytes.data(), bytes.size()) == size;
+        ok = (out < 0 || ::close(out) == 0) && ok;
+        ok = ok && ::renameat(folderFd, ".rewrite.tmp", folderFd, name.c_str()) == 0 &&
+             ::renameat(folderFd, name.c_str(), folderFd, newName.c_str()) == 0;
+        if (in >= 0) {
+            ::close(in);
+        }
+    }
+    ok = ok && folderFd >= 0 && ::syncfs(folderFd) == 0;
+    if (folderFd >= 0) {
+        ::close(folderFd);
+    }
+    return ok;
+}
+
 struct Sample
 {
+    std::vector<double> rewrite, rewriteBack, hash;
     std::vector<double> copy, encrypt, decrypt, strongEncrypt, strongDecrypt, otherEncrypt, otherDecrypt,
         otherStrongEncrypt, otherStrongDecrypt;
     double encryptCpu = 0, decryptCpu = 0, encryptPeak = 0, decryptPeak = 0;
@@ -135,7 +184,7 @@ struct Sample
 // cp -r + sync, then the CLI's encrypt --names and decrypt on that copy, and the same with
 // --strong, each timed; the second CLI, when given, does the same on a copy of its own.
 void oneRun(const std::string& work, const std::string& source, const std::string& cli, const std::string& other,
-            int files, int run, Sample& sample)
+            int files, std::int64_t size, int run, Sample& sample)
 {
     const std::string copy = work + "/copy-" + std::to_string(run);
     const std::string otherCopy = work + "/other-" + std::to_string(run);
@@ -145,6 +194,27 @@ void oneRun(const std::string& work, const std::string& source, const std::strin
     ::sync();
     sample.copy.push_back(secondsSince(start));
     sample.ok = sample.ok && cp.ok;
+
+    const auto timed = [](const auto& work) {
+        const auto begun = std::chrono::steady_clock::now();
+        const bool done = work();
+        return std::pair(secondsSince(begun), done);
+    };
+    const auto [rewrite, rewritten] = timed([&] { return rewriteInPlace(copy, files, size, "file", "r"); });
+    const auto [rewriteBack, back] = timed([&] { return rewriteInPlace(copy, files, size, "r", "file"); });
+    sample.rewrite.push_back(rewrite);
+    sample.rewriteBack.push_back(rewriteBack);
+    sample.ok = sample.ok && rewritten && back;
+    // The password hash: a strong run over one small file less a classic run over the same.
+    const std::string one = work + "/one-" + std::to_string(run);
+    ::mkdir(one.c_str(), 0755);
+    runChild({"cp", copy + "/d0/file0.dat", one + "/file0.dat"});
+    const Step strongOne = runChild({cli, "encrypt", "--strong", one});
+    runChild({cli, "decrypt", one});
+    const Step classicOne = runChild({cli, "encrypt", "--classic", one});
+    sample.hash.push_back(std::max(0.0, strongOne.seconds - classicOne.seconds));
+    runChild({"rm", "-rf", one});
+    ::sync();
 
     const auto timeFormat = [&](const std::string& program, const std::string& tree, bool strong,
                                 std::vector<double>& encrypt, std::vector<double>& decrypt, bool main) {
@@ -191,6 +261,8 @@ void oneRun(const std::string& work, const std::string& source, const std::strin
     if (!other.empty() && run % 2 == 0) {
         timeCli(other, otherCopy, false);
     }
+    std::printf("  run %d: rewrite in place + sync %6.2f s, %6.2f s   strong password hash %6.2f s\n", run + 1,
+                rewrite, rewriteBack, sample.hash.back());
     std::printf("  run %d: cp -r + sync %6.2f s   encrypt %6.2f s   decrypt %6.2f s   strong %6.2f s, %6.2f s",
                 run + 1, sample.copy.back(), sample.encrypt.back(), sample.decrypt.back(),
                 sample.strongEncrypt.back(), sample.strongDecrypt.back());
@@ -327,7 +399,7 @@ int main(int argc, char** argv)
 
     Sample sample;
     for (int run = 0; run < runs; ++run) {
-        oneRun(work, source, cli, other, files, run, sample);
+        oneRun(work, source, cli, other, files, size, run, sample);
     }
     durablePoint(work, 256, size, std::max(3, runs));
     runChild({"rm", "-rf", work});
@@ -361,6 +433,23 @@ int main(int argc, char** argv)
         std::printf("  compared strong dec.  %7.2f  %9.0f   %10.2f   (this one %.2f x as fast)\n", otherStrongDecrypt,
                     files / otherStrongDecrypt, otherStrongDecrypt / copy, otherStrongDecrypt / strongDecrypt);
     }
+    const double rewrite = median(sample.rewrite);
+    const double rewriteBack = median(sample.rewriteBack);
+    const double hash = median(sample.hash);
+    std::printf("\nagainst the floor of a durable rewrite in place (temporary file, rename over, rename, one syncfs)\n");
+    std::printf("  rewrite in place + sync %7.2f s   back %7.2f s   (x cp -r + sync %.2f)\n", rewrite, rewriteBack,
+                rewrite / copy);
+    std::printf("  encrypt --names          x %.2f      decrypt        x %.2f\n", encrypt / rewrite,
+                decrypt / rewriteBack);
+    std::printf("  strong encrypt --names   x %.2f      strong decrypt x %.2f\n", strongEncrypt / rewrite,
+                strongDecrypt / rewriteBack);
+    std::printf("strong without its one password hash (%.2f s):\n", hash);
+    std::printf("  strong encrypt --names %7.2f s   x cp -r + sync %.2f   x classic %.2f   x rewrite %.2f\n",
+                strongEncrypt - hash, (strongEncrypt - hash) / copy, (strongEncrypt - hash) / encrypt,
+                (strongEncrypt - hash) / rewrite);
+    std::printf("  strong decrypt         %7.2f s   x cp -r + sync %.2f   x classic %.2f   x rewrite %.2f\n",
+                strongDecrypt - hash, (strongDecrypt - hash) / copy, (strongDecrypt - hash) / decrypt,
+                (strongDecrypt - hash) / rewriteBack);
     const auto verdict = [](double ratio) { return ratio <= 3 ? "met (stretch too)" : ratio <= 5 ? "met" : "MISSED"; };
     std::printf("targets (<= 5 x cp -r + sync, stretch 3 x): encrypt %s, decrypt %s\n", verdict(encrypt / copy),
                 verdict(decrypt / copy));
