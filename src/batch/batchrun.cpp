@@ -21,6 +21,7 @@
 #include "fileio/filefailure.h"
 #include "fileio/folderofpath.h"
 #include "fileio/pendingreplacement.h"
+#include "fileio/sourcefile.h"
 
 #include <QScopeGuard>
 #include <QStringList>
@@ -468,7 +469,13 @@ BatchRun::RowResult BatchRun::workOnFile(GuardedProcedure& proc, const QString& 
     RowFile file;
     file.path = path;
     file.strong = isStrongRow(path);
+    // A file the strong format looked at and did not recognise is decrypted from the descriptor
+    // that look opened; whatever this row leaves unused is closed with it.
+    const auto dropOpened = qScopeGuard([this] { m_classicFormat->adopt(QString(), nullptr); });
     if (!file.strong) {
+        if (m_strongFormat) {
+            m_classicFormat->adopt(path, m_strongFormat->takeUnrecognised());
+        }
         // Refers to the run's guarded copy; lives for this row only.
         m_classicFormat->setKeyText(classicKeyText(proc));
         const QString fileName = PathText::GetFileName(path);

@@ -8,6 +8,7 @@
 #include "crypto/strongresult.h"
 #include "crypto/strongsource.h"
 #include "fileio/pendingreplacement.h"
+#include "fileio/sourcefile.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ std::unique_ptr<StrongSource> StrongFormat::takeOpened(const QString& path)
 bool StrongFormat::recognises(const QString& path)
 {
     m_opened.reset();
+    m_unrecognised.reset();
     auto file = std::make_unique<StrongSource>();
     const StrongResult opened = m_cipher->open(path, *file);
     switch (opened.outcome) {
@@ -70,10 +72,18 @@ bool StrongFormat::recognises(const QString& path)
     case StrongResult::Outcome::Damaged:
         // The magic is there: the inspection says what is wrong with the rest.
         return true;
+    case StrongResult::Outcome::NotStrong:
+        m_unrecognised = file->takeFile();
+        return false;
     default:
-        // Not a strong file, or one that can't be opened or read: the classic way reports it.
+        // A file that can't be opened or read: the classic way reports it.
         return false;
     }
+}
+
+std::unique_ptr<SourceFile> StrongFormat::takeUnrecognised()
+{
+    return std::move(m_unrecognised);
 }
 
 FormatCipher::Inspection StrongFormat::inspect(const QString& path)

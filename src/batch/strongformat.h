@@ -9,6 +9,7 @@
 
 class StrongFileCipher;
 class StrongRunKey;
+class SourceFile;
 class StrongSource;
 class Yielder;
 
@@ -30,6 +31,9 @@ public:
     // Whether the file begins as a strong file (its header reads, or at least its magic is there).
     // The file is then kept open for the inspection of the same path that follows.
     bool recognises(const QString& path);
+    // The file recognises found in no strong format, still open and locked, for the classic
+    // format to read from (null when it could not be opened, or was recognised).
+    std::unique_ptr<SourceFile> takeUnrecognised();
 
     Inspection inspect(const QString& path) override;
     CipherResult encrypt(const QString& path, bool hideName, std::unique_ptr<PendingReplacement>& pending) override;
@@ -45,4 +49,5 @@ private:
     std::unique_ptr<StrongFileCipher> m_cipher;
     Progress m_progress;
     std::unique_ptr<StrongSource> m_opened;
+    std::unique_ptr<SourceFile> m_unrecognised;
 };

@@ -101,10 +101,12 @@ CipherResult clsBinaryEncryptor::encryptPending(const QString& source, const QSt
 }
 
 CipherResult clsBinaryEncryptor::decryptPending(const QString& source, const QString& destination,
-                                                const QString& keyText, std::unique_ptr<PendingReplacement>& pending)
+                                                const QString& keyText, std::unique_ptr<PendingReplacement>& pending,
+                                                std::unique_ptr<SourceFile> opened)
 {
     pending.reset();
-    return remember(runGuarded([&] { return decryptFile(source, destination, keyText, &pending); }));
+    return remember(
+        runGuarded([&] { return decryptFile(source, destination, keyText, &pending, std::move(opened)); }));
 }
 
 CipherResult clsBinaryEncryptor::checkDecrypt(const QString& source, const QString& keyText)
@@ -261,9 +263,10 @@ CipherResult clsBinaryEncryptor::encryptFile(const QString& source, const QStrin
 }
 
 CipherResult clsBinaryEncryptor::decryptFile(const QString& source, const QString& destination,
-                                             const QString& password, std::unique_ptr<PendingReplacement>* pending)
+                                             const QString& password, std::unique_ptr<PendingReplacement>* pending,
+                                             std::unique_ptr<SourceFile> opened)
 {
-    auto held = std::make_unique<SourceFile>();
+    auto held = opened ? std::move(opened) : std::make_unique<SourceFile>();
     SourceFile& file = *held;
     Body body;
     if (CipherResult opened = openEncrypted(file, source, password, body); !opened.done()) {
@@ -285,7 +288,7 @@ CipherResult clsBinaryEncryptor::decryptFile(const QString& source, const QStrin
 CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& source, const QString& password,
                                                Body& body)
 {
-    if (!file.open(source)) {
+    if (file.descriptor() < 0 && !file.open(source)) {
         return CipherResult::failed(file.lastError());
     }
     const qint64 size = file.size();

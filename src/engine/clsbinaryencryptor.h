@@ -85,8 +85,11 @@ public:
     // nothing is replaced before that. On any other answer `pending` stays empty.
     CipherResult encryptPending(const QString& source, const QString& destination, const QString& keyText,
                                 std::unique_ptr<PendingReplacement>& pending);
+    // `opened`, when given, is source already opened (as SourceFile::open opens it) by whoever
+    // looked at it first: it is decrypted from that descriptor instead of opening the path again.
     CipherResult decryptPending(const QString& source, const QString& destination, const QString& keyText,
-                                std::unique_ptr<PendingReplacement>& pending);
+                                std::unique_ptr<PendingReplacement>& pending,
+                                std::unique_ptr<SourceFile> opened = nullptr);
 
     // Replaces the file at path with the header (only when withHeader, built from keyText)
     // followed by data. False when the file cannot be replaced.
@@ -127,7 +130,8 @@ private:
     CipherResult encryptFile(const QString& source, const QString& destination, const QString& keyText,
                              std::unique_ptr<PendingReplacement>* pending = nullptr);
     CipherResult decryptFile(const QString& source, const QString& destination, const QString& keyText,
-                             std::unique_ptr<PendingReplacement>* pending = nullptr);
+                             std::unique_ptr<PendingReplacement>* pending = nullptr,
+                             std::unique_ptr<SourceFile> opened = nullptr);
     // Opens the source and checks its header and the password, reading only: the one parser of
     // the header, shared by decrypt and checkDecrypt. The body's place when the file is taken.
     CipherResult openEncrypted(SourceFile& file, const QString& source, const QString& keyText, Body& body);
