@@ -4,11 +4,11 @@
 #include "batch/costlykeyadmission.h"
 #include "cli/consoleoutput.h"
 #include "crypto/runkeycache.h"
-#include "crypto/strongfilecipher.h"
 #include "crypto/strongplainreader.h"
+#include "crypto/strongsource.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/keytext.h"
-#include "fileio/filefailure.h"
+#include "fileio/fileformat.h"
 #include "fileio/sourcefile.h"
 
 #include <QFile>
@@ -21,7 +21,6 @@
 
 namespace {
 
-using FileKind = StrongFileCipher::FileKind;
 using Outcome = StrongResult::Outcome;
 
 // Writes all of it, however the system cuts it up; the system's error number, 0 on success.
@@ -39,13 +38,6 @@ int writeAll(int fd, const unsigned char* data, std::size_t size)
         size -= static_cast<std::size_t>(wrote);
     }
     return 0;
-}
-
-// Why a file that is neither format's nor plain could not be looked at.
-QString unreadableReason(const QString& path)
-{
-    SourceFile file;
-    return file.open(path) ? FileFailure::Changed : file.failure();
 }
 
 QString strongStatus(const StrongResult& result, const QString& failedPrefix)
@@ -77,14 +69,36 @@ ContentReading::ContentReading(const QString& password, bool allowCostly, Consol
 
 ContentReading::~ContentReading() = default;
 
-QString ContentReading::strongRefusal(const QString& path, const QString& failedPrefix, const QString& refusedLead)
+ContentReading::Readable ContentReading::open(StrongSource& source, const QString& path, const QString& failedPrefix,
+                                              const QString& refusedLead, QString& status)
 {
-    const StrongResult header = StrongFileCipher().readParameters(path);
-    if (!header.ok()) {
-        return strongStatus(header, failedPrefix);
+    const StrongResult header = source.open(path);
+    switch (header.outcome) {
+    case Outcome::Ok:
+        break;
+    case Outcome::NotStrong: {
+        const FileResult<FileFormat> format = FileFormats::sniff(source.file().descriptor());
+        if (!format) {
+            status = failedPrefix + format.error().reason;
+            return Readable::Refused;
+        }
+        if (*format == FileFormat::Classic) {
+            return Readable::Classic;
+        }
+        status = CipherResult::NotEncryptedMessage;
+        return Readable::Refused;
     }
-    QString refusal = m_costlyKeys->admit(*header.parameters);
-    return refusal.replace(QStringLiteral("Not decrypted"), refusedLead);
+    default:
+        // A file that cannot be opened or read, or a strong one whose header is not right.
+        status = strongStatus(header, failedPrefix);
+        return Readable::Refused;
+    }
+    status = m_costlyKeys->admit(*header.parameters);
+    if (!status.isEmpty()) {
+        status.replace(QStringLiteral("Not decrypted"), refusedLead);
+        return Readable::Refused;
+    }
+    return Readable::Strong;
 }
 
 ContentReading::Printed ContentReading::printPlain(const QString& path, int fd)
@@ -116,28 +130,24 @@ ContentReading::Printed ContentReading::printPlain(const QString& path, int fd)
         return fail(status);
     };
 
-    switch (StrongFileCipher::classify(path)) {
-    case FileKind::Unreadable:
-        return fail(DecryptFailedPrefix + unreadableReason(path));
-    case FileKind::Plain:
-        return fail(CipherResult::NotEncryptedMessage);
-    case FileKind::Strong: {
-        if (const QString refusal = strongRefusal(path, DecryptFailedPrefix, QStringLiteral("Not decrypted"));
-            !refusal.isEmpty()) {
-            return fail(refusal);
-        }
-        const StrongResult result = StrongPlainReader().read(path, *m_keys, sink, goOn);
+    StrongSource source;
+    QString status;
+    switch (open(source, path, DecryptFailedPrefix, QStringLiteral("Not decrypted"), status)) {
+    case Readable::Refused:
+        return fail(status);
+    case Readable::Strong: {
+        const StrongResult result = StrongPlainReader().read(source, *m_keys, sink, goOn);
         if (result.ok()) {
             return Printed::Done;
         }
-        QString status = strongStatus(result, DecryptFailedPrefix);
+        status = strongStatus(result, DecryptFailedPrefix);
         if (result.outcome == Outcome::Damaged && written > 0) {
             status += PartlyWritten;
         }
         return ended(result.outcome == Outcome::Cancelled, status);
     }
-    case FileKind::Classic: {
-        const CipherResult result = m_cipher->readPlain(path, m_keyText->text(), sink, goOn);
+    case Readable::Classic: {
+        const CipherResult result = m_cipher->readPlain(source.file(), m_keyText->text(), sink, goOn);
         if (result.done()) {
             return Printed::Done;
         }
@@ -154,26 +164,22 @@ bool ContentReading::verify(const QString& path)
         m_output.fileOutcome(passed, native, status);
         return passed;
     };
-    switch (StrongFileCipher::classify(path)) {
-    case FileKind::Unreadable:
-        return report(false, NotVerifiedPrefix + unreadableReason(path));
-    case FileKind::Plain:
-        return report(false, CipherResult::NotEncryptedMessage);
-    case FileKind::Strong: {
-        if (const QString refusal = strongRefusal(path, NotVerifiedPrefix, QStringLiteral("Not verified"));
-            !refusal.isEmpty()) {
-            return report(false, refusal);
-        }
+    StrongSource source;
+    QString status;
+    switch (open(source, path, NotVerifiedPrefix, QStringLiteral("Not verified"), status)) {
+    case Readable::Refused:
+        return report(false, status);
+    case Readable::Strong: {
         const StrongResult result = StrongPlainReader().read(
-            path, *m_keys, [](const unsigned char*, std::size_t) { return true; },
+            source, *m_keys, [](const unsigned char*, std::size_t) { return true; },
             [this] { return !m_stopRequested(); });
         if (result.outcome == Outcome::Cancelled) {
             return false;
         }
         return result.ok() ? report(true, VerifiedStrong) : report(false, strongStatus(result, NotVerifiedPrefix));
     }
-    case FileKind::Classic: {
-        const CipherResult result = m_cipher->checkDecrypt(path, m_keyText->text());
+    case Readable::Classic: {
+        const CipherResult result = m_cipher->checkDecrypt(source.file(), m_keyText->text());
         return result.done() ? report(true, VerifiedClassic) : report(false, classicStatus(result, NotVerifiedPrefix));
     }
     }

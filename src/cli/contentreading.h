@@ -9,13 +9,16 @@ class ConsoleOutput;
 class CostlyKeyAdmission;
 class KeyText;
 class RunKeyCache;
+class StrongSource;
 class clsBinaryEncryptor;
 
 // The command line's reading commands, which never write or rename a file: "decrypt --stdout"
 // writes one file's plain content to the output, "verify" checks files through and prints a line
-// for each. Both formats are read. A strong file is opened only when its key may be derived (a
-// key dearer than Quorrix's own needs allowCostly, and a run derives at most 8 of them); keys
-// of files from one run are derived once.
+// for each. Both formats are read. Each file is opened once: its format, a strong file's header,
+// the key check and the content are all read from that one open (and locked) file, so what is
+// printed or verified is the very file that was looked at. A strong file's key is derived only
+// when it may be (a key dearer than Quorrix's own needs allowCostly, and a run derives at most 8
+// of them); keys of files from one run are derived once.
 class ContentReading
 {
 public:
@@ -53,9 +56,19 @@ public:
     static inline const QString CannotWriteOutput = QStringLiteral("Cannot write the plain content: %1");
 
 private:
-    // Empty when the strong file may be opened; else the status that says why not (its header
-    // does not read, or its key may not be derived). `failedPrefix` leads a system failure.
-    QString strongRefusal(const QString& path, const QString& failedPrefix, const QString& refusedLead);
+    // What an opened file is to be read as.
+    enum class Readable {
+        Strong,  // a strong file whose key may be derived
+        Classic, // begins like a classic file
+        Refused, // the status says why not
+    };
+
+    // Opens the file at `path` into `source`, the one open of the file: its format, a strong
+    // file's header and the decision whether its key may be derived (a dear key needs allowCostly)
+    // all come from that descriptor, and so does everything read after. `failedPrefix` leads a
+    // system failure; `refusedLead` replaces "Not decrypted" in a refusal of a dear key.
+    Readable open(StrongSource& source, const QString& path, const QString& failedPrefix, const QString& refusedLead,
+                  QString& status);
 
     std::unique_ptr<RunKeyCache> m_keys;
     std::unique_ptr<KeyText> m_keyText;

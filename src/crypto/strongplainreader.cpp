@@ -40,17 +40,13 @@ StrongPlainReader::StrongPlainReader(qint64 chunkSize)
 {
 }
 
-StrongResult StrongPlainReader::read(const QString& path, RunKeyCache& keys, const Sink& sink, const GoOn& goOn) const
+StrongResult StrongPlainReader::read(StrongSource& opened, RunKeyCache& keys, const Sink& sink, const GoOn& goOn) const
 {
     try {
         if (!SodiumLibrary::ready()) {
             return failed(QStringLiteral("The cryptography library could not be started."));
         }
-        StrongSource opened;
-        StrongResult checked = opened.open(path);
-        if (checked.ok()) {
-            checked = opened.check(keys, m_chunkSize);
-        }
+        const StrongResult checked = opened.check(keys, m_chunkSize);
         if (!checked.ok()) {
             return checked;
         }

@@ -9,14 +9,16 @@
 #include <functional>
 
 class RunKeyCache;
+class StrongSource;
 
 // Reads a strong file's plain content without writing any file: for printing it or for checking
-// it. The file is opened as the cipher opens it (regular files only, no link followed, locked
-// while it is read), and takes every check the cipher makes before it writes: magic, version,
-// parameters, key check, metadata and name, exact length. Then the body is opened chunk by chunk,
-// in order, and each chunk is handed to the sink only after it authenticated, so nothing that was
-// not written by the holder of the password ever reaches the sink. A chunk that fails ends the
-// read as Damaged; what the sink took before stays taken.
+// it. The caller opens the file once with StrongSource (regular files only, no link followed,
+// locked while it is held), looks at its header and decides whether its key may be derived; the
+// reader then makes every check the cipher makes before it writes (key check, metadata and name,
+// exact length) and reads the body from that same open file, chunk by chunk, in order. Each chunk
+// is handed to the sink only after it authenticated, so nothing that was not written by the
+// holder of the password ever reaches the sink. A chunk that fails ends the read as Damaged; what
+// the sink took before stays taken.
 class StrongPlainReader
 {
 public:
@@ -29,9 +31,9 @@ public:
 
     // Ok with result.metadata once the last chunk (FINAL) and the exact end checked out, and the
     // file did not change while it was read. Cancelled when the sink or goOn stopped the read.
-    // The key comes from the cache, which derives it when it has to; the caller decides
-    // beforehand (StrongFileCipher::readParameters) whether a file's key may be derived at all.
-    StrongResult read(const QString& path, RunKeyCache& keys, const Sink& sink, const GoOn& goOn = {}) const;
+    // `opened` is a file whose StrongSource::open answered Ok; the key comes from the cache, which
+    // derives it when it has to.
+    StrongResult read(StrongSource& opened, RunKeyCache& keys, const Sink& sink, const GoOn& goOn = {}) const;
 
 private:
     qint64 m_chunkSize;

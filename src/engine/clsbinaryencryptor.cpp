@@ -123,24 +123,47 @@ CipherResult clsBinaryEncryptor::readPlain(const QString& source, const QString&
 {
     return remember(runGuarded([&] {
         SourceFile file;
-        Body body;
-        if (CipherResult opened = openEncrypted(file, source, keyText, body); !opened.done()) {
-            return opened;
+        if (!file.open(source)) {
+            return CipherResult::failed(file.lastError());
         }
-        const CipherResult read = cipherBody(file, body.offset, body.length, keyText, false,
-                                             [&](const unsigned char* data, std::size_t size, qint64) {
-                                                 if ((goOn && !goOn()) || !sink(data, size)) {
-                                                     return CipherResult::of(CipherOutcome::Cancelled,
-                                                                             FileFailure::Cancelled);
-                                                 }
-                                                 return CipherResult();
-                                             });
-        if (!read.done()) {
-            return read;
-        }
-        // Another program may have replaced or rewritten the file while it was read.
-        return file.unchanged() ? CipherResult() : CipherResult::failed(file.lastError());
+        return readOpenPlain(file, keyText, sink, goOn);
     }));
+}
+
+CipherResult clsBinaryEncryptor::checkDecrypt(SourceFile& file, const QString& keyText)
+{
+    return remember(runGuarded([&] {
+        Body body;
+        return checkEncrypted(file, keyText, body);
+    }));
+}
+
+CipherResult clsBinaryEncryptor::readPlain(SourceFile& file, const QString& keyText, const PlainSink& sink,
+                                           const std::function<bool()>& goOn)
+{
+    return remember(runGuarded([&] { return readOpenPlain(file, keyText, sink, goOn); }));
+}
+
+CipherResult clsBinaryEncryptor::readOpenPlain(SourceFile& file, const QString& keyText, const PlainSink& sink,
+                                               const std::function<bool()>& goOn)
+{
+    Body body;
+    if (CipherResult checked = checkEncrypted(file, keyText, body); !checked.done()) {
+        return checked;
+    }
+    const CipherResult read = cipherBody(file, body.offset, body.length, keyText, false,
+                                         [&](const unsigned char* data, std::size_t size, qint64) {
+                                             if ((goOn && !goOn()) || !sink(data, size)) {
+                                                 return CipherResult::of(CipherOutcome::Cancelled,
+                                                                         FileFailure::Cancelled);
+                                             }
+                                             return CipherResult();
+                                         });
+    if (!read.done()) {
+        return read;
+    }
+    // Another program may have replaced or rewritten the file while it was read.
+    return file.unchanged() ? CipherResult() : CipherResult::failed(file.lastError());
 }
 
 bool clsBinaryEncryptor::EncryptFile(const QString& Source, const QString& Destination, const QString& Password,
@@ -291,6 +314,11 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
     if (file.descriptor() < 0 && !file.open(source)) {
         return CipherResult::failed(file.lastError());
     }
+    return checkEncrypted(file, password, body);
+}
+
+CipherResult clsBinaryEncryptor::checkEncrypted(SourceFile& file, const QString& password, Body& body)
+{
     const qint64 size = file.size();
     if (size == 0) {
         return CipherResult::failed(FileFailure::Empty);

@@ -78,6 +78,11 @@ public:
     using PlainSink = std::function<bool(const unsigned char* data, std::size_t size)>;
     CipherResult readPlain(const QString& source, const QString& keyText, const PlainSink& sink,
                            const std::function<bool()>& goOn = {});
+    // checkDecrypt and readPlain of a file the caller opened (SourceFile::open succeeded) and
+    // holds: every check and every byte read on that one descriptor, none by the path again.
+    CipherResult checkDecrypt(SourceFile& file, const QString& keyText);
+    CipherResult readPlain(SourceFile& file, const QString& keyText, const PlainSink& sink,
+                           const std::function<bool()>& goOn = {});
 
     // encrypt and decrypt up to the durable point: on Done, `pending` holds the complete new
     // content in its temporary file, not yet synced or renamed, with the source still locked. The
@@ -135,6 +140,11 @@ private:
     // Opens the source and checks its header and the password, reading only: the one parser of
     // the header, shared by decrypt and checkDecrypt. The body's place when the file is taken.
     CipherResult openEncrypted(SourceFile& file, const QString& source, const QString& keyText, Body& body);
+    // The header and password checks of openEncrypted, on a file already open.
+    CipherResult checkEncrypted(SourceFile& file, const QString& keyText, Body& body);
+    // readPlain's work on the open file.
+    CipherResult readOpenPlain(SourceFile& file, const QString& keyText, const PlainSink& sink,
+                               const std::function<bool()>& goOn);
     CipherResult save(const QString& filename, const QByteArray& data, bool isEncryption, const QString& keyText);
     std::optional<QByteArray> read(const QString& source, QString& failure);
 

@@ -32,6 +32,11 @@ int FileSystemCalls::createFile(int folder, const char* name, int flags, mode_t 
     return ::openat(folder, name, flags, mode);
 }
 
+int FileSystemCalls::openToRead(int folder, const char* name, int flags)
+{
+    return ::openat(folder, name, flags);
+}
+
 ssize_t FileSystemCalls::write(int fd, const void* data, std::size_t size)
 {
     return ::write(fd, data, size);

@@ -6,11 +6,12 @@
 
 // The system calls that change a processed file or its folder: creating the temporary file,
 // writing it, the calls that make it durable, its renames and removals, and its mode, owner and
-// extended attributes.
+// extended attributes; and the open of a file that is to be read.
 //
 // Every such call in fileio goes through the one object installed here (by default the real
 // calls), so that a test can stand between the program and the file system: record each call as it
-// performs it and replay the states a power cut could leave, or make one call fail. A call costs
+// performs it and replay the states a power cut could leave, make one call fail, or count the
+// opens of a file and change what its path names right after one. A call costs
 // one indirect call more than the system call itself. Each answers as the system call does: 0 or
 // the count, or -1 with errno set.
 class FileSystemCalls
@@ -23,6 +24,8 @@ public:
 
     // openat(2) of a new file in folder (flags hold O_CREAT), with its mode before the umask.
     virtual int createFile(int folder, const char* name, int flags, mode_t mode);
+    // openat(2) of an existing file in folder, for reading (SourceFile).
+    virtual int openToRead(int folder, const char* name, int flags);
     virtual ssize_t write(int fd, const void* data, std::size_t size);
     virtual int fsync(int fd);
     virtual int syncfs(int fd);

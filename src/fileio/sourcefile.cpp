@@ -3,6 +3,7 @@
 #include "fileio/deferredclose.h"
 #include "fileio/filefailure.h"
 #include "fileio/filestamp.h"
+#include "fileio/filesystemcalls.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -61,7 +62,8 @@ FileStatus SourceFile::open(const QString& path)
         return fail(FileError::because(FileFailure::NotRegular));
     }
     // O_NONBLOCK and O_NOFOLLOW in case the path was swapped for a FIFO or a link since the look.
-    m_fd = ::openat(m_folder.fd(), m_folder.name(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    m_fd = FileSystemCalls::current().openToRead(m_folder.fd(), m_folder.name(),
+                                                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (m_fd < 0) {
         return errno == ELOOP ? fail(FileError::because(FileFailure::SymbolicLink)) : fail(FileError::ofErrno(errno));
     }

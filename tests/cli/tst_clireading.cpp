@@ -1,14 +1,19 @@
 // quorrix-cli's reading commands run as a program: "decrypt --stdout" writes a file's plain
 // content and leaves the file as it is (a strong file's chunks only once authenticated, a reader
-// that goes away early ends it quietly), and "verify" checks files through without writing.
+// that goes away early ends it quietly), and "verify" checks files through without writing. In
+// process: each file is opened once, and a file put in its place after that open is not read.
 
 #include "batch/batchrun.h"
+#include "cli/consoleoutput.h"
+#include "cli/contentreading.h"
 #include "crypto/runkey.h"
 #include "crypto/strongfilecipher.h"
 #include "crypto/strongparameters.h"
 #include "crypto/strongresult.h"
 #include "engine/clsbinaryencryptor.h"
 #include "engine/keytext.h"
+#include "fileio/filefailure.h"
+#include "fileio/filesystemcalls.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -18,6 +23,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -81,6 +88,81 @@ QByteArray someBytes(qsizetype size)
 
 constexpr qint64 MiB = qint64(1) << 20;
 
+// Counts the opens for reading of files named `name`, and runs `afterFirstOpen` right after the
+// first of them returned: the one moment when another file can be put at that name behind the
+// back of a reader that looked at it.
+class ReadOpens final : public FileSystemCalls
+{
+public:
+    explicit ReadOpens(QByteArray name, std::function<void()> afterFirstOpen = {})
+        : m_name(std::move(name))
+        , m_afterFirstOpen(std::move(afterFirstOpen))
+        , m_previous(FileSystemCalls::install(this))
+    {
+    }
+    ~ReadOpens() override { FileSystemCalls::install(m_previous); }
+
+    int openToRead(int folder, const char* name, int flags) override
+    {
+        const int fd = FileSystemCalls::openToRead(folder, name, flags);
+        if (fd >= 0 && m_name == name && ++m_opens == 1 && m_afterFirstOpen) {
+            m_afterFirstOpen();
+        }
+        return fd;
+    }
+    int opens() const { return m_opens; }
+
+private:
+    QByteArray m_name;
+    std::function<void()> m_afterFirstOpen;
+    FileSystemCalls* m_previous;
+    int m_opens = 0;
+};
+
+// What one reading command did in process.
+struct Reading
+{
+    bool passed = false;
+    QByteArray plain; // decrypt --stdout's content
+    QByteArray out;
+    QString errors;
+};
+
+QByteArray drain(FILE* file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray bytes;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+        bytes.append(block, static_cast<qsizetype>(got));
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+// verify, or decrypt --stdout, of one file under the password "secret", as the program runs it.
+Reading readInProcess(bool verify, const QString& path)
+{
+    FILE* plain = std::tmpfile();
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    Reading reading;
+    if (!plain || !out || !err) {
+        return reading;
+    }
+    {
+        ConsoleOutput output(out, err);
+        ContentReading reader(QStringLiteral("secret"), false, output, [] { return false; });
+        reading.passed = verify ? reader.verify(path)
+                                : reader.printPlain(path, ::fileno(plain)) == ContentReading::Printed::Done;
+    }
+    reading.plain = drain(plain);
+    reading.out = drain(out);
+    reading.errors = QString::fromUtf8(drain(err));
+    return reading;
+}
+
 } // namespace
 
 class TestCliReading : public QObject
@@ -101,6 +183,11 @@ private slots:
     void verifyChecksEveryFileAndWritesNothing();
     void verifyPassesWhenAllPass();
     void costlyKeysAreAdmittedAsInADecryptingRun();
+
+    void eachFileIsOpenedOnce_data();
+    void eachFileIsOpenedOnce();
+    void aFileSwappedInAfterTheOpenIsNotRead_data();
+    void aFileSwappedInAfterTheOpenIsNotRead();
 
 private:
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
@@ -360,6 +447,72 @@ void TestCliReading::costlyKeysAreAdmittedAsInADecryptingRun()
                                  QStringLiteral(": ") +
                                  verifyStatus(BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, 8, 4)) + u'\n');
     QVERIFY(!allowed.errors.contains(u'%'));
+}
+
+void TestCliReading::eachFileIsOpenedOnce_data()
+{
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("verify, strong") << true << true << QStringLiteral("secret");
+    QTest::newRow("verify, classic") << true << false << QStringLiteral("secret");
+    QTest::newRow("verify, strong under another password") << true << true << QStringLiteral("other");
+    QTest::newRow("decrypt --stdout, strong") << false << true << QStringLiteral("secret");
+    QTest::newRow("decrypt --stdout, classic") << false << false << QStringLiteral("secret");
+}
+
+void TestCliReading::eachFileIsOpenedOnce()
+{
+    // The format, a strong file's header and key, and the content all come from one open.
+    QFETCH(bool, verify);
+    QFETCH(bool, strong);
+    QFETCH(QString, password);
+    const QString file = pathOf(QStringLiteral("once.bin"));
+    const QByteArray content = someBytes(MiB + 10);
+    encryptFile(file, content, strong, password);
+
+    const ReadOpens opens("once.bin");
+    const Reading reading = readInProcess(verify, file);
+    QCOMPARE(opens.opens(), 1);
+    const bool right = password == QStringLiteral("secret");
+    QCOMPARE(reading.passed, right);
+    QVERIFY(reading.plain == (verify || !right ? QByteArray() : content));
+    QCOMPARE(reading.errors.isEmpty(), right);
+}
+
+void TestCliReading::aFileSwappedInAfterTheOpenIsNotRead_data()
+{
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<QString>("status");
+    const QString changed = QStringLiteral(": ") + FileFailure::Changed;
+    QTest::newRow("verify, strong") << true << true << ContentReading::NotVerifiedPrefix + FileFailure::Changed;
+    QTest::newRow("decrypt --stdout, strong") << false << true << BatchRun::DecryptFailed + changed;
+    QTest::newRow("decrypt --stdout, classic") << false << false << BatchRun::DecryptFailed + changed;
+}
+
+void TestCliReading::aFileSwappedInAfterTheOpenIsNotRead()
+{
+    // Another file of the same format and password takes the name right after the file was
+    // opened: what is read is the file that was opened and looked at, and the change is reported.
+    QFETCH(bool, verify);
+    QFETCH(bool, strong);
+    QFETCH(QString, status);
+    const QString file = pathOf(QStringLiteral("looked.bin"));
+    const QString other = pathOf(QStringLiteral("other.bin"));
+    const QByteArray first = someBytes(MiB + 10);
+    const QByteArray second = QByteArray("another file's content, ") + someBytes(5000);
+    encryptFile(file, first, strong);
+    encryptFile(other, second, strong);
+    const QByteArray secondEncrypted = readAll(other);
+
+    const ReadOpens swap("looked.bin", [&] { QCOMPARE(std::rename(qPrintable(other), qPrintable(file)), 0); });
+    const Reading reading = readInProcess(verify, file);
+    QVERIFY(readAll(file) == secondEncrypted);
+    QVERIFY(reading.plain == (verify ? QByteArray() : first));
+    QVERIFY(!reading.passed);
+    QVERIFY(reading.out.isEmpty());
+    QCOMPARE(reading.errors, QStringLiteral("quorrix-cli: ") + file + QStringLiteral(": ") + status + u'\n');
 }
 
 QTEST_GUILESS_MAIN(TestCliReading)
