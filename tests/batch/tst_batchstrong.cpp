@@ -10,6 +10,7 @@
 #include "crypto/strongparameters.h"
 #include "crypto/strongresult.h"
 #include "engine/keytext.h"
+#include "readopens.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,14 +194,21 @@ void TestBatchStrong::mixedListDecryptsEachFileInItsFormat()
     writeAll(path(QStringLiteral("plain.txt")), "never encrypted");
 
     Harness h;
-    for (const QString& file : {path(hiddenNameOf(QStringLiteral("alpha.txt"))), path(QStringLiteral("beta.txt")),
-                                gammaHidden, path(QStringLiteral("delta_enc")), path(QStringLiteral("plain.txt"))}) {
+    const QStringList listed = {path(hiddenNameOf(QStringLiteral("alpha.txt"))), path(QStringLiteral("beta.txt")),
+                                gammaHidden, path(QStringLiteral("delta_enc")), path(QStringLiteral("plain.txt"))};
+    for (const QString& file : listed) {
         h.list.add(file);
     }
     h.list.setMode(false);
     h.list.password = password;
+    const ReadOpens opens("");
     QCOMPARE(h.run.start(), Outcome::Completed);
     QVERIFY(h.list.reports.empty());
+    // Whichever its format, each file is opened once: the look that tells the format keeps it open
+    // for the decryption.
+    for (const QString& file : listed) {
+        QCOMPARE(opens.opensOf(QFile::encodeName(QFileInfo(file).fileName())), 1);
+    }
     const QString done = BatchRun::DoneDecrypting;
     QCOMPARE(h.list.statuses(), (QStringList{done, done, done, done, StrongResult::NotEncryptedMessage}));
     QCOMPARE(h.list.kinds(), (QList<Kind>{Kind::Done, Kind::Done, Kind::Done, Kind::Done, Kind::Refused}));

@@ -14,6 +14,7 @@
 #include "engine/keytext.h"
 #include "fileio/filefailure.h"
 #include "fileio/filesystemcalls.h"
+#include "readopens.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -87,37 +88,6 @@ QByteArray someBytes(qsizetype size)
 }
 
 constexpr qint64 MiB = qint64(1) << 20;
-
-// Counts the opens for reading of files named `name`, and runs `afterFirstOpen` right after the
-// first of them returned: the one moment when another file can be put at that name behind the
-// back of a reader that looked at it.
-class ReadOpens final : public FileSystemCalls
-{
-public:
-    explicit ReadOpens(QByteArray name, std::function<void()> afterFirstOpen = {})
-        : m_name(std::move(name))
-        , m_afterFirstOpen(std::move(afterFirstOpen))
-        , m_previous(FileSystemCalls::install(this))
-    {
-    }
-    ~ReadOpens() override { FileSystemCalls::install(m_previous); }
-
-    int openToRead(int folder, const char* name, int flags) override
-    {
-        const int fd = FileSystemCalls::openToRead(folder, name, flags);
-        if (fd >= 0 && m_name == name && ++m_opens == 1 && m_afterFirstOpen) {
-            m_afterFirstOpen();
-        }
-        return fd;
-    }
-    int opens() const { return m_opens; }
-
-private:
-    QByteArray m_name;
-    std::function<void()> m_afterFirstOpen;
-    FileSystemCalls* m_previous;
-    int m_opens = 0;
-};
 
 // What one reading command did in process.
 struct Reading
