@@ -116,6 +116,10 @@ Rename renameIn(const FolderOfPath& folder, const QByteArray& toName, FolderSync
 
 void FolderSyncs::addFolder(const FolderOfPath& folder)
 {
+    if (folder.sameOpenFolder(m_last)) {
+        return;
+    }
+    m_last = folder;
     if (const FileResult<FolderOfPath::Identity> identity = folder.identity()) {
         m_folders.try_emplace(*identity, folder);
     }
@@ -123,6 +127,7 @@ void FolderSyncs::addFolder(const FolderOfPath& folder)
 
 void FolderSyncs::syncAll()
 {
+    m_last = FolderOfPath();
     for (const auto& [identity, folder] : std::exchange(m_folders, {})) {
         folder.sync();
     }

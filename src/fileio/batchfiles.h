@@ -41,6 +41,9 @@ public:
 
 private:
     std::map<FolderOfPath::Identity, FolderOfPath> m_folders;
+    // The folder added last: the same open folder again (the usual case, a file's content and its
+    // names in one folder) needs no look at its identity.
+    FolderOfPath m_last;
 };
 
 // Renames a file within its folder without ever replacing anything: NameTaken when anything (a

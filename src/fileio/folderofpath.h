@@ -48,6 +48,9 @@ public:
     const QByteArray& leaf() const { return m_leaf; }
     const char* name() const { return m_leaf.constData(); }
 
+    // True when both hold the one open folder (copies of one open, or one reused in a turn).
+    bool sameOpenFolder(const FolderOfPath& other) const { return m_folder && m_folder == other.m_folder; }
+
     // The folder's device and inode; fails when the folder can't be looked at.
     FileResult<Identity> identity() const;
 
