@@ -9,6 +9,9 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <optional>
+#include <utility>
+
 // %1 and %2 are the passes and MiB of Quorrix's own keys, %3 the most costly keys a run derives.
 const char* const CliArgumentParser::HelpText =
     "Usage: quorrix-cli [-q] [--names] [--strong|--classic] [--allow-costly-files] [--null]\n"
@@ -157,6 +160,121 @@ ParsedArguments only(ParsedArguments::Action action)
     return parsed;
 }
 
+// The options the command line knows, in the order the parser is given them.
+struct Options
+{
+    const QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")}, QString()};
+    const QCommandLineOption names{QStringLiteral("names"), QString()};
+    const QCommandLineOption strong{QStringLiteral("strong"), QString()};
+    const QCommandLineOption classic{QStringLiteral("classic"), QString()};
+    const QCommandLineOption null{QStringLiteral("null"), QString()};
+    const QCommandLineOption allowCostly{QStringLiteral("allow-costly-files"), QString()};
+    const QCommandLineOption toStdout{QStringLiteral("stdout"), QString()};
+    const QCommandLineOption requireStrong{QStringLiteral("require-strong-password"), QString()};
+    const QCommandLineOption passwordFile{QStringLiteral("password-file"), QString(), QStringLiteral("PATH")};
+    const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QString()};
+    const QCommandLineOption version{QStringLiteral("version"), QString()};
+
+    void addTo(QCommandLineParser& parser) const
+    {
+        parser.addOptions(
+            {quiet, names, strong, classic, null, allowCostly, toStdout, requireStrong, passwordFile, help, version});
+    }
+};
+
+// The usage error for arguments the parser refused.
+ParsedArguments refusal(const QCommandLineParser& parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.contains(QStringLiteral("password"))) {
+        return usageError(QStringLiteral("the password is never taken from the command line; use "
+                                         "--password-file, %1 or the prompt")
+                              .arg(PasswordSource::EnvironmentVariable));
+    }
+    if (!unknown.isEmpty()) {
+        const QString name = ArgumentTexts::withoutMark(unknown.first());
+        return usageError(
+            QStringLiteral("unknown option %1").arg(QuotedPath::quote((name.size() == 1 ? "-" : "--") + name)));
+    }
+    // What is left: an option without its value, or with one it does not take.
+    const QString error = ArgumentTexts::withoutMark(parser.errorText());
+    if (error.contains(QStringLiteral("--password-file"))) {
+        return usageError(QStringLiteral("--password-file needs a PATH"));
+    }
+    for (const QString& flag :
+         {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"), QStringLiteral("--classic"),
+          QStringLiteral("--null"), QStringLiteral("--allow-costly-files"), QStringLiteral("--stdout"),
+          QStringLiteral("--require-strong-password"), QStringLiteral("--help"), QStringLiteral("--version")}) {
+        if (error.contains(u'\'' + flag + u'\'')) {
+            return usageError(QStringLiteral("%1 takes no value").arg(flag));
+        }
+    }
+    return usageError(QuotedPath::quote(error));
+}
+
+// The password file's name as the system takes it, from the option's value.
+QByteArray passwordFileName(const QString& value, const ArgumentTexts& arguments)
+{
+    const int index = arguments.rawIndex(value);
+    if (index < 0) {
+        return QFile::encodeName(value);
+    }
+    // "--password-file=PATH" in one argument, or PATH on its own.
+    QByteArray raw = arguments.raw(index);
+    const QByteArray joined = "--password-file=";
+    if (raw.startsWith(joined) && ArgumentTexts::withoutMark(value) != QFile::decodeName(raw)) {
+        raw = raw.mid(joined.size());
+    }
+    return raw;
+}
+
+// Takes the command and the paths into `options`; the usage error when they don't fit together
+// or with the options.
+std::optional<QString> takeCommandAndPaths(QStringList positional, const ArgumentTexts& arguments,
+                                           CliArguments& options)
+{
+    if (positional.isEmpty()) {
+        return QStringLiteral("missing command: encrypt, decrypt or verify");
+    }
+    const QString command = ArgumentTexts::withoutMark(positional.takeFirst());
+    if (command == QLatin1String("encrypt")) {
+        options.command = CliArguments::Command::Encrypt;
+    } else if (command == QLatin1String("decrypt")) {
+        options.command = CliArguments::Command::Decrypt;
+    } else if (command == QLatin1String("verify")) {
+        options.command = CliArguments::Command::Verify;
+    } else {
+        return QStringLiteral("unknown command %1: encrypt, decrypt or verify").arg(QuotedPath::quote(command));
+    }
+    if (positional.isEmpty()) {
+        return QStringLiteral("no PATH given");
+    }
+    // The reading commands leave every name as it is.
+    if (options.hideNames && options.command == CliArguments::Command::Verify) {
+        return QStringLiteral("--names does not go with verify, which renames nothing");
+    }
+    if (options.toStdout) {
+        if (options.command != CliArguments::Command::Decrypt) {
+            return QStringLiteral("--stdout goes with decrypt only");
+        }
+        if (options.hideNames) {
+            return QStringLiteral("--names does not go with --stdout, which renames nothing");
+        }
+        if (positional.size() != 1) {
+            return QStringLiteral("--stdout takes exactly one FILE");
+        }
+    }
+    for (const QString& path : std::as_const(positional)) {
+        const int index = arguments.rawIndex(path);
+        if (index < 0) {
+            options.paths.append(path);
+        } else {
+            options.uncarriedPaths.append(arguments.raw(index));
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ParsedArguments CliArgumentParser::parse(int argc, char** argv)
@@ -175,123 +293,37 @@ ParsedArguments CliArgumentParser::parse(const QList<QByteArray>& argv)
     // "-qx" is "-q -x"; options may come after the command and the paths; "--" ends them.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")}, QString());
-    const QCommandLineOption names(QStringLiteral("names"), QString());
-    const QCommandLineOption strong(QStringLiteral("strong"), QString());
-    const QCommandLineOption classic(QStringLiteral("classic"), QString());
-    const QCommandLineOption null(QStringLiteral("null"), QString());
-    const QCommandLineOption allowCostly(QStringLiteral("allow-costly-files"), QString());
-    const QCommandLineOption toStdout(QStringLiteral("stdout"), QString());
-    const QCommandLineOption requireStrong(QStringLiteral("require-strong-password"), QString());
-    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("PATH"));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions(
-        {quiet, names, strong, classic, null, allowCostly, toStdout, requireStrong, passwordFile, help, version});
+    const Options known;
+    known.addTo(parser);
 
     const ArgumentTexts arguments(argv);
     if (!parser.parse(arguments.texts())) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (unknown.contains(QStringLiteral("password"))) {
-            return usageError(QStringLiteral("the password is never taken from the command line; use "
-                                             "--password-file, %1 or the prompt")
-                                  .arg(PasswordSource::EnvironmentVariable));
-        }
-        if (!unknown.isEmpty()) {
-            const QString name = ArgumentTexts::withoutMark(unknown.first());
-            return usageError(
-                QStringLiteral("unknown option %1").arg(QuotedPath::quote((name.size() == 1 ? "-" : "--") + name)));
-        }
-        // What is left: an option without its value, or with one it does not take.
-        const QString error = ArgumentTexts::withoutMark(parser.errorText());
-        if (error.contains(QStringLiteral("--password-file"))) {
-            return usageError(QStringLiteral("--password-file needs a PATH"));
-        }
-        for (const QString& flag :
-             {QStringLiteral("--quiet"), QStringLiteral("--names"), QStringLiteral("--strong"),
-              QStringLiteral("--classic"), QStringLiteral("--null"),
-              QStringLiteral("--allow-costly-files"), QStringLiteral("--stdout"),
-              QStringLiteral("--require-strong-password"), QStringLiteral("--help"), QStringLiteral("--version")}) {
-            if (error.contains(u'\'' + flag + u'\'')) {
-                return usageError(QStringLiteral("%1 takes no value").arg(flag));
-            }
-        }
-        return usageError(QuotedPath::quote(error));
+        return refusal(parser);
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(known.help)) {
         return only(ParsedArguments::Action::Help);
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(known.version)) {
         return only(ParsedArguments::Action::Version);
     }
     CliArguments options;
-    options.quiet = parser.isSet(quiet);
-    options.hideNames = parser.isSet(names);
-    if (parser.isSet(strong) && parser.isSet(classic)) {
+    options.quiet = parser.isSet(known.quiet);
+    options.hideNames = parser.isSet(known.names);
+    if (parser.isSet(known.strong) && parser.isSet(known.classic)) {
         return usageError(QStringLiteral("--classic and --strong choose different formats; give one of them"));
     }
-    options.strong = !parser.isSet(classic);
-    options.nullRecords = parser.isSet(null);
-    options.allowCostly = parser.isSet(allowCostly);
-    options.toStdout = parser.isSet(toStdout);
-    options.requireStrongPassword = parser.isSet(requireStrong);
-    if (parser.isSet(passwordFile)) {
-        const QString value = parser.value(passwordFile);
-        const int index = arguments.rawIndex(value);
-        if (index < 0) {
-            options.passwordFile = QFile::encodeName(value);
-        } else {
-            // "--password-file=PATH" in one argument, or PATH on its own.
-            QByteArray raw = arguments.raw(index);
-            const QByteArray joined = "--password-file=";
-            if (raw.startsWith(joined) && ArgumentTexts::withoutMark(value) != QFile::decodeName(raw)) {
-                raw = raw.mid(joined.size());
-            }
-            options.passwordFile = raw;
-        }
+    options.strong = !parser.isSet(known.classic);
+    options.nullRecords = parser.isSet(known.null);
+    options.allowCostly = parser.isSet(known.allowCostly);
+    options.toStdout = parser.isSet(known.toStdout);
+    options.requireStrongPassword = parser.isSet(known.requireStrong);
+    if (parser.isSet(known.passwordFile)) {
+        options.passwordFile = passwordFileName(parser.value(known.passwordFile), arguments);
         options.passwordFileShown = QuotedPath::quoteBytes(*options.passwordFile);
     }
 
-    QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) {
-        return usageError(QStringLiteral("missing command: encrypt, decrypt or verify"));
-    }
-    const QString command = ArgumentTexts::withoutMark(positional.takeFirst());
-    if (command == QLatin1String("encrypt")) {
-        options.command = CliArguments::Command::Encrypt;
-    } else if (command == QLatin1String("decrypt")) {
-        options.command = CliArguments::Command::Decrypt;
-    } else if (command == QLatin1String("verify")) {
-        options.command = CliArguments::Command::Verify;
-    } else {
-        return usageError(
-            QStringLiteral("unknown command %1: encrypt, decrypt or verify").arg(QuotedPath::quote(command)));
-    }
-    if (positional.isEmpty()) {
-        return usageError(QStringLiteral("no PATH given"));
-    }
-    // The reading commands leave every name as it is.
-    if (options.hideNames && options.command == CliArguments::Command::Verify) {
-        return usageError(QStringLiteral("--names does not go with verify, which renames nothing"));
-    }
-    if (options.toStdout) {
-        if (options.command != CliArguments::Command::Decrypt) {
-            return usageError(QStringLiteral("--stdout goes with decrypt only"));
-        }
-        if (options.hideNames) {
-            return usageError(QStringLiteral("--names does not go with --stdout, which renames nothing"));
-        }
-        if (positional.size() != 1) {
-            return usageError(QStringLiteral("--stdout takes exactly one FILE"));
-        }
-    }
-    for (const QString& path : positional) {
-        const int index = arguments.rawIndex(path);
-        if (index < 0) {
-            options.paths.append(path);
-        } else {
-            options.uncarriedPaths.append(arguments.raw(index));
-        }
+    if (std::optional<QString> problem = takeCommandAndPaths(parser.positionalArguments(), arguments, options)) {
+        return usageError(*problem);
     }
     ParsedArguments parsed;
     parsed.action = ParsedArguments::Action::Run;

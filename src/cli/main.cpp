@@ -120,6 +120,35 @@ bool verifyFiles(const CliArguments& arguments, QString& password, ConsoleOutput
     return allPassed;
 }
 
+// The run's password, or nothing with the reason in `problem`. When encrypting in the strong
+// format, a password that can be guessed is warned about, or refused with --require-strong-password.
+std::optional<QString> obtainPassword(const CliArguments& arguments, ConsoleOutput& output, QString& problem)
+{
+    const bool encrypting = arguments.command == CliArguments::Command::Encrypt;
+    std::optional<QString> password;
+    // The bytes are wiped as soon as the text is made.
+    const std::optional<PasswordBytes> bytes =
+        PasswordSource::obtain({arguments.passwordFile, arguments.passwordFileShown, encrypting}, problem);
+    if (bytes) {
+        password = PasswordSource::toText(*bytes, encrypting && !arguments.strong, problem);
+    }
+    if (password && encrypting && arguments.strong) {
+        // Whoever guesses the password opens the files: said before any file is touched.
+        if (const std::optional<QString> guessedIn = PasswordSource::weakness(*bytes)) {
+            if (arguments.requireStrongPassword) {
+                PasswordSource::wipe(*password);
+                password.reset();
+                problem = QStringLiteral("this password can be guessed in %1; --require-strong-password "
+                                         "takes only one that holds out a year or more")
+                              .arg(*guessedIn);
+            } else {
+                output.failure(QStringLiteral("warning: this password can be guessed in %1").arg(*guessedIn));
+            }
+        }
+    }
+    return password;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,29 +189,7 @@ int main(int argc, char** argv)
     }
 
     QString problem;
-    std::optional<QString> password;
-    {
-        // The bytes are wiped as soon as the text is made.
-        const std::optional<PasswordBytes> bytes = PasswordSource::obtain(
-            {arguments.passwordFile, arguments.passwordFileShown, encrypting}, problem);
-        if (bytes) {
-            password = PasswordSource::toText(*bytes, encrypting && !arguments.strong, problem);
-        }
-        if (password && encrypting && arguments.strong) {
-            // Whoever guesses the password opens the files: said before any file is touched.
-            if (const std::optional<QString> guessedIn = PasswordSource::weakness(*bytes)) {
-                if (arguments.requireStrongPassword) {
-                    PasswordSource::wipe(*password);
-                    password.reset();
-                    problem = QStringLiteral("this password can be guessed in %1; --require-strong-password "
-                                             "takes only one that holds out a year or more")
-                                  .arg(*guessedIn);
-                } else {
-                    output.failure(QStringLiteral("warning: this password can be guessed in %1").arg(*guessedIn));
-                }
-            }
-        }
-    }
+    std::optional<QString> password = obtainPassword(arguments, output, problem);
     if (!password) {
         printLine(stderr, QStringLiteral("quorrix-cli: %1").arg(problem));
         return ExitUsage;

@@ -62,6 +62,47 @@ bool answer(const CipherResult& result, QString& message)
     return result.done();
 }
 
+// Where the classic header's "_" lies (0-based; -1 when there is none) and the key length that the
+// bytes before it give.
+struct KeyField
+{
+    qint64 separator = -1;
+    qint64 keyLength = 0;
+};
+
+// The first "_" from the fourth byte on, however far into the file it lies. The bytes before
+// it hold the key length: its leading digits count (leading zeros too), the rest is ignored.
+// `scan` holds the file's first `got` bytes and is reused for the blocks after them.
+CipherResult findKeyField(SourceFile& file, qint64 size, std::vector<char>& scan, qint64 got, KeyField& field)
+{
+    bool inDigits = true;
+    for (qint64 blockStart = 0; field.separator < 0 && blockStart < size;) {
+        for (qint64 i = blockStart == 0 ? 3 : 0; i < got; ++i) {
+            const char c = scan[static_cast<std::size_t>(i)];
+            if (c == '_') {
+                field.separator = blockStart + i;
+                break;
+            }
+            if (inDigits && c >= '0' && c <= '9') {
+                // Stop adding once over the limit, so a long run of digits can't overflow.
+                if (field.keyLength <= ByteCipher::MaxKeyLength) {
+                    field.keyLength = field.keyLength * 10 + (c - '0');
+                }
+            } else {
+                inDigits = false;
+            }
+        }
+        blockStart += got;
+        if (field.separator < 0 && blockStart < size) {
+            got = file.readAt(blockStart, scan.data(), std::min(size - blockStart, HeaderScanBlock));
+            if (got <= 0) {
+                return got < 0 ? CipherResult::failed(file.lastError()) : CipherResult::failed(FileFailure::Changed);
+            }
+        }
+    }
+    return CipherResult();
+}
+
 } // namespace
 
 clsBinaryEncryptor::clsBinaryEncryptor(QObject* parent)
@@ -336,35 +377,12 @@ CipherResult clsBinaryEncryptor::checkEncrypted(SourceFile& file, const QString&
         return CipherResult::of(CipherOutcome::NotEncrypted);
     }
 
-    // The first "_" from the fourth byte on, however far into the file it lies. The bytes before
-    // it hold the key length: its leading digits count (leading zeros too), the rest is ignored.
-    qint64 separator = -1; // 0-based offset of the "_"
-    qint64 keyLength = 0;
-    bool inDigits = true;
-    for (qint64 blockStart = 0; separator < 0 && blockStart < size;) {
-        for (qint64 i = blockStart == 0 ? 3 : 0; i < got; ++i) {
-            const char c = scan[static_cast<std::size_t>(i)];
-            if (c == '_') {
-                separator = blockStart + i;
-                break;
-            }
-            if (inDigits && c >= '0' && c <= '9') {
-                // Stop adding once over the limit, so a long run of digits can't overflow.
-                if (keyLength <= ByteCipher::MaxKeyLength) {
-                    keyLength = keyLength * 10 + (c - '0');
-                }
-            } else {
-                inDigits = false;
-            }
-        }
-        blockStart += got;
-        if (separator < 0 && blockStart < size) {
-            got = file.readAt(blockStart, scan.data(), std::min(size - blockStart, HeaderScanBlock));
-            if (got <= 0) {
-                return got < 0 ? CipherResult::failed(file.lastError()) : CipherResult::failed(FileFailure::Changed);
-            }
-        }
+    KeyField field;
+    if (CipherResult scanned = findKeyField(file, size, scan, got, field); !scanned.done()) {
+        return scanned;
     }
+    const qint64 separator = field.separator;
+    const qint64 keyLength = field.keyLength;
     if (separator < 0) {
         return CipherResult::failed(NoSeparator);
     }

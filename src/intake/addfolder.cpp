@@ -116,6 +116,17 @@ public:
     bool level(QStringList& folders, FolderFilesList* files, bool recurse);
 
 private:
+    struct LevelPass;
+
+    // Lists every folder of the level for its subfolders (and its files, when harvesting).
+    void listFolders(LevelPass& pass);
+    void listFolder(LevelPass& pass, qsizetype index, FolderFiles* listing);
+    // One entry of `folder`'s listing; false when a yield asked the walk to stop.
+    bool takeEntry(LevelPass& pass, const QString& folder, const ListedEntry& entry, FolderFiles* listing);
+    // Appends the level's subfolders that may be entered to its folders; false when a yield
+    // asked the walk to stop.
+    bool mergeSubfolders(LevelPass& pass);
+
     // The entry test: a root folder is always entered, other folders unless their attribute
     // value is exactly hidden + system + directory (with or without reparse point). A failure to
     // read the attributes is reported and counts as passing.
@@ -144,10 +155,26 @@ private:
     const FileHarvest* m_harvest;
 };
 
-bool Walk::level(QStringList& folders, FolderFilesList* files, bool recurse)
+// One level of the walk: its folders, the subfolders their listings find, and the entries a
+// refused listing removes.
+struct Walk::LevelPass
 {
-    GuardedProcedure proc(m_reporter, WalkProcedureId);
+    LevelPass(ErrorReporter& reporter, QStringList& levelFolders, FolderFilesList* levelFiles)
+        : proc(reporter, WalkProcedureId)
+        , folders(levelFolders)
+        , files(levelFiles)
+        , inputCount(levelFolders.size())
+        , removed(size_t(inputCount), 0)
+    {
+    }
+
+    void removeFirstEqual(qsizetype current);
+    void dropRemoved();
+
+    GuardedProcedure proc;
     // Error-report line 100: the listing service is the lister handed in: nothing to obtain.
+    QStringList& folders;
+    FolderFilesList* files;
     QStringList subfolders; // error-report line 104
     FolderFilesList subfolderFiles;
 
@@ -155,150 +182,175 @@ bool Walk::level(QStringList& folders, FolderFilesList* files, bool recurse)
     // level with many refused folders stays linear. aliveBefore counts, per text, the live
     // entries before the current one: the first entry equal to the current folder is usually the
     // current one itself, and only a duplicate earlier in the list needs a search.
-    const qsizetype inputCount = folders.size();
-    std::vector<char> removed(size_t(inputCount), 0);
+    const qsizetype inputCount;
+    std::vector<char> removed;
     qsizetype removedCount = 0;
     QHash<QString, int> aliveBefore;
     bool stopped = false;
+};
 
-    const auto removeFirstEqual = [&](qsizetype current) {
-        const QString& folder = folders.at(current);
-        int& earlier = aliveBefore[folder];
-        if (earlier == 0) {
-            removed[size_t(current)] = 1;
-        } else {
-            for (qsizetype j = 0; j < current; ++j) {
-                if (!removed[size_t(j)] && folders.at(j) == folder) {
-                    removed[size_t(j)] = 1;
-                    --earlier;
-                    break;
-                }
+void Walk::LevelPass::removeFirstEqual(qsizetype current)
+{
+    const QString& folder = folders.at(current);
+    int& earlier = aliveBefore[folder];
+    if (earlier == 0) {
+        removed[size_t(current)] = 1;
+    } else {
+        for (qsizetype j = 0; j < current; ++j) {
+            if (!removed[size_t(j)] && folders.at(j) == folder) {
+                removed[size_t(j)] = 1;
+                --earlier;
+                break;
             }
         }
-        ++removedCount;
-    };
+    }
+    ++removedCount;
+}
 
-    for (qsizetype i = 0; i < inputCount && !stopped; ++i) { // error-report line 106
-        const QString& folder = folders.at(i);
+void Walk::LevelPass::dropRemoved()
+{
+    if (removedCount == 0) {
+        return;
+    }
+    QStringList kept;
+    kept.reserve(folders.size() - removedCount);
+    FolderFilesList keptFiles;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        if (i >= inputCount || !removed[size_t(i)]) {
+            kept.append(std::move(folders[i]));
+            if (files) {
+                keptFiles.push_back(std::move((*files)[size_t(i)]));
+            }
+        }
+    }
+    folders = std::move(kept);
+    if (files) {
+        *files = std::move(keptFiles);
+    }
+}
+
+bool Walk::level(QStringList& folders, FolderFilesList* files, bool recurse)
+{
+    LevelPass pass(m_reporter, folders, files);
+    listFolders(pass);
+    pass.dropRemoved();
+    if (pass.stopped) {
+        return false;
+    }
+
+    if (recurse && !pass.subfolders.isEmpty()) { // error-report line 150
+        if (!level(pass.subfolders, files ? &pass.subfolderFiles : nullptr, true)) {
+            return false;
+        }
+    }
+    return mergeSubfolders(pass);
+}
+
+void Walk::listFolders(LevelPass& pass)
+{
+    for (qsizetype i = 0; i < pass.inputCount && !pass.stopped; ++i) { // error-report line 106
+        const QString& folder = pass.folders.at(i);
         const auto countAlive = qScopeGuard([&] {
-            if (!removed[size_t(i)]) {
-                ++aliveBefore[folder];
+            if (!pass.removed[size_t(i)]) {
+                ++pass.aliveBefore[folder];
             }
         });
-        if (!proc.test(108, [&] { return m_lister.isFolder(folder); })) {
+        if (!pass.proc.test(108, [&] { return m_lister.isFolder(folder); })) {
             continue;
         }
         // Error-report line 110: any path the system takes is entered: its own limits are the only ones.
         if (!m_yielder.yieldToEvents()) { // error-report line 114
-            stopped = true;
+            pass.stopped = true;
             break;
         }
-        if (!enterable(proc, 116, folder)) {
+        if (!enterable(pass.proc, 116, folder)) {
             continue;
         }
-        std::unique_ptr<FolderFiles> listing = files ? std::make_unique<FolderFiles>() : nullptr;
+        std::unique_ptr<FolderFiles> listing = pass.files ? std::make_unique<FolderFiles>() : nullptr;
         const auto keepListing = qScopeGuard([&] {
-            if (listing && !removed[size_t(i)]) {
-                (*files)[size_t(i)] = std::move(listing);
+            if (listing && !pass.removed[size_t(i)]) {
+                (*pass.files)[size_t(i)] = std::move(listing);
             }
         });
-        proc.step(118, [&] {
-            try {
-                m_lister.listEntries(folder, [&](const ListedEntry& entry) {
-                    const EntryKind kind = entry.kind();
-                    if (kind != EntryKind::Folder && kind != EntryKind::FolderWithInvalidName) {
-                        // Files, and links to anything, are not subfolders; the expansion may
-                        // want the files.
-                        if (listing) {
-                            takeFile(entry, m_harvest->match, listing->names,
-                                     m_harvest->keepInvalidNames ? &listing->invalidNames : nullptr);
-                        }
-                        return true;
-                    }
-                    if (!m_yielder.yieldToEvents()) { // error-report line 120
-                        stopped = true;
-                        return false;
-                    }
-                    const QString& name = entry.name(); // error-report line 122
-                    // Error-report lines 124 to 130: "?", control characters and every script are
-                    // ordinary name characters here. A name that can't be carried, or a path the
-                    // system would refuse, is reported instead of entered.
-                    if (isDotName(name)) {
-                        return true;
-                    }
-                    QString subfolder = folder + name + Separator;
-                    if (kind == EntryKind::FolderWithInvalidName) {
-                        notAdded(subfolder, InvalidNameReason);
-                    } else if (pathTooLong(subfolder)) {
-                        notAdded(subfolder, tooLongReason());
-                    } else {
-                        subfolders.append(std::move(subfolder)); // error-report lines 132, 134
-                        if (files) {
-                            subfolderFiles.emplace_back();
-                        }
-                    }
-                    return true;
-                });
-            } catch (const ListingError& error) {
-                // Error-report lines 140 to 148: a folder the user may not read, or that has gone,
-                // leaves the list; subfolders already found stay found. Any other listing fault just
-                // ends this folder's listing. The file step meets the same fault when the folder's
-                // turn comes.
-                if (listing) {
-                    listing->failure = std::current_exception();
-                }
-                if (error.errorNumber() == ListingError::PermissionDenied ||
-                    error.errorNumber() == ListingError::PathNotFound) {
-                    removeFirstEqual(i);
-                }
-            } catch (...) {
-                if (listing) {
-                    listing->failure = std::current_exception();
-                }
-                throw;
-            }
-        });
+        pass.proc.step(118, [&] { listFolder(pass, i, listing.get()); });
     }
+}
 
-    if (removedCount > 0) {
-        QStringList kept;
-        kept.reserve(folders.size() - removedCount);
-        FolderFilesList keptFiles;
-        for (qsizetype i = 0; i < folders.size(); ++i) {
-            if (i >= inputCount || !removed[size_t(i)]) {
-                kept.append(std::move(folders[i]));
-                if (files) {
-                    keptFiles.push_back(std::move((*files)[size_t(i)]));
-                }
-            }
+void Walk::listFolder(LevelPass& pass, qsizetype index, FolderFiles* listing)
+{
+    const QString& folder = pass.folders.at(index);
+    try {
+        m_lister.listEntries(folder, [&](const ListedEntry& entry) { return takeEntry(pass, folder, entry, listing); });
+    } catch (const ListingError& error) {
+        // Error-report lines 140 to 148: a folder the user may not read, or that has gone,
+        // leaves the list; subfolders already found stay found. Any other listing fault just
+        // ends this folder's listing. The file step meets the same fault when the folder's
+        // turn comes.
+        if (listing) {
+            listing->failure = std::current_exception();
         }
-        folders = std::move(kept);
-        if (files) {
-            *files = std::move(keptFiles);
+        if (error.errorNumber() == ListingError::PermissionDenied ||
+            error.errorNumber() == ListingError::PathNotFound) {
+            pass.removeFirstEqual(index);
         }
+    } catch (...) {
+        if (listing) {
+            listing->failure = std::current_exception();
+        }
+        throw;
     }
-    if (stopped) {
+}
+
+bool Walk::takeEntry(LevelPass& pass, const QString& folder, const ListedEntry& entry, FolderFiles* listing)
+{
+    const EntryKind kind = entry.kind();
+    if (kind != EntryKind::Folder && kind != EntryKind::FolderWithInvalidName) {
+        // Files, and links to anything, are not subfolders; the expansion may want the files.
+        if (listing) {
+            takeFile(entry, m_harvest->match, listing->names,
+                     m_harvest->keepInvalidNames ? &listing->invalidNames : nullptr);
+        }
+        return true;
+    }
+    if (!m_yielder.yieldToEvents()) { // error-report line 120
+        pass.stopped = true;
         return false;
     }
-
-    if (recurse && !subfolders.isEmpty()) { // error-report line 150
-        if (!level(subfolders, files ? &subfolderFiles : nullptr, true)) {
-            return false;
+    const QString& name = entry.name(); // error-report line 122
+    // Error-report lines 124 to 130: "?", control characters and every script are ordinary name
+    // characters here. A name that can't be carried, or a path the system would refuse, is
+    // reported instead of entered.
+    if (isDotName(name)) {
+        return true;
+    }
+    QString subfolder = folder + name + Separator;
+    if (kind == EntryKind::FolderWithInvalidName) {
+        notAdded(subfolder, InvalidNameReason);
+    } else if (pathTooLong(subfolder)) {
+        notAdded(subfolder, tooLongReason());
+    } else {
+        pass.subfolders.append(std::move(subfolder)); // error-report lines 132, 134
+        if (pass.files) {
+            pass.subfolderFiles.emplace_back();
         }
     }
+    return true;
+}
 
-    for (qsizetype k = 0; k < subfolders.size(); ++k) { // error-report line 152
-        const QString& folder = subfolders.at(k);
-        if (!proc.test(154, [&] { return m_lister.isFolder(folder); })) {
+bool Walk::mergeSubfolders(LevelPass& pass)
+{
+    for (qsizetype k = 0; k < pass.subfolders.size(); ++k) { // error-report line 152
+        const QString& folder = pass.subfolders.at(k);
+        if (!pass.proc.test(154, [&] { return m_lister.isFolder(folder); })) {
             continue;
         }
         if (!m_yielder.yieldToEvents()) { // error-report line 156
             return false;
         }
-        if (enterable(proc, 158, folder)) {
-            folders.append(folder); // error-report line 160
-            if (files) {
-                files->push_back(std::move(subfolderFiles[size_t(k)]));
+        if (enterable(pass.proc, 158, folder)) {
+            pass.folders.append(folder); // error-report line 160
+            if (pass.files) {
+                pass.files->push_back(std::move(pass.subfolderFiles[size_t(k)]));
             }
         }
     }
