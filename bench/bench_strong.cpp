@@ -1,8 +1,8 @@
 // The strong format's speed and memory: a big file encrypted and decrypted in place by the strong
 // file cipher, against the classic file cipher and against age (Debian's age, with a recipient
-// key file so that no password prompt is needed) followed by mv, which is how age replaces a file
-// in place. age does not sync its output; the strong and classic ciphers sync every file they
-// complete. A durable copy of the file in place without any cipher (dd with direct writes and
+// key file so that no password prompt is needed), made durable the way the ciphers make a file
+// durable: its output fsynced (coreutils sync FILE), renamed over the file with mv, and the folder
+// fsynced; the strong and classic ciphers sync every file they complete. A durable copy of the file in place without any cipher (dd with direct writes and
 // fsync, then mv) shows what the disk alone costs. Decryptions start from a file out of the cache. Then many small files under one run key (one password hash for the whole run).
 //
 //     bench_strong [SIZE] [--files N] [--rounds R] [--dir FOLDER]
@@ -13,7 +13,8 @@
 // another, each after a sync; the medians are printed, and each ratio to age is taken within a
 // round (the median and the range over the rounds), since the disk's speed drifts. The run's password hash (t = 3, m = 256 MiB) is made once beforehand
 // and shown apart: a real run adds it once, however many files it takes. The goal: strong
-// encryption and decryption of the big file no slower than age + mv, memory flat.
+// encryption and decryption of the big file no slower than durable age + mv, the classic cipher no
+// slower than the durable copy, memory flat.
 
 #include "crypto/runkey.h"
 #include "crypto/runkeycache.h"
@@ -241,7 +242,7 @@ int main(int argc, char** argv)
     }
     Step strongEnc{"strong encrypt in place"}, strongDec{"strong decrypt in place"};
     Step classicEnc{"classic encrypt in place"}, classicDec{"classic decrypt in place"};
-    Step ageEnc{"age -e -R file + mv (no fsync)"}, ageDec{"age -d + mv (no fsync)"};
+    Step ageEnc{"age -e -R, fsync, mv, fsync folder"}, ageDec{"age -d, fsync, mv, fsync folder"};
     Step durableCopy{"durable copy: dd direct+fsync, mv"};
     // Every step starts with nothing left to write back from the one before (age leaves its whole
     // output to the cache), so no step pays for another. A decryption starts from a file that is not
@@ -275,14 +276,15 @@ int main(int argc, char** argv)
             allOk &= copyOriginal();
             const std::string out = folder + "/work.age";
             timed(ageEnc, [&] {
-                return shell("age -e -R " + quoted(recipient) + " -o " + quoted(out) + " " + quoted(work) + " && mv " +
-                             quoted(out) + " " + quoted(work));
+                return shell("age -e -R " + quoted(recipient) + " -o " + quoted(out) + " " + quoted(work) + " && sync " +
+                             quoted(out) + " && mv " + quoted(out) + " " + quoted(work) + " && sync " + quoted(folder));
             });
             timed(
                 ageDec,
                 [&] {
-                    return shell("age -d -i " + quoted(identity) + " -o " + quoted(out) + " " + quoted(work) + " && mv " +
-                                 quoted(out) + " " + quoted(work));
+                    return shell("age -d -i " + quoted(identity) + " -o " + quoted(out) + " " + quoted(work) +
+                                 " && sync " + quoted(out) + " && mv " + quoted(out) + " " + quoted(work) + " && sync " +
+                                 quoted(folder));
                 },
                 Input::Cold);
             allOk &= sameContent(work, original);
@@ -306,6 +308,8 @@ int main(int argc, char** argv)
     }
     std::printf("strong / classic, median: encrypt %.2f, decrypt %.2f\n", ratio(strongEnc, classicEnc).median,
                 ratio(strongDec, classicDec).median);
+    std::printf("classic / durable copy, median: encrypt %.2f, decrypt %.2f (goal: at most 1.00)\n",
+                ratio(classicEnc, durableCopy).median, ratio(classicDec, durableCopy).median);
     std::printf("strong / durable copy, median: encrypt %.2f, decrypt %.2f", ratio(strongEnc, durableCopy).median,
                 ratio(strongDec, durableCopy).median);
     if (haveAge) {
