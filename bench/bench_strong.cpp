@@ -3,7 +3,8 @@
 // key file so that no password prompt is needed), made durable the way the ciphers make a file
 // durable: its output fsynced (coreutils sync FILE), renamed over the file with mv, and the folder
 // fsynced; the strong and classic ciphers sync every file they complete. A durable copy of the file in place without any cipher (dd with direct writes and
-// fsync, then mv) shows what the disk alone costs. Decryptions start from a file out of the cache. Then many small files under one run key (one password hash for the whole run).
+// fsync, then mv; and dd through the cache with conv=fsync, as the classic cipher writes) shows what
+// the disk alone costs. Decryptions start from a file out of the cache. Then many small files under one run key (one password hash for the whole run).
 //
 //     bench_strong [SIZE] [--files N] [--rounds R] [--dir FOLDER]
 //
@@ -244,6 +245,7 @@ int main(int argc, char** argv)
     Step classicEnc{"classic encrypt in place"}, classicDec{"classic decrypt in place"};
     Step ageEnc{"age -e -R, fsync, mv, fsync folder"}, ageDec{"age -d, fsync, mv, fsync folder"};
     Step durableCopy{"durable copy: dd direct+fsync, mv"};
+    Step bufferedCopy{"durable copy: dd conv=fsync, mv"};
     // Every step starts with nothing left to write back from the one before (age leaves its whole
     // output to the cache), so no step pays for another. A decryption starts from a file that is not
     // in the cache, as a file encrypted some time ago would be: otherwise whoever wrote through the
@@ -272,6 +274,12 @@ int main(int argc, char** argv)
             return shell("dd if=" + quoted(work) + " of=" + quoted(out) + " bs=1M oflag=direct conv=fsync status=none && mv " +
                          quoted(out) + " " + quoted(work));
         });
+        // The same through the cache, as the classic cipher writes: fsync at the end.
+        timed(bufferedCopy, [&] {
+            const std::string out = folder + "/work.copy";
+            return shell("dd if=" + quoted(work) + " of=" + quoted(out) + " bs=1M conv=fsync status=none && mv " +
+                         quoted(out) + " " + quoted(work));
+        });
         if (haveAge) {
             allOk &= copyOriginal();
             const std::string out = folder + "/work.age";
@@ -296,7 +304,8 @@ int main(int argc, char** argv)
     std::printf("\n%-34s %8s %9s %9s %10s %20s\n", "big file (medians)", "seconds", "MB/s", "cpu s", "peak MiB",
                 "x age (range)");
     std::printf("%-34s %8.2f   (once per run, not in the rows below)\n", hashName.c_str(), hashSeconds);
-    for (const Step* step : {&strongEnc, &strongDec, &classicEnc, &classicDec, &durableCopy, &ageEnc, &ageDec}) {
+    for (const Step* step :
+         {&strongEnc, &strongDec, &classicEnc, &classicDec, &durableCopy, &bufferedCopy, &ageEnc, &ageDec}) {
         if (!step->runs.empty()) {
             printRow(*step, size, haveAge ? (step == &strongDec || step == &classicDec ? &ageDec : &ageEnc) : nullptr);
             allOk &= step->ok();
@@ -308,7 +317,9 @@ int main(int argc, char** argv)
     }
     std::printf("strong / classic, median: encrypt %.2f, decrypt %.2f\n", ratio(strongEnc, classicEnc).median,
                 ratio(strongDec, classicDec).median);
-    std::printf("classic / durable copy, median: encrypt %.2f, decrypt %.2f (goal: at most 1.00)\n",
+    std::printf("classic / durable copy through the cache (dd conv=fsync), median: encrypt %.2f, decrypt %.2f "
+                "(goal: at most 1.00); / direct copy: %.2f, %.2f\n",
+                ratio(classicEnc, bufferedCopy).median, ratio(classicDec, bufferedCopy).median,
                 ratio(classicEnc, durableCopy).median, ratio(classicDec, durableCopy).median);
     std::printf("strong / durable copy, median: encrypt %.2f, decrypt %.2f", ratio(strongEnc, durableCopy).median,
                 ratio(strongDec, durableCopy).median);
