@@ -159,18 +159,6 @@ CipherResult clsBinaryEncryptor::checkDecrypt(const QString& source, const QStri
     }));
 }
 
-CipherResult clsBinaryEncryptor::readPlain(const QString& source, const QString& keyText, const PlainSink& sink,
-                                           const std::function<bool()>& goOn)
-{
-    return remember(runGuarded([&] {
-        SourceFile file;
-        if (!file.open(source)) {
-            return CipherResult::failed(file.lastError());
-        }
-        return readOpenPlain(file, keyText, sink, goOn);
-    }));
-}
-
 CipherResult clsBinaryEncryptor::checkDecrypt(SourceFile& file, const QString& keyText)
 {
     return remember(runGuarded([&] {

@@ -71,15 +71,13 @@ public:
     // progress events. Done says only that the header and the password are right: the decryption
     // itself can still fail (a full disk, a file changed in between).
     CipherResult checkDecrypt(const QString& source, const QString& keyText);
-    // The plain content of source, written nowhere: checkDecrypt's checks, then the body deciphered
-    // block by block (BlockSize) from the same open file and handed to the sink. goOn is asked
-    // before each block is handed on; either answering false ends the call Cancelled. Done when the
-    // sink took every byte and the file did not change meanwhile. No yield, no progress event.
+    // checkDecrypt of a file the caller opened (SourceFile::open succeeded) and holds, and its plain
+    // content, written nowhere: the same checks, then the body deciphered block by block
+    // (BlockSize) and handed to the sink, every byte read on that one descriptor, none by the path
+    // again. goOn is asked before each block is handed on; either answering false ends the call
+    // Cancelled. Done when the sink took every byte and the file did not change meanwhile. No
+    // yield, no progress event.
     using PlainSink = std::function<bool(const unsigned char* data, std::size_t size)>;
-    CipherResult readPlain(const QString& source, const QString& keyText, const PlainSink& sink,
-                           const std::function<bool()>& goOn = {});
-    // checkDecrypt and readPlain of a file the caller opened (SourceFile::open succeeded) and
-    // holds: every check and every byte read on that one descriptor, none by the path again.
     CipherResult checkDecrypt(SourceFile& file, const QString& keyText);
     CipherResult readPlain(SourceFile& file, const QString& keyText, const PlainSink& sink,
                            const std::function<bool()>& goOn = {});

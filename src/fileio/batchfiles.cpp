@@ -68,7 +68,6 @@ public:
 
     // False when the name no longer refers to the opened file, or it is not a regular file.
     bool stillNamed() const { return !m_changed; }
-    const struct stat& facts() const { return m_facts; }
     // True when the file is in that format (a file that can't be read is in none).
     bool isIn(FileFormat format) const
     {
@@ -133,12 +132,6 @@ void FolderSyncs::syncAll()
     }
 }
 
-Rename renameFile(const QString& from, const QString& to, FolderSyncs* later)
-{
-    const QByteArray toName = nameInSameFolder(QFile::encodeName(from), QFile::encodeName(to));
-    return renameIn(openFolderOf(from), toName, later);
-}
-
 std::optional<struct stat> factsOf(const QString& path)
 {
     FolderOfPath folder;
@@ -160,13 +153,6 @@ bool nameTaken(const QString& path)
     return ::fstatat(folder.fd(), folder.name(), &facts, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted, FolderSyncs* later)
 {
     return renameProcessedFile(from, to, mustBeEncrypted ? std::optional(FileFormat::Classic) : std::nullopt, later);
@@ -183,19 +169,6 @@ Rename renameProcessedFile(const QString& from, const QString& to, std::optional
         failStatement(ChangedBeforeRename);
     }
     return renameIn(folder, toName, later);
-}
-
-void removeDecryptedSource(const QString& path, const struct stat& before)
-{
-    const FolderOfPath folder = openFolderOf(path);
-    const LockedFile file(folder);
-    if (!file.stillNamed() || !sameFile(file.facts(), before)) {
-        failStatement(HiddenFileKept);
-    }
-    if (FileSystemCalls::current().unlink(folder.fd(), folder.name()) != 0) {
-        failStatement(describe(errno));
-    }
-    folder.sync();
 }
 
 void removeHeldSource(const FolderOfPath& folder, bool stillTheSame, FolderSyncs& later)

@@ -46,26 +46,19 @@ private:
     FolderOfPath m_last;
 };
 
-// Renames a file within its folder without ever replacing anything: NameTaken when anything (a
-// file, a link, a folder) already has the new name, NameTooLong when the name or the path is too
-// long for the file system (the file keeps its name). Throws StatementFailure with the operating
-// system's description ("File name too long", "Permission denied", ...) on any other failure.
-// The folder is synced at once, or added to `later`.
-Rename renameFile(const QString& from, const QString& to, FolderSyncs* later = nullptr);
-
 // The file's own facts (a link is not followed); nothing when the name is free or can't be examined.
 std::optional<struct stat> factsOf(const QString& path);
 // True when anything has this name: a file, a link (even one that leads nowhere), a folder.
 bool nameTaken(const QString& path);
 
-// Same file, same size, same modification and change time.
-bool sameFile(const struct stat& a, const struct stat& b);
-
-// Renames the file the run has just written, holding the same advisory lock the file cipher holds
-// while it works on a file, so that no other run processes it meanwhile. When `mustBeEncrypted`,
-// the file must still be a classic file (another run may have decrypted it in place since).
-// Throws StatementFailure with InUse or ChangedBeforeRename when the file is left as it is, and
-// as renameFile does.
+// Renames the file the run has just written within its folder, never replacing anything, holding
+// the same advisory lock the file cipher holds while it works on a file, so that no other run
+// processes it meanwhile. When `mustBeEncrypted`, the file must still be a classic file (another
+// run may have decrypted it in place since). NameTaken when anything (a file, a link, a folder)
+// already has the new name, NameTooLong when the name or the path is too long for the file system
+// (the file keeps its name). Throws StatementFailure with InUse or ChangedBeforeRename when the
+// file is left as it is, and with the operating system's description ("Permission denied", ...)
+// on any other failure. The folder is synced at once, or added to `later`.
 Rename renameProcessedFile(const QString& from, const QString& to, bool mustBeEncrypted,
                            FolderSyncs* later = nullptr);
 // The same, with the format the file must still be in (none: any content).
@@ -73,14 +66,10 @@ Rename renameProcessedFile(const QString& from, const QString& to, std::optional
                            FolderSyncs* later = nullptr);
 
 // Removes the encrypted file under its hidden name after its content was decrypted into the
-// restored name, under the same lock, and only while it is still the file described by `before`;
-// the folder is synced afterwards. Throws StatementFailure with InUse or HiddenFileKept when the
-// file is kept, or with the system's description when it can't be removed.
-void removeDecryptedSource(const QString& path, const struct stat& before);
-
-// The same for a caller that still holds the encrypted file open and locked since it was read, and
-// has just checked through `folder` (the folder it was opened in) that it is unchanged
-// (`stillTheSame`): removes it from that folder, which is added to `later`.
+// restored name, for a caller that still holds it open and locked since it was read, and has just
+// checked through `folder` (the folder it was opened in) that it is unchanged (`stillTheSame`):
+// removes it from that folder, which is added to `later`. Throws StatementFailure with
+// HiddenFileKept when the file is kept, or with the system's description when it can't be removed.
 void removeHeldSource(const FolderOfPath& folder, bool stillTheSame, FolderSyncs& later);
 
 } // namespace BatchFiles
