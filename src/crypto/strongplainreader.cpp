@@ -52,7 +52,7 @@ StrongResult StrongPlainReader::read(StrongSource& opened, RunKeyCache& keys, co
         }
         const StrongHeader& header = opened.header();
         SourceFile& file = opened.file();
-        const StrongFileKeys fileKeys = StrongFileKeys::derive(opened.runKey().key(), header.fileSalt());
+        const StrongFileKeys& fileKeys = opened.fileKeys();
         const quint64 plainSize = opened.metadata().plainSize;
 
         // One chunk at a time: opened into `plain`, handed on, and only then the next one read.
