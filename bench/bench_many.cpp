@@ -79,6 +79,17 @@ bool offersOption(const std::string& program, const char* option)
     return text.find(option) != std::string::npos;
 }
 
+// A file's name in the tree (makeTree), and the name the rewrite floor gives it.
+std::string treeName(int i)
+{
+    return std::string("file").append(std::to_string(i)).append(".dat");
+}
+
+std::string rewrittenName(int i)
+{
+    return std::string("r").append(std::to_string(i));
+}
+
 // Pseudo-random bytes of their own in every file, synced once at the end.
 bool makeTree(const std::string& root, int files, std::int64_t size)
 {
@@ -97,7 +108,7 @@ bool makeTree(const std::string& root, int files, std::int64_t size)
         }
         auto* bytes = reinterpret_cast<char*>(words.data());
         bytes[0] = 'p'; // never "ENC"
-        const std::string path = folder + "/file" + std::to_string(i) + ".dat";
+        const std::string path = folder + "/" + treeName(i);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const bool written = fd >= 0 && ::write(fd, bytes, static_cast<std::size_t>(size)) == size;
         if (fd < 0 || ::close(fd) != 0 || !written) {
@@ -134,9 +145,9 @@ bool allHidden(const std::string& root, int files, const std::string& ending)
 }
 
 // The floor of a durable rewrite in place (see the top): every file through a temporary file
-// renamed over it, then renamed from `from` + index to `to` + index, one syncfs at the end.
-bool rewriteInPlace(const std::string& root, int files, std::int64_t size, const std::string& from,
-                    const std::string& to)
+// renamed over it, then renamed to its other name (rewrittenName, or back when `back`), one
+// syncfs at the end.
+bool rewriteInPlace(const std::string& root, int files, std::int64_t size, bool back)
 {
     std::vector<char> bytes(static_cast<std::size_t>(size));
     int folderFd = -1;
@@ -152,8 +163,8 @@ bool rewriteInPlace(const std::string& root, int files, std::int64_t size, const
                 return false;
             }
         }
-        const std::string name = from + std::to_string(i) + (from == "file" ? ".dat" : "");
-        const std::string newName = to + std::to_string(i) + (to == "file" ? ".dat" : "");
+        const std::string name = back ? rewrittenName(i) : treeName(i);
+        const std::string newName = back ? treeName(i) : rewrittenName(i);
         const int in = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC);
         const int out = ::openat(folderFd, ".rewrite.tmp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         ok = in >= 0 && out >= 0 && ::read(in, bytes.data(), bytes.size()) == size &&
@@ -200,15 +211,15 @@ void oneRun(const std::string& work, const std::string& source, const std::strin
         const bool done = work();
         return std::pair(secondsSince(begun), done);
     };
-    const auto [rewrite, rewritten] = timed([&] { return rewriteInPlace(copy, files, size, "file", "r"); });
-    const auto [rewriteBack, back] = timed([&] { return rewriteInPlace(copy, files, size, "r", "file"); });
+    const auto [rewrite, rewritten] = timed([&] { return rewriteInPlace(copy, files, size, false); });
+    const auto [rewriteBack, back] = timed([&] { return rewriteInPlace(copy, files, size, true); });
     sample.rewrite.push_back(rewrite);
     sample.rewriteBack.push_back(rewriteBack);
     sample.ok = sample.ok && rewritten && back;
     // The password hash: a strong run over one small file less a classic run over the same.
     const std::string one = work + "/one-" + std::to_string(run);
     ::mkdir(one.c_str(), 0755);
-    runChild({"cp", copy + "/d0/file0.dat", one + "/file0.dat"});
+    runChild({"cp", copy + "/d0/" + treeName(0), one + "/" + treeName(0)});
     const Step strongOne = runChild({cli, "encrypt", "--strong", one});
     runChild({cli, "decrypt", one});
     const Step classicOne = runChild({cli, "encrypt", "--classic", one});
