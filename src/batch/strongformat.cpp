@@ -32,7 +32,7 @@ CipherResult answerOf(const StrongResult& result)
     case StrongResult::Outcome::Failed:
         break;
     }
-    return CipherResult::failed(result.reason);
+    return {CipherOutcome::Failed, result.reason, result.error};
 }
 
 } // namespace

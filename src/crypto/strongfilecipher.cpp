@@ -244,7 +244,7 @@ StrongResult writeChunks(ChunkPipeline<std::vector<unsigned char>>& chunks, quin
             return chunks.failure();
         }
         if (!out.write(reinterpret_cast<const char*>(chunk->data()), chunk->size())) {
-            return failed(out.failure());
+            return StrongResult::failed(out.lastError());
         }
         done += static_cast<qint64>(chunk->size()) - overhead;
         if (!report(done)) {
@@ -413,14 +413,14 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
     auto held = std::make_unique<SourceFile>();
     SourceFile& file = *held;
     if (!file.open(source)) {
-        return failed(file.failure());
+        return StrongResult::failed(file.lastError());
     }
     const qint64 size = file.size();
     // Either format's start, read from the descriptor that is encrypted: the caller looked at the
     // file before the key was derived, and another run may have encrypted it meanwhile.
     const FileResult<FileFormat> format = FileFormats::sniff(file.descriptor());
     if (!format) {
-        return failed(format.error().reason);
+        return StrongResult::failed(format.error());
     }
     if (*format != FileFormat::Plain) {
         return StrongResult::of(Outcome::AlreadyEncrypted);
@@ -451,7 +451,7 @@ StrongResult StrongFileCipher::encryptFile(const QString& source, const QString&
     if (!(source == destination ? out.begin(file.folder(), file.descriptor())
                                   : out.begin(destination, file.descriptor())) ||
         !out.write(reinterpret_cast<const char*>(header->data()), header->size())) {
-        return failed(out.failure());
+        return StrongResult::failed(out.lastError());
     }
 
     const quint64 count = StrongStreamLayout::chunkCount(static_cast<quint64>(size), m_chunkSize);
@@ -509,7 +509,7 @@ StrongResult StrongFileCipher::decryptChecked(StrongSource& checked, const QStri
     }
     if (!(checked.path() == destination ? out.begin(file.folder(), file.descriptor())
                                           : out.begin(destination, file.descriptor()))) {
-        return failed(out.failure());
+        return StrongResult::failed(out.lastError());
     }
     const quint64 count = StrongStreamLayout::chunkCount(plainSize, m_chunkSize);
     const qint64 sealedChunk = m_chunkSize + StrongStreamLayout::Overhead;
@@ -568,7 +568,7 @@ StrongResult StrongFileCipher::complete(std::unique_ptr<SourceFile>& heldSource,
     SourceFile& source = *heldSource;
     FileReplacement& out = *replacement;
     if (!out.finish()) {
-        return failed(out.failure());
+        return StrongResult::failed(out.lastError());
     }
     if (pending) {
         // The source is checked again when the file takes its name, after the durable point.
@@ -577,10 +577,10 @@ StrongResult StrongFileCipher::complete(std::unique_ptr<SourceFile>& heldSource,
     }
     // Another program may have written to the source meanwhile; its change must not be lost.
     if (!source.unchanged()) {
-        return failed(source.failure());
+        return StrongResult::failed(source.lastError());
     }
     if (!out.replace()) {
-        return failed(out.failure());
+        return StrongResult::failed(out.lastError());
     }
     return StrongResult();
 }

@@ -32,3 +32,10 @@ StrongResult StrongResult::of(Outcome outcome, const QString& reason)
     result.reason = reason;
     return result;
 }
+
+StrongResult StrongResult::failed(const FileError& error)
+{
+    StrongResult result = of(Outcome::Failed, error.reason);
+    result.error = error.errnoValue;
+    return result;
+}

@@ -2,6 +2,7 @@
 
 #include "crypto/strongmetadata.h"
 #include "crypto/strongparameters.h"
+#include "fileio/fileresult.h"
 
 #include <QString>
 
@@ -32,6 +33,8 @@ struct StrongResult
 
     Outcome outcome = Outcome::Ok;
     QString reason;
+    // The system's error number when a system call failed (ENOSPC, EMFILE...); 0 otherwise.
+    int error = 0;
     std::optional<StrongParameters> parameters;
     std::optional<StrongMetadata> metadata;
 
@@ -40,4 +43,6 @@ struct StrongResult
     QString message() const;
 
     static StrongResult of(Outcome outcome, const QString& reason = QString());
+    // Failed, with the file operation's reason and error number.
+    static StrongResult failed(const FileError& error);
 };

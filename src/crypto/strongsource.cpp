@@ -33,7 +33,7 @@ StrongResult StrongSource::open(const QString& path)
     m_path = path;
     SourceFile& file = *m_file;
     if (!file.open(path)) {
-        return failed(file.failure());
+        return StrongResult::failed(file.lastError());
     }
     const qint64 size = file.size();
     std::array<unsigned char, StrongHeader::Size> bytes = {};

@@ -186,6 +186,18 @@ public:
         return placed && QFile::rename(path, hidden) ? hidden : QString();
     }
 
+    // Encrypts the file in place, its name kept: its path, or nothing when it failed.
+    QString encryptInPlace(const QString& path)
+    {
+        std::unique_ptr<PendingReplacement> pending;
+        if (!m_format.encrypt(path, false, pending).done()) {
+            return QString();
+        }
+        PendingReplacement::settleAll({pending.get()});
+        const bool placed = pending->complete().ok();
+        return placed ? path : QString();
+    }
+
     // The name sealed in a strong file of this password and its plain bytes (decrypted into
     // `scratch`, which is removed again); nothing for any other file.
     std::optional<std::pair<QString, QByteArray>> open(const QString& path, const QString& scratch)
@@ -741,27 +753,34 @@ void TestBatchGroups::aFailedFsyncFailsOnlyItsFile()
 
 void TestBatchGroups::descriptorsRunningOut_data()
 {
+    QTest::addColumn<bool>("strong");
     QTest::addColumn<bool>("duringTheRun");
     QTest::addColumn<int>("room"); // descriptors left above those open when the limit is lowered
     QTest::addColumn<int>("closingPause");
-    // A limit a few descriptors above what the process holds: the group must be sized to it.
-    QTest::newRow("limit low from the start") << false << 12 << 0;
-    // The limit drops while a big group waits: the next file finds no descriptor left, for its
-    // folder, its source or its temporary file, and the group fills up to the limit. Whichever
-    // it is, the commit's renames still find room to open each file's folder and the file.
-    for (const int room : {0, 1, 2, 4}) {
-        QTest::addRow("limit lowered while a group waits, %d left", room) << true << room << 0;
+    for (const bool strong : {false, true}) {
+        const char* format = strong ? "strong" : "classic";
+        // A limit a few descriptors above what the process holds: the group must be sized to it.
+        QTest::addRow("%s, limit low from the start", format) << strong << false << 12 << 0;
+        // The limit drops while a big group waits: the next file finds no descriptor left, for its
+        // folder, its source or its temporary file, and the group fills up to the limit. Whichever
+        // it is, the commit's renames still find room to open each file's folder and the file.
+        for (const int room : {0, 1, 2, 4}) {
+            QTest::addRow("%s, limit lowered while a group waits, %d left", format, room)
+                << strong << true << room << 0;
+        }
+        // The old contents are closed slowly (a loaded machine, a slow file system): the descriptors
+        // they free come back late, and the commit's renames must wait for them, not keep the names.
+        QTest::addRow("%s, limit low from the start, closing slow", format) << strong << false << 12 << 5;
+        QTest::addRow("%s, limit lowered while a group waits, closing slow", format) << strong << true << 2 << 5;
     }
-    // The old contents are closed slowly (a loaded machine, a slow file system): the descriptors
-    // they free come back late, and the commit's renames must wait for them, not keep the names.
-    QTest::newRow("limit low from the start, closing slow") << false << 12 << 5;
-    QTest::newRow("limit lowered while a group waits, closing slow") << true << 2 << 5;
 }
 
 void TestBatchGroups::descriptorsRunningOut()
 {
     // 100 small files, encrypted with their names hidden, under a descriptor limit that leaves
-    // room for a few files at a time: every one is done, as a run of single files would do them.
+    // room for a few files at a time: every one is done, as a run of single files would do them,
+    // in either format.
+    QFETCH(bool, strong);
     QFETCH(bool, duringTheRun);
     QFETCH(int, room);
     QFETCH(int, closingPause);
@@ -771,6 +790,7 @@ void TestBatchGroups::descriptorsRunningOut()
     Harness h;
     h.run.setGroupBudget(countedBudget(256));
     h.list.nameOption = true;
+    h.list.strong = strong;
     QStringList names;
     for (int i = 0; i < 100; ++i) {
         names << QStringLiteral("small%1.txt").arg(i);
@@ -803,6 +823,15 @@ void TestBatchGroups::descriptorsRunningOut()
     QVERIFY(lowered);
 
     QCOMPARE(h.list.kinds(), QList<Kind>(100, Kind::Done));
+    QVERIFY(h.list.reports.empty());
+    QCOMPARE(entries(dir.path()).size(), 100);
+    if (strong) {
+        for (const QString& path : h.list.texts()) {
+            QVERIFY2(StrongFileCipher::isHiddenName(PathText::GetFileName(path)), qPrintable(path));
+            QVERIFY(StrongFileCipher::isStrongFile(path));
+        }
+        return;
+    }
     QStringList expected;
     for (const QString& name : names) {
         expected << hiddenNameOf(name);
@@ -810,27 +839,36 @@ void TestBatchGroups::descriptorsRunningOut()
     }
     expected.sort();
     QCOMPARE(entries(dir.path()), expected);
-    QVERIFY(h.list.reports.empty());
 }
 
 void TestBatchGroups::spaceRunningOut_data()
 {
+    QTest::addColumn<bool>("strong");
     QTest::addColumn<bool>("realDisk");
     QTest::addColumn<bool>("encrypting");
     QTest::addColumn<bool>("hiddenNames");
     QTest::addColumn<int>("files");
     QTest::addColumn<int>("size");
     // A disk with room for 8 new files at once, by the writer; each way a file is written in a group.
-    QTest::newRow("room for 8 new files, encrypting") << false << true << false << 40 << 3000;
-    QTest::newRow("room for 8 new files, decrypting in place") << false << false << false << 40 << 3000;
-    QTest::newRow("room for 8 new files, restoring hidden names") << false << false << true << 40 << 3000;
+    QTest::newRow("room for 8 new files, encrypting") << false << false << true << false << 40 << 3000;
+    QTest::newRow("room for 8 new files, decrypting in place") << false << false << false << false << 40 << 3000;
+    QTest::newRow("room for 8 new files, restoring hidden names") << false << false << false << true << 40 << 3000;
     // A tmpfs with room for about 40 more files of 30 KB besides the 400 it holds.
-    QTest::newRow("nearly full tmpfs, encrypting") << true << true << false << 400 << 30 * 1024;
+    for (const bool strong : {false, true}) {
+        const char* format = strong ? "strong" : "classic";
+        QTest::addRow("nearly full tmpfs, %s, encrypting", format) << strong << true << true << false << 400 << 30 * 1024;
+        QTest::addRow("nearly full tmpfs, %s, decrypting in place", format)
+            << strong << true << false << false << 400 << 30 * 1024;
+        QTest::addRow("nearly full tmpfs, %s, restoring hidden names", format)
+            << strong << true << false << true << 400 << 30 * 1024;
+    }
 }
 
 void TestBatchGroups::spaceRunningOut()
 {
-    // Every file is done, as a run of single files does them, however many a group would hold.
+    // Every file is done, as a run of single files does them, however many a group would hold, in
+    // either format.
+    QFETCH(bool, strong);
     QFETCH(bool, realDisk);
     QFETCH(bool, encrypting);
     QFETCH(bool, hiddenNames);
@@ -849,14 +887,20 @@ void TestBatchGroups::spaceRunningOut()
     Harness h(realDisk ? FileReplacement::Writer(&FileReplacement::writeAll) : roomForNewFiles(dir.path(), 8));
     h.run.setGroupBudget(countedBudget(256));
     h.list.setMode(encrypting);
+    h.list.strong = strong;
+    StrongFiles strongFiles(h.list.password);
     QStringList names;
     QList<QByteArray> plain;
     for (int i = 0; i < files; ++i) {
         names << QStringLiteral("file%1.dat").arg(i);
         plain << sampleBytes(size, i);
-        const QString path = dir.filePath(hiddenNames ? hiddenNameOf(names.last()) : names.last());
+        QString path = dir.filePath(hiddenNames && !strong ? hiddenNameOf(names.last()) : names.last());
         writeAll(path, plain.last());
-        if (!encrypting) {
+        if (!encrypting && strong) {
+            // Hidden: the name is sealed inside; in place: it keeps its own.
+            path = hiddenNames ? strongFiles.encrypt(path) : strongFiles.encryptInPlace(path);
+            QVERIFY(!path.isEmpty());
+        } else if (!encrypting) {
             encryptWith(path, h.list.password);
         }
         h.list.add(path);
@@ -865,8 +909,11 @@ void TestBatchGroups::spaceRunningOut()
 
     QCOMPARE(h.list.kinds(), QList<Kind>(files, Kind::Done));
     for (int i = 0; i < files; ++i) {
-        const QByteArray now = readAll(dir.filePath(names[i]));
-        if (encrypting) {
+        const QString path = encrypting && strong ? h.list.texts()[i] : dir.filePath(names[i]);
+        const QByteArray now = readAll(path);
+        if (encrypting && strong) {
+            QVERIFY(StrongFileCipher::isStrongFile(path));
+        } else if (encrypting) {
             QVERIFY(now.startsWith("ENC"));
             QCOMPARE(now.size(), headerFor(h.list.password).size() + size);
         } else {
