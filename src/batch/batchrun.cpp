@@ -642,6 +642,14 @@ BatchRun::RowResult BatchRun::decryptToRestoredName(GuardedProcedure& proc, Form
              if (!placeHeld(proc, pending, folders, row, file.alone, false, doneText)) {
                  return;
              }
+             if (pending.keptSourceName()) {
+                 // The restored name was taken after the look above: the plain content replaced the
+                 // encrypted file under the name it has, and the file that took the name stays.
+                 row.kind = RowOutcome::Kind::NameKept;
+                 row.status = DoneDecrypting + NameTaken;
+                 row.detail = NameTaken.trimmed();
+                 return;
+             }
              if (nameTaken) {
                  return;
              }
@@ -941,7 +949,7 @@ bool BatchRun::placeHeld(GuardedProcedure& proc, PendingReplacement& pending, Ba
     }
     folders.addFolder(pending.folder());
     if (alone) {
-        showWritten(doneText);
+        showWritten(pending.keptSourceName() ? DoneDecrypting + NameTaken : doneText);
     }
     return true;
 }

@@ -52,8 +52,9 @@ class Yielder;
 // decrypts into a new file under the restored name, and only then removes the encrypted file under
 // the hidden name, if it is still the one that was decrypted; a process killed at any moment leaves
 // every file plain under its real name or complete and encrypted under one of its names (or both).
-// When the restored name is taken, the file is decrypted in place under its hidden name. After a
-// rename the row's outcome names the file's new path.
+// The restored name is only ever created, never replaced: when it is taken, before the run or by
+// the time the plain content is to take it, the file is decrypted in place under its hidden name
+// instead. After a rename the row's outcome names the file's new path.
 //
 // Both formats go through the same steps (FormatCipher: ClassicFormat, StrongFormat); only the
 // names differ: a classic hidden name is the real one enciphered ("_enc" after it), a strong one

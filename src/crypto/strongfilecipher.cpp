@@ -506,6 +506,9 @@ StrongResult StrongFileCipher::decryptChecked(StrongSource& checked, const QStri
     FileReplacement& out = *replacement;
     if (pending) {
         out.deferSync();
+        // A run decrypting into the sealed or unmarked name never replaces a file that has it
+        // meanwhile: the file is decrypted under the name it has instead.
+        out.keepSourceNameWhenTaken(file.folder());
     }
     if (!(checked.path() == destination ? out.begin(file.folder(), file.descriptor())
                                           : out.begin(destination, file.descriptor()))) {

@@ -328,6 +328,9 @@ CipherResult clsBinaryEncryptor::decryptFile(const QString& source, const QStrin
     FileReplacement& out = *replacement;
     if (pending) {
         out.deferSync();
+        // A run decrypting into the restored name never replaces a file that has it meanwhile: the
+        // file is decrypted under the name it has instead.
+        out.keepSourceNameWhenTaken(file.folder());
     }
     if (!(source == destination ? out.begin(file.folder(), file.descriptor())
                                   : out.begin(destination, file.descriptor()))) {

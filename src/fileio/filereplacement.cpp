@@ -168,6 +168,21 @@ bool FileReplacement::resolveTarget(int madeFrom)
     if (::fstatat(m_folder.fd(), m_folder.name(), &look, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT || fail(errno); // a new file
     }
+    // Replaced in place: the file it is made from is the one at the destination, open already.
+    if (madeFrom >= 0) {
+        if (::fstat(madeFrom, m_targetStat.get()) != 0) {
+            return fail(errno);
+        }
+        if (m_targetStat->st_dev == look.st_dev && m_targetStat->st_ino == look.st_ino &&
+            S_ISREG(m_targetStat->st_mode)) {
+            m_targetIsSource = true;
+            return checkTarget();
+        }
+        if (m_sourceFolder.isOpen()) {
+            // Made from another file under a name of its own: whatever has that name is not ours.
+            return nameTaken();
+        }
+    }
     if (S_ISLNK(look.st_mode)) {
         return fail(FileFailure::SymbolicLink);
     }
@@ -176,12 +191,6 @@ bool FileReplacement::resolveTarget(int madeFrom)
     }
     if (!S_ISREG(look.st_mode)) {
         return fail(FileFailure::NotRegular);
-    }
-    // Replaced in place: the file it is made from is the one at the destination, open already.
-    if (madeFrom >= 0 && ::fstat(madeFrom, m_targetStat.get()) == 0 && m_targetStat->st_dev == look.st_dev &&
-        m_targetStat->st_ino == look.st_ino && S_ISREG(m_targetStat->st_mode)) {
-        m_targetIsSource = true;
-        return checkTarget();
     }
     // Held open through the rename: its attributes are read from it, and its identity is what
     // the path must still show at the end.
@@ -195,6 +204,23 @@ bool FileReplacement::resolveTarget(int madeFrom)
     if (m_targetStat->st_dev != look.st_dev || m_targetStat->st_ino != look.st_ino || !S_ISREG(m_targetStat->st_mode)) {
         return fail(FileFailure::Changed);
     }
+    return checkTarget();
+}
+
+bool FileReplacement::nameTaken()
+{
+    if (!m_sourceFolder.isOpen() || m_keptSourceName) {
+        return fail(FileError::because(FileFailure::NameTaken, EEXIST));
+    }
+    // The source, under its own name, is replaced in place instead (m_targetStat is its look).
+    m_keptSourceName = true;
+    m_folder = m_sourceFolder;
+    struct stat look = {};
+    if (::fstatat(m_folder.fd(), m_folder.name(), &look, AT_SYMLINK_NOFOLLOW) != 0 ||
+        look.st_dev != m_targetStat->st_dev || look.st_ino != m_targetStat->st_ino) {
+        return fail(FileFailure::Changed);
+    }
+    m_targetIsSource = true;
     return checkTarget();
 }
 
@@ -284,6 +310,7 @@ bool FileReplacement::begin(const FolderOfPath& destination, int madeFrom)
     m_replaced = false;
     m_accessFd = -1;
     m_targetIsSource = false;
+    m_keptSourceName = false;
     m_failure = {};
     m_folder = destination;
     if (!resolveTarget(madeFrom)) {
@@ -550,7 +577,12 @@ bool FileReplacement::replace()
         }
     } else if (const std::error_code error = renameNoReplace(m_folder, m_temporary, m_folder.leaf())) {
         // Whatever took the name meanwhile is not ours to replace.
-        return error.value() == EEXIST ? fail(FileError::because(FileFailure::NameTaken, EEXIST)) : fail(error);
+        if (error.value() != EEXIST) {
+            return fail(error);
+        }
+        if (!replaceSource()) {
+            return false;
+        }
     }
     m_replaced = true;
     m_temporary.clear();
@@ -559,6 +591,33 @@ bool FileReplacement::replace()
         m_folder.sync();
     }
     releaseOld();
+    return true;
+}
+
+bool FileReplacement::replaceSource()
+{
+    if (!m_sourceFolder.isOpen() || m_accessFd < 0) {
+        return fail(FileError::because(FileFailure::NameTaken, EEXIST));
+    }
+    // Both names are in one folder (the destination's name is the source's path with another
+    // last component), so the rename stays within the folder the temporary file is in.
+    if (!m_sourceFolder.sameOpenFolder(m_folder)) {
+        const FileResult<FolderOfPath::Identity> source = m_sourceFolder.identity();
+        const FileResult<FolderOfPath::Identity> destination = m_folder.identity();
+        if (!source || !destination || *source != *destination) {
+            return fail(FileError::because(FileFailure::NameTaken, EEXIST));
+        }
+    }
+    // The source must still be the file the content was made from, as it was when this began.
+    struct stat now = {};
+    if (::fstatat(m_folder.fd(), m_sourceFolder.name(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFileAndStamps(now, *m_accessStat)) {
+        return fail(FileFailure::Changed);
+    }
+    if (FileSystemCalls::current().rename(m_folder.fd(), m_temporary.constData(), m_sourceFolder.name()) != 0) {
+        return fail(errno);
+    }
+    m_keptSourceName = true;
     return true;
 }
 

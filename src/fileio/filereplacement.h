@@ -34,7 +34,11 @@
 //
 // A destination that does not exist yet is created without ever replacing a name that appears
 // meanwhile. It takes its owner, group, attributes and mode from the file it is made from, when
-// the caller names one; otherwise it gets the usual mode of a new file.
+// the caller names one; otherwise it gets the usual mode of a new file. A name that appears while
+// the content is written is never replaced (NameTaken). A caller that restores a file's name
+// (keepSourceNameWhenTaken) has the name only ever created: whatever has it when the replacement
+// begins, or takes it before the rename, stays as it is, and the new content replaces the file it
+// is made from under that file's own name instead.
 //
 // The old content is never shrunk or overwritten: a program still reading it keeps every byte.
 // The last close of a big file that no name refers to frees its blocks in one long go, so that
@@ -88,6 +92,13 @@ public:
     bool write(const QByteArray& data) { return write(data.constData(), static_cast<std::size_t>(data.size())); }
     // Leaves the sync of the temporary file and of the folder to the caller; called before begin().
     void deferSync() { m_deferSync = true; }
+    // Called before begin() with a madeFrom other than the destination: the destination is only
+    // ever created; when its name is taken, at begin() or by the time of replace(), the new content
+    // replaces the file madeFrom refers to under its name in sourceFolder, as long as that name
+    // still refers to it unchanged.
+    void keepSourceNameWhenTaken(const FolderOfPath& sourceFolder) { m_sourceFolder = sourceFolder; }
+    // True once the new content went (or goes) to the source's name because the destination's was taken.
+    bool keptSourceName() const { return m_keptSourceName; }
     // Gives the temporary file the old file's extended attributes and mode, syncs and closes it
     // (with deferSync: neither, and lets go of the old file, which replace() no longer reads).
     bool finish();
@@ -124,6 +135,11 @@ private:
     // An extended attribute that could not be carried over.
     bool failAttribute(const QByteArray& name, int error);
     bool resolveTarget(int madeFrom);
+    // The destination's name is taken: fails with NameTaken, or turns to the source's name.
+    bool nameTaken();
+    // After the destination's name was taken by the time of the rename: renames the new content
+    // over the source under its own name, if the caller allowed it and the source is unchanged.
+    bool replaceSource();
     // The refusals of an existing destination, by its look in m_targetStat.
     bool checkTarget();
     bool createTemporary();
@@ -165,5 +181,8 @@ private:
     // the caller's, stands for the old file.
     bool m_targetIsSource = false;
     bool m_deferSync = false;
+    // Where the source lies, when its name may take the new content (keepSourceNameWhenTaken).
+    FolderOfPath m_sourceFolder;
+    bool m_keptSourceName = false;
     FileError m_failure;
 };

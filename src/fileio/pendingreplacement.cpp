@@ -106,6 +106,11 @@ const FolderOfPath& PendingReplacement::folder() const
     return m_out->folder();
 }
 
+bool PendingReplacement::keptSourceName() const
+{
+    return m_out->keptSourceName();
+}
+
 bool PendingReplacement::sourceUnchanged()
 {
     return m_source->unchanged();

@@ -47,6 +47,9 @@ public:
 
     // The destination's folder, opened without following a link on the way.
     const FolderOfPath& folder() const;
+    // True when the destination was another name, taken meanwhile, so that the new content replaced
+    // the source under its own name (FileReplacement::keepSourceNameWhenTaken).
+    bool keptSourceName() const;
     // True while the source's path still names the file that was read, as it was.
     bool sourceUnchanged();
     // Why sourceUnchanged() said false.

@@ -559,7 +559,8 @@ void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup()
     if (fault == QLatin1String("full")) {
         middleStatus = failed + QStringLiteral(": No space left on device");
     } else if (fault == QLatin1String("name taken")) {
-        middleStatus = encrypting ? done + BatchRun::NameTaken : failed + QStringLiteral(": ") + FileFailure::NameTaken;
+        // Either way the content is in place under the name the file has.
+        middleStatus = done + BatchRun::NameTaken;
     } else {
         middleStatus = failed + QStringLiteral(": ") + FileFailure::Changed;
     }
@@ -576,14 +577,14 @@ void TestBatchGroups::faultsLeaveTheirFileAndNotTheGroup()
         QVERIFY(!QFile::exists(paths[i]));
     }
     // The middle one is intact under its name, apart from what the other program did; a file
-    // that merely kept its name was still encrypted in place.
+    // that merely kept its name was still encrypted, or decrypted, in place.
     if (fault == QLatin1String("name taken")) {
         QCOMPARE(readAll(middleTarget), QByteArray("someone else's"));
+        QCOMPARE(h.list.kinds().at(1), Kind::NameKept);
         if (encrypting) {
             QVERIFY(readAll(paths[1]).startsWith("ENC"));
-            QCOMPARE(h.list.kinds().at(1), Kind::NameKept);
         } else {
-            QVERIFY(readAll(paths[1]) == middleBefore);
+            QVERIFY(readAll(paths[1]) == plain[1]);
         }
     } else {
         QVERIFY(readAll(paths[1]) == middleNow);

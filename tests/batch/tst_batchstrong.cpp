@@ -10,6 +10,7 @@
 #include "crypto/strongparameters.h"
 #include "crypto/strongresult.h"
 #include "engine/keytext.h"
+#include "fileio/filesystemcalls.h"
 #include "readopens.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using Kind = RowOutcome::Kind;
 using Outcome = BatchRun::Outcome;
@@ -70,6 +73,40 @@ bool encryptUnder(const QString& path, const RunKey& key)
 // Keys of 2 passes over 8 MiB cost a moment; the run is told that 1 pass is already costly.
 constexpr BatchRun::KeyCost CheapBound{1, 8 * 1024};
 
+// Runs `takeName` once, right after the first temporary file is created: the content of the file in
+// hand is on its way, and the name it is to take was looked at already.
+class NameTakenWhileWriting final : public FileSystemCalls
+{
+public:
+    explicit NameTakenWhileWriting(std::function<void()> takeName)
+        : m_takeName(std::move(takeName))
+        , m_previous(FileSystemCalls::install(this))
+    {
+    }
+    ~NameTakenWhileWriting() override { FileSystemCalls::install(m_previous); }
+
+    int createFile(int folder, const char* name, int flags, mode_t mode) override
+    {
+        const int fd = FileSystemCalls::createFile(folder, name, flags, mode);
+        if (fd >= 0 && m_takeName) {
+            const int saved = errno;
+            std::exchange(m_takeName, nullptr)();
+            errno = saved;
+        }
+        return fd;
+    }
+
+private:
+    std::function<void()> m_takeName;
+    FileSystemCalls* m_previous;
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat facts = {};
+    return ::stat(QFile::encodeName(path).constData(), &facts) == 0 ? facts.st_mode & 07777 : mode_t(-1);
+}
+
 } // namespace
 
 class TestBatchStrong : public QObject
@@ -96,6 +133,9 @@ private slots:
     void onlyClassicFilesMakeTheKeyText();
     void strongNamesTakeAndDropQrx_data();
     void strongNamesTakeAndDropQrx();
+    void aRestoredNameTakenMeanwhileIsNeverReplaced_data();
+    void aRestoredNameTakenMeanwhileIsNeverReplaced();
+    void twoRunsRestoringOneNameKeepBothFiles();
 };
 
 void TestBatchStrong::strongRunEncryptsUnderOneHash_data()
@@ -717,6 +757,121 @@ void TestBatchStrong::strongNamesTakeAndDropQrx()
     }
     expected.sort();
     QCOMPARE(entries(dir.path()), expected);
+}
+
+void TestBatchStrong::aRestoredNameTakenMeanwhileIsNeverReplaced_data()
+{
+    QTest::addColumn<QString>("encryptedAs");
+    QTest::addColumn<bool>("alone");
+    for (const char* encryptedAs : {"classic hidden name", "strong hidden name", "strong marked name"}) {
+        QTest::addRow("%s, in a group", encryptedAs) << QString::fromLatin1(encryptedAs) << false;
+        QTest::addRow("%s, alone", encryptedAs) << QString::fromLatin1(encryptedAs) << true;
+    }
+}
+
+void TestBatchStrong::aRestoredNameTakenMeanwhileIsNeverReplaced()
+{
+    // Another user creates the name a decryption restores after the run looked at it (in a shared
+    // folder, say): their file is never replaced and keeps its owner and mode, and the plain content
+    // takes the encrypted file's place under the name it has.
+    QFETCH(QString, encryptedAs);
+    QFETCH(bool, alone);
+    QTemporaryDir dir;
+    const QString password = QStringLiteral("s3cret");
+    const QString restored = dir.filePath(QStringLiteral("s.txt"));
+    const QByteArray content = sampleBytes(1000, 6);
+    writeAll(restored, content);
+    QString encrypted;
+    if (encryptedAs.startsWith(QLatin1String("classic"))) {
+        encrypted = dir.filePath(hiddenNameOf(QStringLiteral("s.txt")));
+        QVERIFY(QFile::rename(restored, encrypted));
+        encryptWith(encrypted, password);
+    } else {
+        encrypted = strongEncrypted(restored, password, encryptedAs.contains(QLatin1String("hidden")));
+        if (encryptedAs.contains(QLatin1String("marked"))) {
+            encrypted = restored + StrongFileCipher::HiddenNameSuffix;
+            QVERIFY(QFile::rename(restored, encrypted));
+        }
+    }
+    QVERIFY(!encrypted.isEmpty() && !QFile::exists(restored));
+    QCOMPARE(::chmod(QFile::encodeName(encrypted).constData(), 0600), 0);
+
+    Harness h;
+    h.list.add(encrypted);
+    h.list.setMode(false);
+    h.list.password = password;
+    if (alone) {
+        h.keepOwnPaths();
+    }
+    {
+        const NameTakenWhileWriting other([&] {
+            writeAll(restored, "theirs");
+            QCOMPARE(::chmod(QFile::encodeName(restored).constData(), 0644), 0);
+        });
+        QCOMPARE(h.run.start(), Outcome::Completed);
+    }
+
+    QCOMPARE(h.list.statuses(), QStringList{BatchRun::DoneDecrypting + BatchRun::NameTaken});
+    QCOMPARE(h.list.kinds(), QList<Kind>{Kind::NameKept});
+    QCOMPARE(h.list.texts(), QStringList{encrypted});
+    QVERIFY(h.list.reports.empty());
+    QCOMPARE(readAll(restored), QByteArray("theirs"));
+    QCOMPARE(modeOf(restored), mode_t(0644));
+    QVERIFY(readAll(encrypted) == content);
+    QCOMPARE(modeOf(encrypted), mode_t(0600));
+    QStringList expected = {QFileInfo(encrypted).fileName(), QStringLiteral("s.txt")};
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected);
+}
+
+void TestBatchStrong::twoRunsRestoringOneNameKeepBothFiles()
+{
+    // Two versions of one file, each hidden under a name of its own, are decrypted by two runs at
+    // once: the one that restores the name first has it, and the other keeps its version under the
+    // name it has. Nothing is lost.
+    QTemporaryDir dir;
+    const QString password = QStringLiteral("s3cret");
+    const QString restored = dir.filePath(QStringLiteral("report.txt"));
+    const QByteArray first = sampleBytes(1500, 1);
+    const QByteArray second = sampleBytes(1700, 2);
+    writeAll(restored, first);
+    const QString firstHidden = strongEncrypted(restored, password, true);
+    writeAll(restored, second);
+    const QString secondHidden = strongEncrypted(restored, password, true);
+    QVERIFY(!firstHidden.isEmpty() && !secondHidden.isEmpty());
+
+    Harness one;
+    one.list.add(firstHidden);
+    one.list.setMode(false);
+    one.list.password = password;
+    Harness other;
+    other.list.add(secondHidden);
+    other.list.setMode(false);
+    other.list.password = password;
+    // The other run goes from start to end while the first one's content is being written.
+    bool otherRan = false;
+    one.yielder.onYield = [&] {
+        const QStringList names = entries(dir.path());
+        const bool writing =
+            std::any_of(names.cbegin(), names.cend(), [](const QString& name) { return name.startsWith(u'.'); });
+        if (writing && !otherRan) {
+            otherRan = true;
+            if (other.run.start() != Outcome::Completed) {
+                qWarning("the other run did not complete");
+            }
+        }
+        return true;
+    };
+    QCOMPARE(one.run.start(), Outcome::Completed);
+
+    QVERIFY(otherRan);
+    QCOMPARE(other.list.statuses(), QStringList{BatchRun::DoneDecrypting});
+    QCOMPARE(other.list.texts(), QStringList{restored});
+    QCOMPARE(one.list.statuses(), QStringList{BatchRun::DoneDecrypting + BatchRun::NameTaken});
+    QCOMPARE(one.list.texts(), QStringList{firstHidden});
+    QVERIFY(readAll(restored) == second);
+    QVERIFY(readAll(firstHidden) == first);
+    QCOMPARE(entries(dir.path()).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestBatchStrong)

@@ -49,8 +49,10 @@ void TestCrashStates::replacementIsAllOrNothing()
     if (exists) {
         writeAll(destination, oldBytes);
     }
-    const int madeFrom = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    QVERIFY(madeFrom >= 0);
+    // In place the old file is what the new content is made from; a new file takes its access from
+    // the file it is made from.
+    const int madeFrom = exists ? -1 : ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(exists || madeFrom >= 0);
 
     CrashStates states(root);
     std::vector<Event> events;
@@ -75,7 +77,9 @@ void TestCrashStates::replacementIsAllOrNothing()
         recorder.markReported(0);
         events = recorder.events();
     }
-    ::close(madeFrom);
+    if (madeFrom >= 0) {
+        ::close(madeFrom);
+    }
     QCOMPARE(readAll(destination), newBytes);
     QVERIFY(states.everythingKept(events) == CrashStates::read(root));
     for (const Event& event : events) {

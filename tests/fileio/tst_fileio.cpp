@@ -91,6 +91,8 @@ private slots:
     void init();
 
     void linkSwappedInBeforeRenameIsCaught();
+    void aNewNameIsNeverReplaced_data();
+    void aNewNameIsNeverReplaced();
     void bypassedCacheKeepsEveryByte_data();
     void bypassedCacheKeepsEveryByte();
     void bulkReaderReadsExactRanges_data();
@@ -142,6 +144,73 @@ void TestFileIo::linkSwappedInBeforeRenameIsCaught()
     QVERIFY(QFileInfo(file).isSymLink());
     QCOMPARE(readAll(victim), victimBytes);
     QCOMPARE(readAll(pathOf(QStringLiteral("moved"))), QByteArray("the user's file"));
+    QVERIFY(leftovers(m_dir->path()).isEmpty());
+}
+
+void TestFileIo::aNewNameIsNeverReplaced_data()
+{
+    QTest::addColumn<bool>("takenAtBegin"); // else taken between the content and the rename
+    QTest::addColumn<bool>("keepSourceName");
+    QTest::newRow("taken before the rename") << false << false;
+    QTest::newRow("taken before it begins, source's name kept") << true << true;
+    QTest::newRow("taken before the rename, source's name kept") << false << true;
+}
+
+void TestFileIo::aNewNameIsNeverReplaced()
+{
+    // Content made from one file under a new name creates that name: a file that takes it while the
+    // content is written (another user in a shared folder, another run restoring the same name) is
+    // never replaced and keeps its owner, mode and bytes; nor is one that has it already when the
+    // name is being restored. There the new content replaces the file it is made from instead.
+    QFETCH(bool, takenAtBegin);
+    QFETCH(bool, keepSourceName);
+    const QString source = pathOf(QStringLiteral("s.txt.qrx"));
+    const QString destination = pathOf(QStringLiteral("s.txt"));
+    writeAll(source, "encrypted");
+    QCOMPARE(::chmod(QFile::encodeName(source).constData(), 0600), 0);
+    const auto takeTheName = [&] {
+        writeAll(destination, "theirs");
+        QCOMPARE(::chmod(QFile::encodeName(destination).constData(), 0644), 0);
+    };
+    SourceFile file;
+    QVERIFY(file.open(source));
+    if (takenAtBegin) {
+        takeTheName();
+    }
+
+    FileReplacement out(&FileReplacement::writeAll);
+    if (keepSourceName) {
+        out.keepSourceNameWhenTaken(file.folder());
+    }
+    const bool begun = out.begin(destination, file.descriptor());
+    bool replaced = false;
+    if (begun) {
+        QVERIFY(out.write("plain"));
+        QVERIFY(out.finish());
+        if (!takenAtBegin) {
+            takeTheName();
+        }
+        replaced = out.replace();
+    }
+
+    QCOMPARE(readAll(destination), QByteArray("theirs"));
+    struct stat theirs = {};
+    QCOMPARE(::stat(QFile::encodeName(destination).constData(), &theirs), 0);
+    QCOMPARE(theirs.st_mode & 07777, mode_t(0644));
+    if (keepSourceName) {
+        QVERIFY2(begun && replaced, qPrintable(out.failure()));
+        QVERIFY(out.keptSourceName());
+        QCOMPARE(readAll(source), QByteArray("plain"));
+        struct stat kept = {};
+        QCOMPARE(::stat(QFile::encodeName(source).constData(), &kept), 0);
+        QCOMPARE(kept.st_mode & 07777, mode_t(0600));
+    } else {
+        QVERIFY(!replaced);
+        QVERIFY(begun);
+        QCOMPARE(out.lastError().errnoValue, EEXIST);
+        QCOMPARE(out.failure(), FileFailure::NameTaken);
+        QCOMPARE(readAll(source), QByteArray("encrypted"));
+    }
     QVERIFY(leftovers(m_dir->path()).isEmpty());
 }
 
