@@ -474,6 +474,11 @@
         <translation>Schützt den Inhalt; mit „…und Dateinamen“ auch den Namen.</translation>
     </message>
     <message>
+        <location filename="../src/app/form1ui.cpp" line="252"/>
+        <source>Hides from casual viewing only; stores the password in the file.</source>
+        <translation>Verbirgt nur vor flüchtigen Blicken; das Passwort steht in der Datei.</translation>
+    </message>
+    <message>
         <location filename="../src/app/form1ui.cpp" line="164"/>
         <source>Start Encrypting / Decrypting</source>
         <translation>Verschlüsseln / Entschlüsseln starten</translation>

@@ -474,6 +474,11 @@
         <translation>Protège le contenu, et le nom avec « …et nom des fichiers ».</translation>
     </message>
     <message>
+        <location filename="../src/app/form1ui.cpp" line="252"/>
+        <source>Hides from casual viewing only; stores the password in the file.</source>
+        <translation>Masque seulement aux regards ; le mot de passe est dans le fichier.</translation>
+    </message>
+    <message>
         <location filename="../src/app/form1ui.cpp" line="164"/>
         <source>Start Encrypting / Decrypting</source>
         <translation>Lancer le chiffrement / déchiffrement</translation>

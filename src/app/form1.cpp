@@ -37,6 +37,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 
 static_assert(Form1::PointerDefault == WindowPointer::Default);
@@ -92,6 +93,7 @@ void Form1::connectControls()
         }
     });
     connect(m_ui->Check1, &QCheckBox::toggled, this, &Form1::Check1_Click);
+    connect(m_ui->Check1, &QCheckBox::toggled, this, [this] { m_ui->showFormatHint(); });
 
     m_pointer->watchHandGroup(
         {m_ui->PushButton4, m_ui->PushButton3, m_ui->PushButton5, m_ui->PushButton6, m_ui->PushButton2});
@@ -174,6 +176,7 @@ void Form1::Form_Load()
         const QSignalBlocker quiet(m_ui->Check1);
         m_ui->Check1->setChecked(m_settings.ReadSetting(SettingsStore::Format, SettingsStore::FormatStrong) !=
                                  SettingsStore::FormatClassic);
+        m_ui->showFormatHint();
     });
 }
 
@@ -420,11 +423,15 @@ bool Form1::isRunning() const
 void Form1::PushButton2_Click()
 {
     // The run is made when the file cipher is, at the end of start-up; a second start while a
-    // run is in progress is ignored by the run itself. A weak password for the strong format is
+    // run is in progress is ignored. A weak password for the strong format is
     // questioned first, unless there is nothing to run.
-    if (!m_batchRun || (!m_batchRun->isRunning() && m_list->count() > 0 && !m_strength->startConfirmed())) {
+    if (!m_batchRun || m_batchRun->isRunning() || (m_list->count() > 0 && !m_strength->startConfirmed())) {
         return;
     }
+    // The run takes its mode, format and name option as it starts; while it goes they can't be
+    // changed, so the window never shows choices other than the run's.
+    m_ui->enableRunChoices(false);
+    const auto enable = qScopeGuard([this] { m_ui->enableRunChoices(true); });
     m_batchRun->start();
 }
 

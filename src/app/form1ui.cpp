@@ -157,7 +157,7 @@ void Form1::setupUi(QWidget* form)
                           "again. Files encrypted this way open only in Quorrix 1.1 or later. Ticked unless you "
                           "chose otherwise: without it files are written in the classic format, which stores the "
                           "password in the file and only hides files from casual viewing."));
-    Label2 = new QLabel(tr("Protects the content; the name too with \"...and filename\"."), form);
+    Label2 = new QLabel(form);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(twips(f, 2775, 5460, 5145, 255));
     Label2->setFont(windowFont(9, false));
@@ -183,7 +183,7 @@ void Form1::setupUi(QWidget* form)
     Frame1->setAccessibleName(Frame1->title());
     Frame2->setAccessibleName(Frame2->title());
     Label1->setAccessibleName(Label1->text());
-    Label2->setAccessibleName(Label2->text());
+    showFormatHint();
     Label1->setBuddy(Text1);
     Text1->setAccessibleName(tr("Password"));
     ListView1->setAccessibleName(tr("File(s)"));
@@ -239,6 +239,21 @@ void Form1::layOutFileNameOptions()
     // The strong encryption hint begins where the second option does and ends at the frame's margin.
     const int hintX = Frame1->x() + Option4->x();
     Label2->setGeometry(hintX, Label2->y(), Frame1->geometry().right() + 1 - hintX, Label2->height());
+}
+
+void Form1::showFormatHint()
+{
+    Label2->setText(Check1->isChecked()
+                        ? tr("Protects the content; the name too with \"...and filename\".")
+                        : tr("Hides from casual viewing only; stores the password in the file."));
+    Label2->setAccessibleName(Label2->text());
+}
+
+void Form1::enableRunChoices(bool enabled)
+{
+    for (QWidget* choice : std::initializer_list<QWidget*>{Option1, Option2, Option3, Option4, Check1}) {
+        choice->setEnabled(enabled);
+    }
 }
 
 } // namespace Ui

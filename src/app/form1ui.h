@@ -26,6 +26,11 @@ public:
     // Places the controls of the password row, the two file-name options and the hint under them
     // for their labels as now shown (in any language); run again when a skin changes their sizes.
     void layOutRows();
+    // Words the hint beside "Strong encryption" for the format the box chooses now.
+    void showFormatHint();
+    // Enables or disables the run's choices (mode, file-name option, format), which hold for a
+    // whole run once it starts.
+    void enableRunChoices(bool enabled);
 
 private:
     void layOutPasswordRow();

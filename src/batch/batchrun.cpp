@@ -200,11 +200,15 @@ bool BatchRun::refusesPassword(GuardedProcedure& proc, const QString& password)
         proc.step(107, [&] { m_sink.passwordRefused(*refusal); });
         return true;
     }
+    // Mode, format and name option hold for the whole run: the password was checked for them.
+    m_encrypting = m_source.encryptSelected();
+    m_decrypting = !m_encrypting && m_source.decryptSelected();
+    m_hideNames = m_source.nameOptionSelected();
     m_strongRun = m_source.strongSelected();
     // The classic format keeps one Windows-1252 byte per password character; any other character
     // would become "?". Such a password encrypts nothing, before any file is touched; nor does an
     // empty one in the strong format, which has no fallback password.
-    if (m_source.encryptSelected()) {
+    if (m_encrypting) {
         if (m_strongRun && password.isEmpty()) {
             refusal = BatchSink::PasswordRefusal::StrongPasswordMissing;
         } else if (!m_strongRun && !CodePage::canEncode(password)) {
@@ -493,11 +497,11 @@ BatchRun::RowResult BatchRun::workOnFile(GuardedProcedure& proc, const QString& 
     if (!goOn) {
         return RowResult::Stop;
     }
-    if (proc.test(130, [&] { return m_source.encryptSelected(); })) {
+    if (proc.test(130, [&] { return m_encrypting; })) {
         m_strongStage = RowProgress::Stage::Encrypting;
         return encryptRow(proc, format, file, outcome);
     }
-    if (proc.test(146, [&] { return m_source.decryptSelected(); })) {
+    if (proc.test(146, [&] { return m_decrypting; })) {
         m_strongStage = RowProgress::Stage::Decrypting;
         return decryptRow(proc, format, file, outcome);
     }
@@ -510,7 +514,7 @@ BatchRun::RowResult BatchRun::encryptRow(GuardedProcedure& proc, FormatCipher& f
     std::unique_ptr<PendingReplacement> content;
     CipherResult result = CipherResult::failed(QString());
     proc.step(134, [&] {
-        const bool hideName = file.strong && m_source.nameOptionSelected();
+        const bool hideName = file.strong && m_hideNames;
         result = format.encrypt(file.path, hideName, content);
     });
     if (result.cancelled()) {
@@ -696,10 +700,10 @@ BatchRun::NamePlan BatchRun::planName(GuardedProcedure& proc, const RowFile& fil
         // Only an encryption hides or marks a name; a strong file decrypted in place keeps its name
         // (one that ends in ".qrx" took the way of a restored name).
         proc.step(174, [&] {
-            if (!m_source.encryptSelected()) {
+            if (!m_encrypting) {
                 return;
             }
-            if (m_source.nameOptionSelected()) {
+            if (m_hideNames) {
                 plan.randomHidden = true;
             } else {
                 plan.target = file.path + StrongFileCipher::HiddenNameSuffix;
@@ -720,7 +724,7 @@ BatchRun::NamePlan BatchRun::planName(GuardedProcedure& proc, const RowFile& fil
             plan.goOn = yieldBeforeRename();
         });
         plan.line = 170;
-    } else if (proc.test(172, [&] { return m_source.encryptSelected() && m_source.nameOptionSelected(); })) {
+    } else if (proc.test(172, [&] { return m_encrypting && m_hideNames; })) {
         // Only an encryption hides a name: a decryption that gave a plain file an encrypted-looking
         // name would make an unprotected file look protected.
         proc.step(174, [&] {
@@ -770,11 +774,11 @@ void BatchRun::hold(std::unique_ptr<PendingReplacement> content, RowOutcome& out
 bool BatchRun::isStrongRow(const QString& path)
 {
     try {
-        if (m_source.encryptSelected()) {
+        if (m_encrypting) {
             // The classic cipher refuses a strong file as already encrypted on its own.
             return m_strongRun;
         }
-        if (!m_source.decryptSelected()) {
+        if (!m_decrypting) {
             return false;
         }
         // The strong format keeps the file it recognises open for the row's inspection.

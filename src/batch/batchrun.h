@@ -352,6 +352,11 @@ private:
     std::optional<RowProgress::Stage> m_shownStage;
     qint64 m_shownPercent = -1;
 
+    // The run's choices, taken when it starts: a click during the run changes none of its rows.
+    bool m_encrypting = false;
+    bool m_decrypting = false;
+    bool m_hideNames = false;
+
     // The strong format's state of one run, dropped (and its keys wiped) when the run ends.
     bool m_strongRun = false;
     QString m_runPassword;

@@ -5,9 +5,8 @@
 
 // Where the batch run takes its rows and choices from: the window's list and controls, or the
 // command line's files and options. Rows are numbered from 0. The run reads a row's path when it
-// reaches the row, so rows may be added, removed or reordered while it yields; the mode and the
-// name option are read anew for every row, so a change during a run affects the rows that follow;
-// the password is read once.
+// reaches the row, so rows may be added, removed or reordered while it yields; the mode, the format,
+// the name option and the password are read once, when the run starts.
 class BatchSource
 {
 public:

@@ -78,6 +78,7 @@ private slots:
     void encryptThenDecryptWithNamesThroughTheWindow();
     void hiddenNameTooLongIsARowStatusAndTheRunGoesOn();
     void statusesFollowFilesDraggedDuringTheRun();
+    void runChoicesAreFixedWhileARunGoes();
     void closingDuringARunLeavesEveryFileWhole();
     void strongChoiceReachesTheRun();
     void runMessagesAreTheWindowsBoxes_data();
@@ -122,11 +123,9 @@ void TestForm1::controlsCarryTheirFixedNamesAndCaptions()
     const auto* strong = control<QCheckBox>(form, "Check1");
     QCOMPARE(strong->text(), QStringLiteral("Strong encryption"));
     QVERIFY(!strong->isChecked());
-    // Neither the hint nor the tip promises the name without the name option, and both name it.
-    const QString hint = control<QLabel>(form, "Label2")->text();
-    QVERIFY(!hint.contains(QStringLiteral("content and name")));
+    // The tip does not promise the name without the name option, and names it (the hint's words for
+    // either state are checked where the box is clicked).
     QVERIFY(!strong->toolTip().contains(QStringLiteral("content and name")));
-    QVERIFY(hint.contains(QStringLiteral("and filename")));
     QVERIFY(strong->toolTip().contains(QStringLiteral("only with \"Encrypt contents of files and filename\"")));
     QVERIFY(strong->toolTip().contains(QStringLiteral("open only in Quorrix 1.1 or later")));
 
@@ -278,12 +277,20 @@ void TestForm1::strongChoiceIsRemembered()
     // Start-up writes nothing of its own.
     QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Format"), QStringLiteral("<none>")), stored);
 
+    // The hint beside the box speaks of the format it chooses.
+    const auto* hint = control<QLabel>(form, "Label2");
+    const QString strongHint = QStringLiteral("Protects the content; the name too with \"...and filename\".");
+    const QString classicHint = QStringLiteral("Hides from casual viewing only; stores the password in the file.");
+    QCOMPARE(hint->text(), strong ? strongHint : classicHint);
+
     check->click();
     QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Format"), QString()),
              strong ? QStringLiteral("classic") : QStringLiteral("strong"));
+    QCOMPARE(hint->text(), strong ? classicHint : strongHint);
     check->click();
     QCOMPARE(fx.settings.ReadSetting(QStringLiteral("Format"), QString()),
              strong ? QStringLiteral("strong") : QStringLiteral("classic"));
+    QCOMPARE(hint->text(), strong ? strongHint : classicHint);
 }
 
 void TestForm1::homePageOpensOnlyOnSeven_data()
@@ -760,6 +767,49 @@ void TestForm1::statusesFollowFilesDraggedDuringTheRun()
     QCOMPARE(form.fileList().progress(0), QString());
     QCOMPARE(form.fileList().progress(1), QStringLiteral("Done Encrypting."));
     QCOMPARE(form.fileList().progress(2), QStringLiteral("This file is already encrypted."));
+}
+
+void TestForm1::runChoicesAreFixedWhileARunGoes()
+{
+    // Mode, file-name option and format can't change during a run: a Decrypt run with the classic
+    // format is not turned into a classic encryption of the rest under a password checked for
+    // decrypting. They are back once the run ends.
+    AppFixture fx;
+    fx.settings.WriteSetting(QStringLiteral("Format"), QStringLiteral("classic"));
+    Form1& form = fx.start();
+    const QString a = fx.writeFile(QStringLiteral("a.txt"), "first");
+    const QString b = fx.writeFile(QStringLiteral("b.txt"), "second");
+    form.fileList().addFileRows({a, b});
+    control<QRadioButton>(form, "Option2")->click();
+    const QStringList choices = {QStringLiteral("Option1"), QStringLiteral("Option2"), QStringLiteral("Option3"),
+                                 QStringLiteral("Option4"), QStringLiteral("Check1")};
+    QStringList enabledDuringTheRun;
+    bool clicked = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &form, [&] {
+        if (!clicked && form.progressText() == QStringLiteral("Processing: a.txt")) {
+            clicked = true;
+            for (const QString& name : choices) {
+                if (control<QAbstractButton>(form, name.toLatin1().constData())->isEnabled()) {
+                    enabledDuringTheRun << name;
+                }
+            }
+            control<QRadioButton>(form, "Option1")->click();
+        }
+    });
+    poll.start(0);
+    QTest::qSleep(2 * WindowYielder::FrameMs);
+    click(form, "PushButton2");
+    QVERIFY(clicked);
+
+    QVERIFY2(enabledDuringTheRun.isEmpty(), qPrintable(enabledDuringTheRun.join(u' ')));
+    QCOMPARE(readAll(a), QByteArray("first"));
+    QCOMPARE(readAll(b), QByteArray("second"));
+    QCOMPARE(form.fileList().progress(1), QStringLiteral("This file is not encrypted."));
+    QVERIFY(control<QRadioButton>(form, "Option2")->isChecked());
+    for (const QString& name : choices) {
+        QVERIFY2(control<QAbstractButton>(form, name.toLatin1().constData())->isEnabled(), qPrintable(name));
+    }
 }
 
 void TestForm1::closingDuringARunLeavesEveryFileWhole()

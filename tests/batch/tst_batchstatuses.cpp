@@ -1,5 +1,5 @@
 // The batch run's steps and statuses: what every row shows and what the run reports by line, the
-// options read anew for every row, a second start, rows removed during the run and closing.
+// choices that hold for the whole run, a second start, rows removed during the run and closing.
 
 #include "batch/hiddenname.h"
 #include "batchfixture.h"
@@ -39,7 +39,7 @@ private slots:
     void emptyPasswordUsesTheFallback();
     void refusalsAndFailuresBecomeStatusesAndKeepNames();
     void failedRenameIsReportedAndTheRunGoesOn();
-    void optionsAreReadAnewForEveryRow();
+    void choicesHoldForTheWholeRun();
     void closingStopsAtOnce_data();
     void closingStopsAtOnce();
     void secondStartDuringARunIsIgnored();
@@ -258,14 +258,18 @@ void TestBatchStatuses::failedRenameIsReportedAndTheRunGoesOn()
     QVERIFY(back.list.reports.empty());
 }
 
-void TestBatchStatuses::optionsAreReadAnewForEveryRow()
+void TestBatchStatuses::choicesHoldForTheWholeRun()
 {
+    // The mode, the name option and the password are taken when the run starts: clicks and typing
+    // during the run change none of its rows (a switch to Decrypt would otherwise treat the rest
+    // with a password checked for another mode).
     QTemporaryDir dir;
     const QByteArray plainC = sampleBytes(800, 4);
     writeAll(dir.filePath(QStringLiteral("a.txt")), "aaa");
     writeAll(dir.filePath(QStringLiteral("b.txt")), "bbb");
     writeAll(dir.filePath(QStringLiteral("c.txt")), plainC);
     encryptWith(dir.filePath(QStringLiteral("c.txt")), QStringLiteral("s3cret"));
+    const QByteArray encryptedC = readAll(dir.filePath(QStringLiteral("c.txt")));
 
     Harness h;
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
@@ -275,21 +279,23 @@ void TestBatchStatuses::optionsAreReadAnewForEveryRow()
     h.yielder.onYield = [&] {
         if (h.yieldsFor(QStringLiteral("b.txt")) == 1) {
             h.list.nameOption = false;
+            h.list.strong = true;
         }
         if (h.yieldsFor(QStringLiteral("c.txt")) == 1) {
             h.list.setMode(false);
-            h.list.password = QStringLiteral("typed during the run"); // read once: no effect
+            h.list.password = QStringLiteral("typed during the run");
         }
         return true;
     };
     QCOMPARE(h.run.start(), Outcome::Completed);
-    QCOMPARE(h.list.statuses(),
-             QStringList({BatchRun::DoneEncrypting, BatchRun::DoneEncrypting, BatchRun::DoneDecrypting}));
-    QStringList expected = {hiddenNameOf(QStringLiteral("a.txt")), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    QCOMPARE(h.list.statuses(), QStringList({BatchRun::DoneEncrypting, BatchRun::DoneEncrypting,
+                                             CipherResult::AlreadyEncryptedMessage}));
+    QStringList expected = {hiddenNameOf(QStringLiteral("a.txt")), hiddenNameOf(QStringLiteral("b.txt")),
+                            QStringLiteral("c.txt")};
     expected.sort();
     QCOMPARE(entries(dir.path()), expected);
-    QVERIFY(readAll(dir.filePath(QStringLiteral("b.txt"))).startsWith("ENC"));
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("c.txt"))), plainC);
+    QVERIFY(readAll(dir.filePath(hiddenNameOf(QStringLiteral("b.txt")))).startsWith(headerFor(QStringLiteral("s3cret"))));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("c.txt"))), encryptedC);
     QCOMPARE(h.list.passwordReads, 1);
 }
 
@@ -324,18 +330,14 @@ void TestBatchStatuses::closingStopsAtOnce()
         writeAll(dir.filePath(names[i]), contents[i]);
         h.list.add(dir.filePath(names[i]));
     }
-    // The name option stays off until the small file, so only it would be renamed.
-    h.yielder.onYield = [&] {
-        if (h.list.barText() == BatchRun::ProcessingPrefix + QStringLiteral("c.txt")) {
-            h.list.nameOption = true;
-        }
-        return h.yieldsFor(closeIn) != closeAtYield;
-    };
+    // Every file is to take a hidden name; the small file's is taken already.
+    h.list.nameOption = true;
+    h.yielder.onYield = [&] { return h.yieldsFor(closeIn) != closeAtYield; };
 
     QCOMPARE(h.run.start(), Outcome::Closed);
 
     for (int i = 0; i < names.size(); ++i) {
-        const QByteArray now = readAll(dir.filePath(names[i]));
+        const QByteArray now = readAll(h.list.texts()[i]);
         if (i < stopRow || (i == stopRow && closeIn == QLatin1String("c.txt"))) {
             QVERIFY2(now.startsWith("ENC"), qPrintable(names[i])); // finished before the close
         } else {
