@@ -11,6 +11,7 @@
 #include <sys/prctl.h>
 
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
@@ -29,12 +30,19 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    QApplication app(argc, argv);
+    // Qt sees only the arguments before the first "--" and takes its own options out of them. The
+    // names after it are files and folders, even "-platform bogus" or "-reverse" (as `quorrix
+    // --encrypt -- *` hands them over), so Qt is never shown them.
+    std::vector<char*> qtArgv = WindowArguments::argvForQt(argc, argv);
+    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+    const QList<QByteArray> fromOptionsEnd = WindowArguments::fromOptionsEnd(argc, argv);
+    QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("Quorrix"));
     QApplication::setApplicationVersion(QStringLiteral(QUORRIX_VERSION));
-    // Qt has taken its own options out of argv by now; what is left is ours. An unknown option is
+    // What Qt left of its arguments is ours, with everything from "--" on. An unknown option is
     // refused before any window opens.
-    const WindowArguments arguments = WindowArguments::parse(WindowArguments::fromArgv(argc, argv));
+    const WindowArguments arguments =
+        WindowArguments::parse(WindowArguments::fromArgv(qtArgc, qtArgv.data()) + fromOptionsEnd);
     if (!arguments.error.isEmpty()) {
         std::fprintf(stderr, "quorrix: %s\nTry 'quorrix --help'.\n", arguments.error.toUtf8().constData());
         return 1;
