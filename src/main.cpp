@@ -4,6 +4,7 @@
 #include "app/windowarguments.h"
 #include "common/programfolder.h"
 #include "common/settingsstore.h"
+#include "common/standardoutput.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -21,12 +22,14 @@ int main(int argc, char* argv[])
     // --help and --version print and leave before Qt looks for a display, so that they answer on
     // a console, over ssh or in a package check.
     const WindowArguments early = WindowArguments::parse(WindowArguments::fromArgv(argc, argv));
-    if (early.help) {
-        std::fputs(WindowArguments::HelpText, stdout);
-        return 0;
-    }
-    if (early.version) {
-        std::fputs("Quorrix " QUORRIX_VERSION "\n", stdout);
+    if (early.help || early.version) {
+        const int failure = StandardOutput::writeFlushed(stdout, early.help ? WindowArguments::HelpText
+                                                                            : "Quorrix " QUORRIX_VERSION "\n");
+        // As coreutils do: text that did not reach standard output (a full disk) is a failure.
+        if (const QString problem = StandardOutput::close(failure); !problem.isEmpty()) {
+            std::fprintf(stderr, "quorrix: %s\n", problem.toLocal8Bit().constData());
+            return 1;
+        }
         return 0;
     }
 

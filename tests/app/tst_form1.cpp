@@ -61,6 +61,7 @@ private slots:
     void commandLineArguments();
     void namesAfterTheOptionsEndNeverReachQt();
     void theProgramKeepsNamesAfterTheOptionsEndFromQt();
+    void helpAndVersionThatCannotBeWrittenFail();
     void encryptedFilesChooseDecryptForThisStart_data();
     void encryptedFilesChooseDecryptForThisStart();
     void choiceForThisStartLeavesTheSavedOne_data();
@@ -662,6 +663,18 @@ void TestForm1::theProgramKeepsNamesAfterTheOptionsEndFromQt()
                          fx.workFolder(), QStringLiteral("bogus"));
     QVERIFY2(run.errors.endsWith(refused), qPrintable(run.errors));
     QCOMPARE(run.exitCode, 1);
+}
+
+void TestForm1::helpAndVersionThatCannotBeWrittenFail()
+{
+    // As coreutils: text that never reached standard output (a full disk) fails the program.
+    AppFixture fx;
+    for (const QString& option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+        const ProgramRun run =
+            runWindowProgram({option}, fx.workFolder(), QStringLiteral("offscreen"), QStringLiteral("/dev/full"));
+        QCOMPARE(run.errors, QStringLiteral("quorrix: write error: No space left on device\n"));
+        QCOMPARE(run.exitCode, 1);
+    }
 }
 
 void TestForm1::encryptedFilesChooseDecryptForThisStart_data()
