@@ -7,8 +7,8 @@
 function __quorrix_cli_paths
     set -l ended
     contains -- -- (commandline -opc); and set ended 1
-    # fish's own file completion, for a command that has none of its own.
-    for path in (complete -C "__fish_command_without_completions "(commandline -ct))
+    # fish's own file completion, for a command that has none of its own (without a description).
+    for path in (complete -C "__fish_command_without_completions "(commandline -ct) | string replace -r -- '\t.*' '')
         if not set -q ended[1]; and string match -q -- '-*' $path
             continue
         end
