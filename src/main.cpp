@@ -4,6 +4,7 @@
 #include "app/windowarguments.h"
 #include "common/programfolder.h"
 #include "common/settingsstore.h"
+#include "common/standardoutput.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <sys/prctl.h>
 
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
@@ -20,21 +22,30 @@ int main(int argc, char* argv[])
     // --help and --version print and leave before Qt looks for a display, so that they answer on
     // a console, over ssh or in a package check.
     const WindowArguments early = WindowArguments::parse(WindowArguments::fromArgv(argc, argv));
-    if (early.help) {
-        std::fputs(WindowArguments::HelpText, stdout);
-        return 0;
-    }
-    if (early.version) {
-        std::fputs("Quorrix " QUORRIX_VERSION "\n", stdout);
+    if (early.help || early.version) {
+        const int failure = StandardOutput::writeFlushed(stdout, early.help ? WindowArguments::HelpText
+                                                                            : "Quorrix " QUORRIX_VERSION "\n");
+        // As coreutils do: text that did not reach standard output (a full disk) is a failure.
+        if (const QString problem = StandardOutput::close(failure); !problem.isEmpty()) {
+            std::fprintf(stderr, "quorrix: %s\n", problem.toLocal8Bit().constData());
+            return 1;
+        }
         return 0;
     }
 
-    QApplication app(argc, argv);
+    // Qt sees only the arguments before the first "--" and takes its own options out of them. The
+    // names after it are files and folders, even "-platform bogus" or "-reverse" (as `quorrix
+    // --encrypt -- *` hands them over), so Qt is never shown them.
+    std::vector<char*> qtArgv = WindowArguments::argvForQt(argc, argv);
+    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+    const QList<QByteArray> fromOptionsEnd = WindowArguments::fromOptionsEnd(argc, argv);
+    QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("Quorrix"));
     QApplication::setApplicationVersion(QStringLiteral(QUORRIX_VERSION));
-    // Qt has taken its own options out of argv by now; what is left is ours. An unknown option is
+    // What Qt left of its arguments is ours, with everything from "--" on. An unknown option is
     // refused before any window opens.
-    const WindowArguments arguments = WindowArguments::parse(WindowArguments::fromArgv(argc, argv));
+    const WindowArguments arguments =
+        WindowArguments::parse(WindowArguments::fromArgv(qtArgc, qtArgv.data()) + fromOptionsEnd);
     if (!arguments.error.isEmpty()) {
         std::fprintf(stderr, "quorrix: %s\nTry 'quorrix --help'.\n", arguments.error.toUtf8().constData());
         return 1;

@@ -1,20 +1,18 @@
 # fish completion for quorrix-cli: the command first, then files and folders; options anywhere
 # until "--".
 
-# Files and folders for the word being typed. A name beginning with "-" only after "--": before it,
+# Files and folders for the word being typed, as fish completes a path of its own: the word as
+# typed, with its backslashes, quotes or "~". A name beginning with "-" only after "--": before it,
 # quorrix-cli would take it for an option.
 function __quorrix_cli_paths
-    set -l token (commandline -ct)
     set -l ended
     contains -- -- (commandline -opc); and set ended 1
-    set -l home (string escape --style=regex -- $HOME)
-    set -l expanded (string replace -r -- '^~(?=/|$)' $HOME $token)
-    for path in $expanded*
+    # fish's own file completion, for a command that has none of its own (without a description).
+    for path in (complete -C "__fish_command_without_completions "(commandline -ct) | string replace -r -- '\t.*' '')
         if not set -q ended[1]; and string match -q -- '-*' $path
             continue
         end
-        test -d $path; and set path $path/
-        string replace -r -- "^$home(?=/|\$)" '~' $path
+        printf '%s\n' $path
     end
 end
 

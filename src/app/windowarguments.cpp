@@ -79,6 +79,36 @@ WindowArguments::Choice WindowArguments::startChoice() const
     return Choice::Decrypt;
 }
 
+namespace {
+
+int optionsEndIndex(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--") == 0) {
+            return i;
+        }
+    }
+    return argc;
+}
+
+} // namespace
+
+std::vector<char*> WindowArguments::argvForQt(int argc, char** argv)
+{
+    std::vector<char*> forQt(argv, argv + optionsEndIndex(argc, argv));
+    forQt.push_back(nullptr);
+    return forQt;
+}
+
+QList<QByteArray> WindowArguments::fromOptionsEnd(int argc, char** argv)
+{
+    QList<QByteArray> arguments;
+    for (int i = optionsEndIndex(argc, argv); i < argc; ++i) {
+        arguments.append(QByteArray(argv[i]));
+    }
+    return arguments;
+}
+
 QList<QByteArray> WindowArguments::fromArgv(int argc, char** argv)
 {
     QList<QByteArray> arguments;

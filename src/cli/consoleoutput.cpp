@@ -1,6 +1,7 @@
 #include "cli/consoleoutput.h"
 
 #include "cli/quotedpath.h"
+#include "common/standardoutput.h"
 
 #include <QByteArray>
 
@@ -14,18 +15,17 @@ bool isTerminal(FILE* stream)
     return ::isatty(::fileno(stream)) == 1;
 }
 
-void write(FILE* stream, const QString& text)
+// 0, or the errno of the failed write.
+int write(FILE* stream, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    return StandardOutput::writeFlushed(stream, text.toLocal8Bit());
 }
 
-void writeRecord(FILE* stream, QByteArrayView path, const QString& status, QByteArrayView newPath)
+int writeRecord(FILE* stream, QByteArrayView path, const QString& status, QByteArrayView newPath)
 {
     QByteArray record;
     record.append(path).append('\0').append(status.toUtf8()).append('\0').append(newPath).append('\0');
-    std::fwrite(record.constData(), 1, std::size_t(record.size()), stream);
-    std::fflush(stream);
+    return StandardOutput::writeFlushed(stream, record);
 }
 
 } // namespace
@@ -56,7 +56,14 @@ void ConsoleOutput::result(const QString& line)
     if (m_outIsTerminal) {
         clearProgress();
     }
-    write(m_out, line + u'\n');
+    noteOutputWrite(write(m_out, line + u'\n'));
+}
+
+void ConsoleOutput::noteOutputWrite(int failure)
+{
+    if (m_outputFailure == 0) {
+        m_outputFailure = failure;
+    }
 }
 
 void ConsoleOutput::failure(const QString& line)
@@ -76,7 +83,11 @@ void ConsoleOutput::fileOutcome(bool succeeded, QByteArrayView path, const QStri
         return;
     }
     if (m_nullRecords) {
-        writeRecord(succeeded ? m_out : m_err, path, lead + status, newPath);
+        if (succeeded) {
+            noteOutputWrite(writeRecord(m_out, path, lead + status, newPath));
+        } else {
+            writeRecord(m_err, path, lead + status, newPath);
+        }
         return;
     }
     QString line = lead + QuotedPath::quoteBytes(path) + QStringLiteral(": ") + status;

@@ -42,6 +42,9 @@ public:
     // field is `lead` + `status`.
     void fileOutcome(bool succeeded, QByteArrayView path, const QString& status, QByteArrayView newPath = {},
                      const QString& lead = QString());
+    // The errno of the first write to the output stream that failed, 0 while none did: the line
+    // is lost, which the program must not end as a success.
+    int outputFailure() const { return m_outputFailure; }
     // Shows `line` as the progress line, in place of the one shown before.
     void showProgress(const QString& line);
     // Takes the progress line away, when one is shown.
@@ -51,6 +54,8 @@ public:
     static inline const QString NewNamePrefix = QStringLiteral(" New name: ");
 
 private:
+    void noteOutputWrite(int failure);
+
     FILE* m_out;
     FILE* m_err;
     bool m_outIsTerminal;
@@ -58,4 +63,5 @@ private:
     bool m_quiet = false;
     bool m_nullRecords = false;
     bool m_progressShown = false;
+    int m_outputFailure = 0;
 };

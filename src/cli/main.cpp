@@ -10,6 +10,7 @@
 #include "cli/pathexpansion.h"
 #include "cli/stopsignals.h"
 #include "cli/stoprequestyielder.h"
+#include "common/standardoutput.h"
 #include "common/yielder.h"
 #include "engine/clsbinaryencryptor.h"
 #include "intake/addfolder.h"
@@ -38,6 +39,19 @@ void printLine(FILE* stream, const QString& text)
 {
     std::fputs((text + u'\n').toLocal8Bit().constData(), stream);
     std::fflush(stream);
+}
+
+// The exit status once standard output is closed: what the program printed is part of its work,
+// so output that was lost (a write or the close failed: a full disk, an I/O error) is said on
+// standard error and makes a success a failure. Whatever was done to the files stays done.
+int closeStandardOutput(int exitStatus, int outputFailure)
+{
+    const QString problem = StandardOutput::close(outputFailure);
+    if (problem.isEmpty()) {
+        return exitStatus;
+    }
+    printLine(stderr, QStringLiteral("quorrix-cli: %1").arg(problem));
+    return exitStatus == ExitSuccess ? ExitSomeFailed : exitStatus;
 }
 
 // The batch run over the files the arguments name, as the window runs its list. True when every
@@ -162,11 +176,10 @@ int main(int argc, char** argv)
     const ParsedArguments parsed = CliArgumentParser::parse(argc, argv);
     switch (parsed.action) {
     case ParsedArguments::Action::Help:
-        std::fputs(CliArgumentParser::helpText().constData(), stdout);
-        return ExitSuccess;
+        return closeStandardOutput(ExitSuccess, StandardOutput::writeFlushed(stdout, CliArgumentParser::helpText()));
     case ParsedArguments::Action::Version:
-        std::fputs("quorrix-cli " QUORRIX_VERSION "\n", stdout);
-        return ExitSuccess;
+        return closeStandardOutput(ExitSuccess,
+                                   StandardOutput::writeFlushed(stdout, "quorrix-cli " QUORRIX_VERSION "\n"));
     case ParsedArguments::Action::UsageError:
         printLine(stderr, QStringLiteral("quorrix-cli: %1").arg(parsed.error));
         std::fputs("Try 'quorrix-cli --help'.\n", stderr);
@@ -207,6 +220,7 @@ int main(int argc, char** argv)
     }
     output.clearProgress();
     PasswordSource::wipe(*password);
+    exitStatus = closeStandardOutput(exitStatus, output.outputFailure());
 
     StopSignals::endByRequestedSignal();
     return exitStatus;

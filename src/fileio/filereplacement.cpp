@@ -529,6 +529,16 @@ bool FileReplacement::finish()
         if (FileSystemCalls::current().fchmod(m_fd, m_accessStat->st_mode & 07777) != 0) {
             return fail(errno);
         }
+        // The new content keeps the access and modification times of the file it is made from, as
+        // gzip keeps them: the encrypted file has the plain file's, the decrypted one the encrypted
+        // file's. Set after the last write, which would move them again. The end check compares
+        // the old file's stamps, which this leaves alone. Content made from no file (m_accessFd is
+        // then the old file) gets the time it was written. Where the file system can't set times
+        // the file gets the time of the run: not worth leaving the file as it was.
+        if (m_accessFd != m_oldFd) {
+            const struct timespec times[2] = {m_accessStat->st_atim, m_accessStat->st_mtim};
+            ::futimens(m_fd, times);
+        }
     }
     if (m_deferSync) {
         // Its identity is in m_targetStat, which is all replace() checks.

@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -58,6 +59,9 @@ private slots:
     void encryptDecryptChoiceIsRestored();
     void commandLineArguments_data();
     void commandLineArguments();
+    void namesAfterTheOptionsEndNeverReachQt();
+    void theProgramKeepsNamesAfterTheOptionsEndFromQt();
+    void helpAndVersionThatCannotBeWrittenFail();
     void encryptedFilesChooseDecryptForThisStart_data();
     void encryptedFilesChooseDecryptForThisStart();
     void choiceForThisStartLeavesTheSavedOne_data();
@@ -555,6 +559,129 @@ void TestForm1::commandLineArguments()
     QTEST(parsed.choice, "choice");
     QTEST(parsed.paths, "paths");
     QTEST(parsed.error, "error");
+}
+
+void TestForm1::namesAfterTheOptionsEndNeverReachQt()
+{
+    // Files named as Qt's options, as `quorrix --encrypt -- *` hands them over: Qt is given only
+    // what stands before "--", and every name after it, a second "--" too, goes on the list.
+    AppFixture fx;
+    const QList<QByteArray> names = {"-platform",  "bogus",       "-reverse",   "-style", "plain one.txt",
+                                     "-notes.txt", "-stylesheet", "--platform", "--",     "-qwindowgeometry",
+                                     "-session",   "-widgetcount"};
+    QStringList expected;
+    for (const QByteArray& name : names) {
+        expected << fx.writeFile(QString::fromUtf8(name), "plain words");
+    }
+    QList<QByteArray> given = {"quorrix", "--encrypt", "--"};
+    given += names;
+    std::vector<char*> argv;
+    for (QByteArray& argument : given) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(argv.size()) - 1;
+
+    std::vector<char*> forQt = WindowArguments::argvForQt(argc, argv.data());
+    QCOMPARE(forQt.size(), std::size_t(3));
+    QCOMPARE(QByteArray(forQt[0]), QByteArray("quorrix"));
+    QCOMPARE(QByteArray(forQt[1]), QByteArray("--encrypt"));
+    QVERIFY(forQt[2] == nullptr);
+    const QList<QByteArray> fromEnd = WindowArguments::fromOptionsEnd(argc, argv.data());
+    QCOMPARE(fromEnd, QList<QByteArray>{"--"} + names);
+    QVERIFY(WindowArguments::fromOptionsEnd(2, argv.data()).isEmpty());
+
+    // What Qt leaves of its part, with everything from "--" on.
+    const WindowArguments parsed =
+        WindowArguments::parse(WindowArguments::fromArgv(static_cast<int>(forQt.size()) - 1, forQt.data()) + fromEnd);
+    QCOMPARE(parsed.error, QString());
+    QCOMPARE(parsed.choice, WindowArguments::Choice::Encrypt);
+    QCOMPARE(parsed.paths, names);
+
+    Form1& form = fx.start();
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(fx.workFolder()));
+    form.addArguments(parsed.paths);
+    QDir::setCurrent(started);
+    QStringList listed = listedPaths(form);
+    listed.sort();
+    expected.sort();
+    QCOMPARE(listed, expected);
+    QCOMPARE(fx.dialogs.messageTexts(), QStringList());
+}
+
+namespace {
+
+// The window's program, offscreen, with its standard output sent to `output` (empty: read by the
+// test). Answers once it has ended.
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString errors;
+};
+
+ProgramRun runWindowProgram(const QStringList& arguments, const QString& folder, const QString& platform,
+                            const QString& output = QString())
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder);
+    program.setStandardInputFile(QProcess::nullDevice());
+    if (!output.isEmpty()) {
+        program.setStandardOutputFile(output);
+    }
+    program.start(qEnvironmentVariable("QUORRIX_BIN_DIR") + QStringLiteral("/quorrix"), arguments);
+    ProgramRun result;
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        return result;
+    }
+    result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    result.errors = QString::fromLocal8Bit(program.readAllStandardError());
+    return result;
+}
+
+} // namespace
+
+void TestForm1::theProgramKeepsNamesAfterTheOptionsEndFromQt()
+{
+    // The program itself, ended by an unknown option once Qt is set up: had Qt seen "-platform
+    // bogus" after "--", it would have aborted before (exit status 134, "Could not find the Qt
+    // platform plugin").
+    AppFixture fx;
+    fx.writeFile(QStringLiteral("-platform"), "plain words");
+    fx.writeFile(QStringLiteral("bogus"), "plain words");
+    const QString refused = QStringLiteral("quorrix: unknown option '--no-such-option'\nTry 'quorrix --help'.\n");
+    ProgramRun run =
+        runWindowProgram({QStringLiteral("--no-such-option"), QStringLiteral("--"), QStringLiteral("-platform"),
+                          QStringLiteral("bogus"), QStringLiteral("-reverse")},
+                         fx.workFolder(), QStringLiteral("offscreen"));
+    QVERIFY2(run.errors.endsWith(refused), qPrintable(run.errors));
+    QCOMPARE(run.exitCode, 1);
+    // Qt's options before "--" are still Qt's: -platform there wins over the environment.
+    run =
+        runWindowProgram({QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--no-such-option"),
+                          QStringLiteral("--"), QStringLiteral("-platform"), QStringLiteral("bogus")},
+                         fx.workFolder(), QStringLiteral("bogus"));
+    QVERIFY2(run.errors.endsWith(refused), qPrintable(run.errors));
+    QCOMPARE(run.exitCode, 1);
+}
+
+void TestForm1::helpAndVersionThatCannotBeWrittenFail()
+{
+    // As coreutils: text that never reached standard output (a full disk) fails the program.
+    AppFixture fx;
+    for (const QString& option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+        const ProgramRun run =
+            runWindowProgram({option}, fx.workFolder(), QStringLiteral("offscreen"), QStringLiteral("/dev/full"));
+        QCOMPARE(run.errors, QStringLiteral("quorrix: write error: No space left on device\n"));
+        QCOMPARE(run.exitCode, 1);
+    }
 }
 
 void TestForm1::encryptedFilesChooseDecryptForThisStart_data()

@@ -50,6 +50,8 @@ private slots:
     void hiddenNamesAreRestoredInEitherCase_data();
     void hiddenNamesAreRestoredInEitherCase();
     void decryptingNeverHidesAName();
+    void roundTripKeepsTheModificationTime_data();
+    void roundTripKeepsTheModificationTime();
 };
 
 void TestBatchNames::refusedDecryptionRenamesAndDeletesNothing_data()
@@ -513,6 +515,80 @@ void TestBatchNames::decryptingNeverHidesAName()
                                                QStringLiteral("plain.txt")}));
     QCOMPARE(readAll(encrypted), QByteArray("content"));
     QCOMPARE(readAll(plainFile), QByteArray("never encrypted"));
+}
+
+
+void TestBatchNames::roundTripKeepsTheModificationTime_data()
+{
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<bool>("hideNames");
+    QTest::addColumn<bool>("alone"); // each file a group of its own, its content synced as it is finished
+    for (const bool strong : {false, true}) {
+        for (const bool hideNames : {false, true}) {
+            for (const bool alone : {false, true}) {
+                QTest::addRow("%s, names %s%s", strong ? "strong" : "classic", hideNames ? "hidden" : "kept",
+                              alone ? ", alone" : "")
+                    << strong << hideNames << alone;
+            }
+        }
+    }
+}
+
+void TestBatchNames::roundTripKeepsTheModificationTime()
+{
+    // The encrypted file carries the plain file's modification time, and the decrypted file the
+    // encrypted one's, to the nanosecond, whichever way the name goes.
+    QFETCH(bool, strong);
+    QFETCH(bool, hideNames);
+    QFETCH(bool, alone);
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("report.txt"), QStringLiteral("big.bin")};
+    const QList<QByteArray> contents = {"quarterly figures", sampleBytes(3 * 1024 * 1024 + 5, 9)};
+    const struct timespec written[2] = {{1300000000, 123456789}, {1400000000, 987654321}};
+    for (int i = 0; i < names.size(); ++i) {
+        writeAll(dir.filePath(names[i]), contents[i]);
+        const struct timespec times[2] = {{UTIME_OMIT, UTIME_OMIT}, written[i]};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(names[i])).constData(), times, 0), 0);
+    }
+    const auto modified = [](const QString& path) {
+        struct stat look = {};
+        ::stat(QFile::encodeName(path).constData(), &look);
+        return std::pair(qint64(look.st_mtim.tv_sec), qint64(look.st_mtim.tv_nsec));
+    };
+    if (modified(dir.filePath(names[0])).second != written[0].tv_nsec) {
+        QSKIP("the file system of the temporary folder keeps no nanoseconds");
+    }
+
+    Harness there;
+    Harness back;
+    for (Harness* run : {&there, &back}) {
+        if (alone) {
+            run->keepOwnPaths();
+        }
+        run->list.strong = strong;
+        run->list.password = QStringLiteral("s3cret");
+    }
+    for (const QString& name : names) {
+        there.list.add(dir.filePath(name));
+    }
+    there.list.nameOption = hideNames;
+    QCOMPARE(there.run.start(), Outcome::Completed);
+    QCOMPARE(there.list.statuses(), QStringList(names.size(), BatchRun::DoneEncrypting));
+    for (int i = 0; i < names.size(); ++i) {
+        const QString encrypted = there.list.texts()[i];
+        QCOMPARE(encrypted == dir.filePath(names[i]), !strong && !hideNames);
+        QCOMPARE(modified(encrypted), std::pair(qint64(written[i].tv_sec), qint64(written[i].tv_nsec)));
+        back.list.add(encrypted);
+    }
+
+    back.list.setMode(false);
+    QCOMPARE(back.run.start(), Outcome::Completed);
+    QCOMPARE(back.list.statuses(), QStringList(names.size(), BatchRun::DoneDecrypting));
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(back.list.texts()[i], dir.filePath(names[i]));
+        QCOMPARE(readAll(dir.filePath(names[i])), contents[i]);
+        QCOMPARE(modified(dir.filePath(names[i])), std::pair(qint64(written[i].tv_sec), qint64(written[i].tv_nsec)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBatchNames)

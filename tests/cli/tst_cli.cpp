@@ -99,6 +99,8 @@ private slots:
     void emptyFolderAddsNoFiles();
     void exitCodes_data();
     void exitCodes();
+    void standardOutputThatCannotBeWrittenFails_data();
+    void standardOutputThatCannotBeWrittenFails();
     void aSignalLeavesTheFileInHandAsItWas();
     void temporaryNames_data();
     void temporaryNames();
@@ -116,12 +118,15 @@ private:
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Where the program's standard output goes; empty: a pipe the test reads.
+    QString m_outputFile;
 };
 
 void TestCli::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_outputFile.clear();
 }
 
 QProcess* TestCli::start(const QStringList& arguments, const std::optional<QString>& password, int terminal)
@@ -144,6 +149,9 @@ QProcess* TestCli::start(const QStringList& arguments, const std::optional<QStri
         }
     });
     process->setStandardInputFile(QProcess::nullDevice());
+    if (!m_outputFile.isEmpty()) {
+        process->setStandardOutputFile(m_outputFile);
+    }
     process->start(folder + QStringLiteral("/quorrix-cli"), arguments);
     return process;
 }
@@ -869,6 +877,64 @@ void TestCli::exitCodes()
     QCOMPARE(result.exitCode, exitCode);
     // One line for each file, on stdout or stderr.
     QCOMPARE(result.lines.size() + result.errors.count(u'\n'), names.size());
+}
+
+void TestCli::standardOutputThatCannotBeWrittenFails_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "FILE" is a plain file, "ENCRYPTED" a classic one
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errors");
+    QTest::addColumn<QString>("fileAfter"); // the name the plain file has after the run
+    const QString lost = QStringLiteral("quorrix-cli: write error: No space left on device\n");
+    QTest::newRow("--version") << QStringList{"--version"} << 1 << lost << "f.txt";
+    QTest::newRow("--help") << QStringList{"--help"} << 1 << lost << "f.txt";
+    // The file's work is done and stays done; only its line is lost.
+    QTest::newRow("a run") << QStringList{"encrypt", "FILE"} << 1 << lost << "f.txt.qrx";
+    QTest::newRow("a run with NUL records") << QStringList{"--null", "encrypt", "FILE"} << 1 << lost << "f.txt.qrx";
+    QTest::newRow("a run that failed keeps its status")
+        << QStringList{"encrypt", "FILE", "missing"} << 1
+        << QStringLiteral("quorrix-cli: MISSING: No such file or directory\n") + lost << "f.txt.qrx";
+    QTest::newRow("a usage error keeps its status") << QStringList{"--fast", "encrypt", "FILE"} << 2
+                                                    << QStringLiteral("quorrix-cli: unknown option --fast\n"
+                                                                      "Try 'quorrix-cli --help'.\n")
+                                                    << "f.txt";
+    // Nothing is written, so nothing is lost.
+    QTest::newRow("quiet") << QStringList{"-q", "encrypt", "FILE"} << 0 << QString() << "f.txt.qrx";
+    // --stdout says so itself, once.
+    QTest::newRow("--stdout") << QStringList{"decrypt", "--stdout", "ENCRYPTED"} << 1
+                              << QStringLiteral("quorrix-cli: ENCRYPTED: Cannot write the plain content: No space "
+                                                "left on device\n")
+                              << "f.txt";
+}
+
+void TestCli::standardOutputThatCannotBeWrittenFails()
+{
+    // As coreutils: output that never reached standard output (a full disk) is said on stderr and
+    // fails the program, once the files' work is done.
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errors);
+    QFETCH(QString, fileAfter);
+    const QString password = QStringLiteral("Vq7#mZ2!pL9@xR4$wK");
+    writeAll(pathOf(QStringLiteral("f.txt")), "some plain words");
+    writeAll(pathOf(QStringLiteral("e.txt")), "more plain words");
+    QCOMPARE(runClassic({QStringLiteral("-q"), QStringLiteral("encrypt"), pathOf(QStringLiteral("e.txt"))}, password)
+                 .exitCode,
+             0);
+    for (QString& argument : arguments) {
+        argument = argument == u"FILE"        ? pathOf(QStringLiteral("f.txt"))
+                   : argument == u"ENCRYPTED" ? pathOf(QStringLiteral("e.txt"))
+                   : argument == u"missing"   ? pathOf(QStringLiteral("missing"))
+                                              : argument;
+    }
+    errors.replace(QStringLiteral("MISSING"), pathOf(QStringLiteral("missing")))
+        .replace(QStringLiteral("ENCRYPTED"), pathOf(QStringLiteral("e.txt")));
+
+    m_outputFile = QStringLiteral("/dev/full");
+    const Run result = run(arguments, password);
+    QCOMPARE(result.errors, errors);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY(QFileInfo::exists(pathOf(fileAfter)));
 }
 
 void TestCli::aSignalLeavesTheFileInHandAsItWas()

@@ -101,6 +101,8 @@ private slots:
     void renameNoReplaceNeverReplaces();
     void sourceSeesAnotherFileAtItsPath();
     void reusedFolderKeepsToTheFolderFirstReached();
+    void newContentKeepsTheTimesOfTheFileItIsMadeFrom_data();
+    void newContentKeepsTheTimesOfTheFileItIsMadeFrom();
 
     void sniffTellsTheFormat_data();
     void sniffTellsTheFormat();
@@ -212,6 +214,67 @@ void TestFileIo::aNewNameIsNeverReplaced()
         QCOMPARE(readAll(source), QByteArray("encrypted"));
     }
     QVERIFY(leftovers(m_dir->path()).isEmpty());
+}
+
+void TestFileIo::newContentKeepsTheTimesOfTheFileItIsMadeFrom_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("deferred");
+    QTest::addColumn<bool>("madeFromFile");
+    QTest::newRow("in place") << true << false << true;
+    QTest::newRow("in place, synced by the caller") << true << true << true;
+    QTest::newRow("into a new name") << false << false << true;
+    QTest::newRow("into a new name, synced by the caller") << false << true << true;
+    // New content of no file (SaveBinaryArray): the time it was written.
+    QTest::newRow("made from no file") << true << false << false;
+}
+
+void TestFileIo::newContentKeepsTheTimesOfTheFileItIsMadeFrom()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(bool, deferred);
+    QFETCH(bool, madeFromFile);
+    const QString source = pathOf(QStringLiteral("source"));
+    const QString destination = inPlace ? source : pathOf(QStringLiteral("restored"));
+    writeAll(source, "the old content");
+    // Nanoseconds that no clock tick would give, and an access time after the modification.
+    const struct timespec times[2] = {{1234567890, 123456789}, {1000000000, 987654321}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
+    struct stat seen = {};
+    QCOMPARE(::stat(QFile::encodeName(source).constData(), &seen), 0);
+    if (seen.st_mtim.tv_nsec != times[1].tv_nsec) {
+        QSKIP("the file system of the temporary folder keeps no nanoseconds");
+    }
+
+    const int madeFrom = madeFromFile ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
+    const auto closeSource = qScopeGuard([madeFrom] {
+        if (madeFrom >= 0) {
+            ::close(madeFrom);
+        }
+    });
+    FileReplacement replacement(&FileReplacement::writeAll);
+    if (deferred) {
+        replacement.deferSync();
+    }
+    QVERIFY(replacement.begin(destination, madeFrom));
+    QVERIFY(replacement.write("the new content"));
+    QVERIFY(replacement.finish());
+    QVERIFY(!deferred || replacement.sync());
+    // The check that the destination is unchanged compares the old file's times, not the new one's.
+    QVERIFY2(replacement.replace(), qPrintable(replacement.failure()));
+
+    // Looked at before it is read, which would set its access time.
+    struct stat made = {};
+    QCOMPARE(::stat(QFile::encodeName(destination).constData(), &made), 0);
+    QCOMPARE(readAll(destination), QByteArray("the new content"));
+    if (madeFromFile) {
+        QCOMPARE(made.st_mtim.tv_sec, times[1].tv_sec);
+        QCOMPARE(made.st_mtim.tv_nsec, times[1].tv_nsec);
+        QCOMPARE(made.st_atim.tv_sec, times[0].tv_sec);
+        QCOMPARE(made.st_atim.tv_nsec, times[0].tv_nsec);
+    } else {
+        QVERIFY(made.st_mtim.tv_sec > times[0].tv_sec);
+    }
 }
 
 void TestFileIo::bypassedCacheKeepsEveryByte_data()

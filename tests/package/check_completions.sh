@@ -110,6 +110,33 @@ quorrix |-b.qrx a.txt folder/'
             "$root/usr/share/fish/vendor_completions.d/quorrix.fish" | cut -f1 | sort | paste -sd " ")
         [ "$got" = "$expected" ] || fail "fish completing \"$line\" gives \"$got\", not \"$expected\""
     done <<<"$fish_cases"
+    # Typed as a user types, in a pseudo-terminal (fish_complete.py): a name typed with "\ ", quotes
+    # or "~" is completed as fish completes any path, escaped as it was typed. Each case: the line
+    # typed, then the command line the tab leaves, up to the "$" that marks its end.
+    if have python3; then
+        mkdir -p "$work/typed/my dir" && touch "$work/typed/my file.txt" "$work/typed/it's.txt" "$work/typed/-b.qrx"
+        typed_cases=$(
+            cat <<'CASES'
+quorrix-cli encrypt my\ fi|quorrix-cli encrypt my\ file.txt $
+quorrix-cli encrypt 'my fi|quorrix-cli encrypt 'my file.txt' $
+quorrix-cli decrypt "my fi|quorrix-cli decrypt "my file.txt" $
+quorrix-cli verify my\ d|quorrix-cli verify my\ dir/$
+quorrix-cli encrypt it\'|quorrix-cli encrypt it\'s.txt $
+quorrix-cli encrypt ~/typed/my\ f|quorrix-cli encrypt ~/typed/my\ file.txt $
+quorrix-cli encrypt \-b|quorrix-cli encrypt \-b$
+quorrix-cli -- encrypt \-b|quorrix-cli -- encrypt \-b.qrx $
+quorrix my\ fi|quorrix my\ file.txt $
+quorrix --encrypt -- 'my d|quorrix --encrypt -- 'my dir/$
+CASES
+        )
+        while IFS="|" read -r line expected; do
+            got=$(HOME="$work" timeout 60 python3 "$(dirname "${BASH_SOURCE[0]}")/fish_complete.py" \
+                "$root/usr/share/fish/vendor_completions.d" "$work/typed" "$line")\$
+            [ "$got" = "$expected" ] || fail "fish typing \"$line\" and a tab gives \"$got\", not \"$expected\""
+        done <<<"$typed_cases"
+    else
+        skip "python3 is not installed: fish is not typed to"
+    fi
 else
     skip "fish is not installed"
 fi
