@@ -177,6 +177,8 @@ private slots:
     void weakPasswordsForTheStrongFormat_data();
     void weakPasswordsForTheStrongFormat();
     void aByteOrderMarkIsRefusedFromEverySource();
+    void theRepeatedPasswordMustBeTheSame_data();
+    void theRepeatedPasswordMustBeTheSame();
 
     void namesThatCannotBeCarriedAreNamedOnStderr();
 
@@ -529,6 +531,43 @@ void TestCliInput::aByteOrderMarkIsRefusedFromEverySource()
     }
     QCOMPARE(readAll(file), QByteArray("content"));
     QCOMPARE(entriesOf(m_dir->path()), (QStringList{QStringLiteral("f.txt"), QStringLiteral("input")}));
+}
+
+void TestCliInput::theRepeatedPasswordMustBeTheSame_data()
+{
+    // Only the very same bytes confirm the password: not the first ones of it, not nothing.
+    QTest::addColumn<QByteArray>("repeated");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("the same") << QByteArray("correct horse battery staple") << true;
+    QTest::newRow("all but its last letter") << QByteArray("correct horse battery stapl") << false;
+    QTest::newRow("its first word") << QByteArray("correct") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+    QTest::newRow("a letter more") << QByteArray("correct horse battery staples") << false;
+    QTest::newRow("its last letter changed") << QByteArray("correct horse battery staplf") << false;
+}
+
+void TestCliInput::theRepeatedPasswordMustBeTheSame()
+{
+    QFETCH(QByteArray, repeated);
+    QFETCH(bool, confirmed);
+    const QString file = pathOf(QStringLiteral("f.txt"));
+    writeAll(file, "content");
+    // The classic format, which hashes nothing: the prompt is what is tested.
+    const Run result = runAtThePrompt({QStringLiteral("--classic"), QStringLiteral("encrypt"), file},
+                                      {QByteArray("correct horse battery staple"), repeated});
+    QCOMPARE(result.errors.value(0), ClassicWarning);
+    if (confirmed) {
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.lines, QStringList{file + QStringLiteral(": Done Encrypting.")});
+        QCOMPARE(runCli({QStringLiteral("decrypt"), file}, QStringLiteral("correct horse battery staple")).exitCode,
+                 0);
+        QCOMPARE(readAll(file), QByteArray("content"));
+        return;
+    }
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.errors.mid(1), QStringList{QStringLiteral("quorrix-cli: the two passwords differ")});
+    QVERIFY(result.lines.isEmpty());
+    QCOMPARE(readAll(file), QByteArray("content"));
 }
 
 void TestCliInput::weakPasswordsForTheStrongFormat_data()
