@@ -43,6 +43,10 @@ const char* const CliArgumentParser::HelpText =
     "header and the password; it has no checksum). One line per file, as for the other\n"
     "commands; exit status 1 when any file fails.\n"
     "\n"
+    "Both reading commands take \"-\" for standard input (once; a file called \"-\" is \"./-\")\n"
+    "and read a pipe such as /dev/stdin as it comes, never holding it whole. Since they change\n"
+    "nothing, they follow symbolic links; encrypt and decrypt never do.\n"
+    "\n"
     "  -q, --quiet           print failures only: nothing on stdout, no progress line\n"
     "  --names               when encrypting, also hide each file's name; decrypting always\n"
     "                        restores names hidden this way\n"
@@ -263,6 +267,17 @@ std::optional<QString> takeCommandAndPaths(QStringList positional, const Argumen
         if (positional.size() != 1) {
             return QStringLiteral("--stdout takes exactly one FILE");
         }
+    }
+    // The reading commands read "-" as standard input, which can be read once, and not when it
+    // gives the password.
+    const bool reading = options.toStdout || options.command == CliArguments::Command::Verify;
+    const qsizetype standardInputs = reading ? positional.count(QStringLiteral("-")) : 0;
+    if (standardInputs > 1) {
+        return QStringLiteral("\"-\" (standard input) can be read once only");
+    }
+    if (standardInputs == 1 && options.passwordFile == PasswordSource::StandardInput) {
+        return QStringLiteral("standard input cannot give both the password and the file \"-\"; give the password "
+                              "another way");
     }
     for (const QString& path : std::as_const(positional)) {
         const int index = arguments.rawIndex(path);

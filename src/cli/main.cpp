@@ -114,7 +114,7 @@ bool verifyFiles(const CliArguments& arguments, QString& password, ConsoleOutput
     QStringList files;
     const PathExpansion::Result listed = PathExpansion::expand(
         arguments.paths, arguments.uncarriedPaths, [&files](const QString& path) { files.append(path); }, yielder,
-        reporter, output);
+        reporter, output, ContentReading::StandardInput);
     if (!listed.completed) {
         return false;
     }

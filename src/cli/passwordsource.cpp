@@ -20,6 +20,8 @@
 namespace {
 
 const QString NoMemory = QStringLiteral("no memory for the password");
+// U+FEFF at the start of UTF-8 text.
+constexpr QByteArrayView ByteOrderMark("\xEF\xBB\xBF");
 
 QString describeError(int error)
 {
@@ -203,6 +205,15 @@ std::optional<PasswordBytes> PasswordSource::obtain(const Request& request, QStr
             problem = QStringLiteral("the password from %1 is too long: at most %2 bytes are taken")
                           .arg(source)
                           .arg(BatchRun::MaxPasswordBytes);
+            return std::nullopt;
+        }
+        if (password->view().startsWith(ByteOrderMark)) {
+            // Decoding drops a leading mark, so the password would be the rest of the line: not what
+            // the bytes say, and not what a reader of the format (tools/qrx-decrypt.py) takes.
+            problem = QStringLiteral("the password from %1 begins with a byte-order mark (the bytes EF BB BF, which "
+                                     "some editors put at the start of a file): it would not be part of the "
+                                     "password, so the password is refused; save it without the mark")
+                          .arg(source);
             return std::nullopt;
         }
         if (!password->view().isValidUtf8()) {

@@ -13,7 +13,8 @@
 // command line. The bytes pass only through guarded memory (PasswordBytes); a password file is
 // never read beyond the longest password and its line end.
 //
-// Every source is held to the same rules: not empty, at most 4096 bytes, valid UTF-8.
+// Every source is held to the same rules: not empty, at most 4096 bytes, valid UTF-8, and not
+// beginning with a byte-order mark (decoding would drop it, and the password be another).
 namespace PasswordSource {
 
 inline const QString EnvironmentVariable = QStringLiteral("QUORRIX_PASSWORD");

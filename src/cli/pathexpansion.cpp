@@ -17,7 +17,7 @@
 
 PathExpansion::Result PathExpansion::expand(const QStringList& paths, const QList<QByteArray>& uncarried,
                                             const AddFile& add, Yielder& yielder, ErrorReporter& reporter,
-                                            ConsoleOutput& output)
+                                            ConsoleOutput& output, const QString& passedOn)
 {
     Result result;
     // A name that can't be carried is named, never dropped silently, and the run still happens.
@@ -35,6 +35,10 @@ PathExpansion::Result PathExpansion::expand(const QStringList& paths, const QLis
         ++result.failures;
     }
     for (const QString& path : paths) {
+        if (!passedOn.isEmpty() && path == passedOn) {
+            add(path);
+            continue;
+        }
         struct stat facts = {};
         const QByteArray native = QFile::encodeName(path);
         if (native.isEmpty() || ::stat(native.constData(), &facts) != 0) {

@@ -27,8 +27,9 @@ struct Result
 
 using AddFile = std::function<void(const QString& path)>;
 
-// `paths` as text, `uncarried` as the system holds them; `add` takes each file in order.
+// `paths` as text, `uncarried` as the system holds them; `add` takes each file in order. A path
+// equal to `passedOn` (the reading commands' "-" for standard input) is handed over as it is.
 Result expand(const QStringList& paths, const QList<QByteArray>& uncarried, const AddFile& add, Yielder& yielder,
-              ErrorReporter& reporter, ConsoleOutput& output);
+              ErrorReporter& reporter, ConsoleOutput& output, const QString& passedOn = QString());
 
 } // namespace PathExpansion

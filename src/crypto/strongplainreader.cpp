@@ -7,10 +7,10 @@
 #include "crypto/strongsource.h"
 #include "crypto/strongstreamreader.h"
 #include "fileio/filefailure.h"
-#include "fileio/sourcefile.h"
 
 #include <exception>
 #include <new>
+#include <utility>
 #include <vector>
 
 using Outcome = StrongResult::Outcome;
@@ -22,9 +22,14 @@ StrongResult failed(const QString& reason)
     return StrongResult::of(Outcome::Failed, reason);
 }
 
-StrongResult readFailure(SourceFile& file, qint64 got)
+// A body read that came short: a file shorter than it was when checked changed meanwhile; a
+// stream that ends early is cut short, which is damage.
+StrongResult readFailure(StrongSource& source, qint64 got)
 {
-    return failed(got < 0 ? file.failure() : FileFailure::Changed);
+    if (got < 0) {
+        return failed(source.failure());
+    }
+    return source.streamed() ? StrongResult::of(Outcome::Damaged) : failed(FileFailure::Changed);
 }
 
 StrongResult withParameters(StrongResult result, const StrongHeader& header)
@@ -51,7 +56,6 @@ StrongResult StrongPlainReader::read(StrongSource& opened, RunKeyCache& keys, co
             return checked;
         }
         const StrongHeader& header = opened.header();
-        SourceFile& file = opened.file();
         const StrongFileKeys& fileKeys = opened.fileKeys();
         const quint64 plainSize = opened.metadata().plainSize;
 
@@ -60,7 +64,7 @@ StrongResult StrongPlainReader::read(StrongSource& opened, RunKeyCache& keys, co
         const quint64 count = StrongStreamLayout::chunkCount(plainSize, m_chunkSize);
         std::vector<unsigned char> sealed;
         std::vector<unsigned char> plain;
-        qint64 offset = static_cast<qint64>(StrongHeader::Size);
+        qint64 offset = 0;
         for (quint64 index = 0; index < count; ++index) {
             if (goOn && !goOn()) {
                 return withParameters(StrongResult::of(Outcome::Cancelled), header);
@@ -68,9 +72,9 @@ StrongResult StrongPlainReader::read(StrongSource& opened, RunKeyCache& keys, co
             const qint64 length = stream.nextSealedLength();
             sealed.resize(static_cast<std::size_t>(length));
             plain.resize(static_cast<std::size_t>(length - StrongStreamLayout::Overhead));
-            const qint64 read = file.readAt(offset, sealed.data(), length);
+            const qint64 read = opened.readBody(offset, sealed.data(), length);
             if (read != length) {
-                return withParameters(readFailure(file, read), header);
+                return withParameters(readFailure(opened, read), header);
             }
             offset += length;
             if (!stream.pull(sealed.data(), sealed.size(), plain.data())) {
@@ -83,9 +87,12 @@ StrongResult StrongPlainReader::read(StrongSource& opened, RunKeyCache& keys, co
         if (!stream.finished()) {
             return withParameters(StrongResult::of(Outcome::Damaged), header);
         }
-        // Another program may have replaced or rewritten the file while it was read.
-        if (!file.unchanged()) {
-            return withParameters(failed(file.failure()), header);
+        // Another program may have replaced or rewritten the file while it was read; a stream must
+        // end here.
+        if (StrongResult finished = opened.finishBody(); !finished.ok()) {
+            // With the metadata: every plain byte was handed on before this was found.
+            finished.metadata = checked.metadata;
+            return withParameters(std::move(finished), header);
         }
         return checked;
     } catch (const std::bad_alloc&) {

@@ -12,8 +12,8 @@ class RunKeyCache;
 class StrongSource;
 
 // Reads a strong file's plain content without writing any file: for printing it or for checking
-// it. The caller opens the file once with StrongSource (regular files only, no link followed,
-// locked while it is held), looks at its header and decides whether its key may be derived; the
+// it. The caller opens the file once with StrongSource (a regular file, locked while it is held,
+// or a stream read once in order), looks at its header and decides whether its key may be derived; the
 // reader then makes every check the cipher makes before it writes (key check, metadata and name,
 // exact length) and reads the body from that same open file, chunk by chunk, in order. Each chunk
 // is handed to the sink only after it authenticated, so nothing that was not written by the
@@ -30,7 +30,9 @@ public:
     explicit StrongPlainReader(qint64 chunkSize = StrongStreamLayout::ChunkSize);
 
     // Ok with result.metadata once the last chunk (FINAL) and the exact end checked out, and the
-    // file did not change while it was read. Cancelled when the sink or goOn stopped the read.
+    // file did not change while it was read (a stream ended right after the last chunk; one that
+    // goes on answers Damaged with result.metadata, all its plain bytes handed on). Cancelled when
+    // the sink or goOn stopped the read.
     // `opened` is a file whose StrongSource::open answered Ok; the key comes from the cache, which
     // derives it when it has to.
     StrongResult read(StrongSource& opened, RunKeyCache& keys, const Sink& sink, const GoOn& goOn = {}) const;

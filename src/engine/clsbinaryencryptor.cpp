@@ -9,6 +9,7 @@
 #include "fileio/filefailure.h"
 #include "fileio/fileformat.h"
 #include "fileio/filereplacement.h"
+#include "fileio/inputstream.h"
 #include "fileio/pendingreplacement.h"
 #include "fileio/sourcefile.h"
 
@@ -16,7 +17,9 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <span>
 #include <sodium.h>
@@ -70,10 +73,78 @@ struct KeyField
     qint64 keyLength = 0;
 };
 
+} // namespace
+
+class clsBinaryEncryptor::HeaderBytes
+{
+public:
+    virtual ~HeaderBytes() = default;
+    // The whole length; for a stream longer than its bytes held, Unbounded.
+    virtual qint64 size() const = 0;
+    // Up to `size` bytes at `offset`; fewer only at the end. -1 when they cannot be read
+    // (lastError says why).
+    virtual qint64 readAt(qint64 offset, void* data, qint64 size) = 0;
+    virtual FileError lastError() const = 0;
+
+    // Longer than any header and body this program can be asked about by position.
+    static constexpr qint64 Unbounded = std::numeric_limits<qint64>::max() / 4;
+};
+
+namespace {
+
+// The header check's bytes of an open file.
+class FileHeaderBytes final : public clsBinaryEncryptor::HeaderBytes
+{
+public:
+    explicit FileHeaderBytes(SourceFile& file)
+        : m_file(file)
+    {
+    }
+    qint64 size() const override { return m_file.size(); }
+    qint64 readAt(qint64 offset, void* data, qint64 size) override { return m_file.readAt(offset, data, size); }
+    FileError lastError() const override { return m_file.lastError(); }
+
+private:
+    SourceFile& m_file;
+};
+
+// A stream's first bytes: the whole stream when it ended within them, else its start, of which
+// the header must be part (a read beyond them finds a header too long for the format).
+class StreamHeaderBytes final : public clsBinaryEncryptor::HeaderBytes
+{
+public:
+    StreamHeaderBytes(const std::vector<unsigned char>& start, bool whole)
+        : m_start(start)
+        , m_whole(whole)
+    {
+    }
+    qint64 size() const override { return m_whole ? held() : Unbounded; }
+    qint64 readAt(qint64 offset, void* data, qint64 size) override
+    {
+        const qint64 available = std::max<qint64>(0, held() - offset);
+        if (size > available && !m_whole) {
+            return -1;
+        }
+        const qint64 given = std::min(size, available);
+        if (given > 0) {
+            std::memcpy(data, m_start.data() + offset, static_cast<std::size_t>(given));
+        }
+        return given;
+    }
+    FileError lastError() const override { return FileError::because(HeaderTooLong); }
+
+private:
+    qint64 held() const { return static_cast<qint64>(m_start.size()); }
+
+    const std::vector<unsigned char>& m_start;
+    bool m_whole;
+};
+
 // The first "_" from the fourth byte on, however far into the file it lies. The bytes before
 // it hold the key length: its leading digits count (leading zeros too), the rest is ignored.
 // `scan` holds the file's first `got` bytes and is reused for the blocks after them.
-CipherResult findKeyField(SourceFile& file, qint64 size, std::vector<char>& scan, qint64 got, KeyField& field)
+CipherResult findKeyField(clsBinaryEncryptor::HeaderBytes& file, qint64 size, std::vector<char>& scan, qint64 got,
+                          KeyField& field)
 {
     bool inDigits = true;
     for (qint64 blockStart = 0; field.separator < 0 && blockStart < size;) {
@@ -101,6 +172,20 @@ CipherResult findKeyField(SourceFile& file, qint64 size, std::vector<char>& scan
         }
     }
     return CipherResult();
+}
+
+// A stream's first bytes, as many as the header check may look at, and one more to tell whether
+// they are the whole stream. False when the read fails.
+bool readStreamStart(InputStream& stream, std::vector<unsigned char>& start, bool& whole)
+{
+    start.resize(static_cast<std::size_t>(HeaderScanBlock + 1));
+    const qint64 got = stream.read(start.data(), static_cast<qint64>(start.size()));
+    if (got < 0) {
+        return false;
+    }
+    start.resize(static_cast<std::size_t>(got));
+    whole = got <= HeaderScanBlock;
+    return true;
 }
 
 } // namespace
@@ -171,6 +256,65 @@ CipherResult clsBinaryEncryptor::readPlain(SourceFile& file, const QString& keyT
                                            const std::function<bool()>& goOn)
 {
     return remember(runGuarded([&] { return readOpenPlain(file, keyText, sink, goOn); }));
+}
+
+CipherResult clsBinaryEncryptor::checkDecrypt(InputStream& stream, const QString& keyText)
+{
+    return remember(runGuarded([&] {
+        std::vector<unsigned char> start;
+        bool whole = false;
+        if (!readStreamStart(stream, start, whole)) {
+            return CipherResult::failed(stream.lastError());
+        }
+        StreamHeaderBytes bytes(start, whole);
+        Body body;
+        return checkEncrypted(bytes, keyText, body);
+    }));
+}
+
+CipherResult clsBinaryEncryptor::readPlain(InputStream& stream, const QString& keyText, const PlainSink& sink,
+                                           const std::function<bool()>& goOn)
+{
+    return remember(runGuarded([&] { return readStreamPlain(stream, keyText, sink, goOn); }));
+}
+
+CipherResult clsBinaryEncryptor::readStreamPlain(InputStream& stream, const QString& keyText, const PlainSink& sink,
+                                                 const std::function<bool()>& goOn)
+{
+    std::vector<unsigned char> start;
+    bool whole = false;
+    if (!readStreamStart(stream, start, whole)) {
+        return CipherResult::failed(stream.lastError());
+    }
+    StreamHeaderBytes bytes(start, whole);
+    Body body;
+    if (CipherResult checked = checkEncrypted(bytes, keyText, body); !checked.done()) {
+        return checked;
+    }
+    // The body: what of it the start holds, then the stream as it comes.
+    const qint64 held = static_cast<qint64>(start.size());
+    const BodyReader read = [&](qint64 done, unsigned char* data, qint64 want) -> FileResult<qint64> {
+        const qint64 offset = body.offset + done;
+        const qint64 fromStart = std::clamp<qint64>(held - offset, 0, want);
+        if (fromStart > 0) {
+            std::memcpy(data, start.data() + offset, static_cast<std::size_t>(fromStart));
+        }
+        if (fromStart == want || whole) {
+            return fromStart;
+        }
+        const qint64 got = stream.read(data + fromStart, want - fromStart);
+        if (got < 0) {
+            return stream.lastError();
+        }
+        return fromStart + got;
+    };
+    return cipherBody(read, whole ? body.length : -1, keyText, false,
+                      [&](const unsigned char* data, std::size_t size, qint64) {
+                          if ((goOn && !goOn()) || !sink(data, size)) {
+                              return CipherResult::of(CipherOutcome::Cancelled, FileFailure::Cancelled);
+                          }
+                          return CipherResult();
+                      });
 }
 
 CipherResult clsBinaryEncryptor::readOpenPlain(SourceFile& file, const QString& keyText, const PlainSink& sink,
@@ -351,6 +495,12 @@ CipherResult clsBinaryEncryptor::openEncrypted(SourceFile& file, const QString& 
 
 CipherResult clsBinaryEncryptor::checkEncrypted(SourceFile& file, const QString& password, Body& body)
 {
+    FileHeaderBytes bytes(file);
+    return checkEncrypted(bytes, password, body);
+}
+
+CipherResult clsBinaryEncryptor::checkEncrypted(HeaderBytes& file, const QString& password, Body& body)
+{
     const qint64 size = file.size();
     if (size == 0) {
         return CipherResult::failed(FileFailure::Empty);
@@ -437,8 +587,22 @@ CipherResult clsBinaryEncryptor::streamBody(SourceFile& source, FileReplacement&
 CipherResult clsBinaryEncryptor::cipherBody(SourceFile& source, qint64 offset, qint64 count, const QString& keyText,
                                             bool enciphering, const BlockTaker& take)
 {
+    const BodyReader read = [&](qint64 done, unsigned char* data, qint64 want) -> FileResult<qint64> {
+        const qint64 got = source.readAt(offset + done, data, want);
+        if (got < 0) {
+            return source.lastError();
+        }
+        return got;
+    };
+    return cipherBody(read, count, keyText, enciphering, take);
+}
+
+CipherResult clsBinaryEncryptor::cipherBody(const BodyReader& read, qint64 count, const QString& keyText,
+                                            bool enciphering, const BlockTaker& take)
+{
+    const bool untilEnd = count < 0;
     std::vector<unsigned char> key = ByteCipher::keyBytes(keyText);
-    const std::size_t block = static_cast<std::size_t>(std::min(count, BlockSize));
+    const std::size_t block = static_cast<std::size_t>(untilEnd ? BlockSize : std::min(count, BlockSize));
     std::vector<unsigned char> expandedKey = ByteCipher::expandKey(key, block);
     // The key bytes give the key text, and so the password, back: wiped however the file ends.
     const auto wipeKey = qScopeGuard([&] {
@@ -446,11 +610,18 @@ CipherResult clsBinaryEncryptor::cipherBody(SourceFile& source, qint64 offset, q
         sodium_memzero(expandedKey.data(), expandedKey.size());
     });
     std::vector<unsigned char> buffer(block);
-    for (qint64 done = 0; done < count;) {
-        const qint64 want = std::min(count - done, static_cast<qint64>(block));
-        const qint64 got = source.readAt(offset + done, buffer.data(), want);
-        if (got != want) {
-            return got < 0 ? CipherResult::failed(source.lastError()) : CipherResult::failed(FileFailure::Changed);
+    for (qint64 done = 0; untilEnd || done < count;) {
+        const qint64 want = untilEnd ? static_cast<qint64>(block) : std::min(count - done, static_cast<qint64>(block));
+        const FileResult<qint64> reading = read(done, buffer.data(), want);
+        if (!reading) {
+            return CipherResult::failed(reading.error());
+        }
+        const qint64 got = *reading;
+        if (got != want && !untilEnd) {
+            return CipherResult::failed(FileFailure::Changed);
+        }
+        if (got == 0) {
+            break;
         }
         const unsigned char* blockKey = expandedKey.data() + ByteCipher::keyOffset(done, key.size());
         if (enciphering) {
@@ -462,6 +633,9 @@ CipherResult clsBinaryEncryptor::cipherBody(SourceFile& source, qint64 offset, q
             return taken;
         }
         done += got;
+        if (got < want) {
+            break; // the stream's end
+        }
     }
     return CipherResult();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class InputStream;
 class PendingReplacement;
 class SourceFile;
 class Yielder;
@@ -81,6 +82,14 @@ public:
     CipherResult checkDecrypt(SourceFile& file, const QString& keyText);
     CipherResult readPlain(SourceFile& file, const QString& keyText, const PlainSink& sink,
                            const std::function<bool()>& goOn = {});
+    // The same of a stream (standard input, a pipe) read once from its first byte: the header is
+    // checked on the stream's first 64 KiB, held while it is, and the body then deciphered as it
+    // comes until the stream ends. A header that reaches beyond those bytes is refused as too long
+    // (no header this program writes comes near). The stream's end is its only length, so
+    // readPlain's Done says that every byte up to it was handed on.
+    CipherResult checkDecrypt(InputStream& stream, const QString& keyText);
+    CipherResult readPlain(InputStream& stream, const QString& keyText, const PlainSink& sink,
+                           const std::function<bool()>& goOn = {});
 
     // encrypt and decrypt up to the durable point: on Done, `pending` holds the complete new
     // content in its temporary file, not yet synced or renamed, with the source still locked. The
@@ -114,6 +123,10 @@ public:
     // Bytes read, enciphered and written at a time.
     static constexpr qint64 BlockSize = qint64(1) << 20;
 
+    // What the header check reads by position: an open file, or a stream's first bytes. Defined
+    // and used in clsbinaryencryptor.cpp only.
+    class HeaderBytes;
+
 signals:
     void EncryptProgress(qint64 Progress, qint64 ProgressMax);
     void DecryptProgress(qint64 Progress, qint64 ProgressMax);
@@ -138,11 +151,14 @@ private:
     // Opens the source and checks its header and the password, reading only: the one parser of
     // the header, shared by decrypt and checkDecrypt. The body's place when the file is taken.
     CipherResult openEncrypted(SourceFile& file, const QString& source, const QString& keyText, Body& body);
-    // The header and password checks of openEncrypted, on a file already open.
-    CipherResult checkEncrypted(SourceFile& file, const QString& keyText, Body& body);
-    // readPlain's work on the open file.
+    // The header and password checks of openEncrypted, on a file already open or a stream's start.
+    static CipherResult checkEncrypted(SourceFile& file, const QString& keyText, Body& body);
+    static CipherResult checkEncrypted(HeaderBytes& bytes, const QString& keyText, Body& body);
+    // readPlain's work on the open file or the stream.
     CipherResult readOpenPlain(SourceFile& file, const QString& keyText, const PlainSink& sink,
                                const std::function<bool()>& goOn);
+    CipherResult readStreamPlain(InputStream& stream, const QString& keyText, const PlainSink& sink,
+                                 const std::function<bool()>& goOn);
     CipherResult save(const QString& filename, const QByteArray& data, bool isEncryption, const QString& keyText);
     std::optional<QByteArray> read(const QString& source, QString& failure);
 
@@ -155,6 +171,11 @@ private:
     using BlockTaker = std::function<CipherResult(const unsigned char* data, std::size_t size, qint64 done)>;
     static CipherResult cipherBody(SourceFile& source, qint64 offset, qint64 count, const QString& keyText,
                                    bool enciphering, const BlockTaker& take);
+    // The same over bytes `read` gives (up to `want` of them after the `done` first ones of the
+    // body; fewer only at its end): `count` of them, or with a negative count all until the end.
+    using BodyReader = std::function<FileResult<qint64>(qint64 done, unsigned char* data, qint64 want)>;
+    static CipherResult cipherBody(const BodyReader& read, qint64 count, const QString& keyText, bool enciphering,
+                                   const BlockTaker& take);
     // Yields and raises the event for every multiple of ProgressInterval in (from, to]; false
     // when a yield reports that the program is closing.
     bool reportProgress(ProgressSignal signal, qint64 from, qint64 to, qint64 max);

@@ -167,6 +167,29 @@ FileStatus FolderOfPath::open(const QByteArray& path)
     return {};
 }
 
+FileStatus FolderOfPath::openFollowingLinks(const QByteArray& path)
+{
+    m_folder.reset();
+    m_folderPath.clear();
+    if (path.isEmpty()) {
+        m_leaf.clear();
+        return folderFailure(ENOENT);
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    m_leaf = path.mid(slash + 1);
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const int fd = DeferredClose::openWithRoom([&folder] { return ::open(folder.constData(), FolderFlags); });
+    if (fd < 0) {
+        return FileError::ofErrno(errno);
+    }
+    m_folder = std::shared_ptr<const int>(new int(fd), [](const int* held) {
+        ::close(*held);
+        delete held;
+    });
+    m_folderPath = folder;
+    return {};
+}
+
 FileResult<FolderOfPath::Identity> FolderOfPath::identity() const
 {
     if (!m_folder) {

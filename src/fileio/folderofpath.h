@@ -40,6 +40,9 @@ public:
     // FileFailure::ThroughSymbolicLink) or can't be opened (the system's error and description).
     FileStatus open(const QByteArray& path);
     FileStatus open(const QString& path);
+    // Opens the folder of path following every link on the way, as any program that only reads
+    // does: for the reading commands, which change nothing. Never reused from or kept for a turn.
+    FileStatus openFollowingLinks(const QByteArray& path);
 
     bool isOpen() const { return static_cast<bool>(m_folder); }
     // The folder's descriptor, -1 before a successful open.

@@ -5,6 +5,8 @@
 #include "fileio/filestamp.h"
 #include "fileio/filesystemcalls.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -42,14 +44,17 @@ FileError SourceFile::fail(FileError error)
     return error;
 }
 
-FileStatus SourceFile::open(const QString& path)
+FileStatus SourceFile::open(const QString& path, Links links)
 {
-    if (const FileStatus opened = m_folder.open(path); !opened) {
-        return fail(opened.error());
+    m_links = links;
+    const bool follow = links == Links::Follow;
+    const FileStatus reached = follow ? m_folder.openFollowingLinks(QFile::encodeName(path)) : m_folder.open(path);
+    if (!reached) {
+        return fail(reached.error());
     }
     // Look before opening: opening a FIFO or a device can block or have side effects.
     struct stat before = {};
-    if (::fstatat(m_folder.fd(), m_folder.name(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(m_folder.fd(), m_folder.name(), &before, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
         return fail(FileError::ofErrno(errno));
     }
     if (S_ISLNK(before.st_mode)) {
@@ -63,9 +68,11 @@ FileStatus SourceFile::open(const QString& path)
     }
     // O_NONBLOCK and O_NOFOLLOW in case the path was swapped for a FIFO or a link since the look.
     m_fd = FileSystemCalls::current().openToRead(m_folder.fd(), m_folder.name(),
-                                                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+                                                 O_RDONLY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW) | O_CLOEXEC |
+                                                     O_NOCTTY);
     if (m_fd < 0) {
-        return errno == ELOOP ? fail(FileError::because(FileFailure::SymbolicLink)) : fail(FileError::ofErrno(errno));
+        return errno == ELOOP && !follow ? fail(FileError::because(FileFailure::SymbolicLink))
+                                         : fail(FileError::ofErrno(errno));
     }
     if (::fstat(m_fd, m_stat.get()) != 0) {
         return fail(FileError::ofErrno(errno));
@@ -124,7 +131,8 @@ bool SourceFile::unchanged()
 {
     struct stat now = {};
     struct stat atPath = {};
-    if (::fstat(m_fd, &now) != 0 || ::fstatat(m_folder.fd(), m_folder.name(), &atPath, AT_SYMLINK_NOFOLLOW) != 0 ||
+    const int lookFlags = m_links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::fstat(m_fd, &now) != 0 || ::fstatat(m_folder.fd(), m_folder.name(), &atPath, lookFlags) != 0 ||
         !sameFileAndStamps(atPath, *m_stat) || !sameFileAndStamps(now, *m_stat)) {
         fail(FileError::because(FileFailure::Changed));
         return false;

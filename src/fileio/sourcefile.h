@@ -30,9 +30,14 @@ public:
     SourceFile& operator=(const SourceFile&) = delete;
     ~SourceFile();
 
+    // Whether a symbolic link on the path (the folders on the way, or the file itself) is refused
+    // or followed. Only what changes nothing may follow one: the reading commands.
+    enum class Links { Refuse, Follow };
+
     // Fails with the reason (and the system's error, where a call failed) when the path is not a
-    // regular file that can be opened and locked.
-    FileStatus open(const QString& path);
+    // regular file that can be opened and locked. Following links, the file is the one the path
+    // leads to, and unchanged() asks whether the path still leads to it.
+    FileStatus open(const QString& path, Links links = Links::Refuse);
     // The size when the file was opened.
     qint64 size() const;
     // The file's look when it was opened.
@@ -60,6 +65,7 @@ private:
     FileStatus lock();
 
     int m_fd = -1;
+    Links m_links = Links::Refuse;
     FolderOfPath m_folder;
     // What the file looked like when it was opened.
     std::unique_ptr<struct stat> m_stat;

@@ -21,7 +21,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QElapsedTimer>
+
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,9 +89,65 @@ Run runCli(const QStringList& arguments, const std::optional<QString>& password,
     return result;
 }
 
+// quorrix-cli on a terminal of its own, its controlling one, so that it asks for the password
+// there: each prompt it shows is answered with the next of `answers` once it is shown (the prompt
+// drops whatever was typed before it).
+Run runAtThePrompt(const QStringList& arguments, const QList<QByteArray>& answers)
+{
+    Run result;
+    int controller = -1;
+    int terminal = -1;
+    if (::openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0) {
+        return result;
+    }
+    ::fcntl(controller, F_SETFL, ::fcntl(controller, F_GETFL) | O_NONBLOCK);
+    QString folder = qEnvironmentVariable("QUORRIX_BIN_DIR");
+    if (folder.isEmpty()) {
+        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QUORRIX_PASSWORD"));
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([terminal] {
+        ::setsid();
+        ::ioctl(terminal, TIOCSCTTY, 0);
+    });
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(folder + QStringLiteral("/quorrix-cli"), arguments);
+    QByteArray shown;
+    qsizetype answered = 0;
+    QElapsedTimer waited;
+    waited.start();
+    const auto converse = [&] {
+        char buffer[1024];
+        for (ssize_t got; (got = ::read(controller, buffer, sizeof buffer)) > 0;) {
+            shown.append(buffer, got);
+        }
+        if (answered < answers.size() && shown.count("assword: ") > answered) {
+            const QByteArray line = answers[answered++] + '\n';
+            [[maybe_unused]] const ssize_t wrote = ::write(controller, line.constData(), std::size_t(line.size()));
+        }
+    };
+    while (!process.waitForFinished(10) && waited.elapsed() < 60000) {
+        converse();
+    }
+    converse();
+    ::close(terminal);
+    ::close(controller);
+    if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::NormalExit) {
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    result.errors = QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    return result;
+}
+
 const QString EmptyRefused = QStringLiteral("an empty password is refused");
 const QString NotUtf8Refused = QStringLiteral("is not valid UTF-8: a password must be text");
 const QString TooLongRefused = QStringLiteral("is too long: at most 4096 bytes are taken");
+const QString MarkRefused = QStringLiteral("begins with a byte-order mark (the bytes EF BB BF");
 const QString ClassicWarning = QStringLiteral("quorrix-cli: warning: the classic format stores the password in the "
                                               "file: it hides files from casual viewing only");
 const QString CodePageRefused =
@@ -116,6 +176,9 @@ private slots:
     void standardInputAsThePasswordFile();
     void weakPasswordsForTheStrongFormat_data();
     void weakPasswordsForTheStrongFormat();
+    void aByteOrderMarkIsRefusedFromEverySource();
+    void theRepeatedPasswordMustBeTheSame_data();
+    void theRepeatedPasswordMustBeTheSame();
 
     void namesThatCannotBeCarriedAreNamedOnStderr();
 
@@ -235,6 +298,10 @@ void TestCliInput::passwordsMustBeTextOfBoundedLength_data()
     QTest::newRow("an overlong '/'") << strong << QByteArray("geheim\xC0\xAF") << none << NotUtf8Refused;
     QTest::newRow("an overlong NUL") << classic << QByteArray("geheim\xC0\x80") << none << NotUtf8Refused;
     QTest::newRow("a lone surrogate encoded") << strong << QByteArray("geheim\xED\xA0\x80") << none << NotUtf8Refused;
+    // Decoding would drop the mark, and the password be the rest of the line.
+    QTest::newRow("a byte-order mark, strong") << strong << QByteArray("\xEF\xBB\xBFgeheim\n") << none << MarkRefused;
+    QTest::newRow("a byte-order mark, classic") << classic << QByteArray("\xEF\xBB\xBFgeheim") << none << MarkRefused;
+    QTest::newRow("a byte-order mark alone") << strong << QByteArray("\xEF\xBB\xBF\r\n") << none << MarkRefused;
     QTest::newRow("4096 bytes") << classic << QByteArray(4096, 'k') << none << QString();
     QTest::newRow("4096 bytes and a Windows line end")
         << strong << QByteArray(4096, 'k') + "\r\nrest" << none << QString();
@@ -433,6 +500,73 @@ void TestCliInput::standardInputAsThePasswordFile()
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.errors, QStringList{QStringLiteral("quorrix-cli: the password from the first line of standard "
                                                        "input is empty; an empty password is refused")});
+    QCOMPARE(readAll(file), QByteArray("content"));
+}
+
+void TestCliInput::aByteOrderMarkIsRefusedFromEverySource()
+{
+    // Standard input, the environment and the prompt give the password by the same rules as a
+    // file: a leading mark is refused before any file is touched, wherever it comes from.
+    const QString file = pathOf(QStringLiteral("f.txt"));
+    writeAll(file, "content");
+    const QString input = pathOf(QStringLiteral("input"));
+    writeAll(input, "\xEF\xBB\xBF" "from stdin\n");
+    const QString marked = QChar(0xFEFF) + QStringLiteral("from the environment");
+    const QList<std::pair<QString, Run>> runs{
+        {QStringLiteral("the first line of standard input"),
+         runCli({QStringLiteral("--password-file"), QStringLiteral("-"), QStringLiteral("encrypt"), file},
+                std::nullopt, input)},
+        {QStringLiteral("QUORRIX_PASSWORD"), runCli({QStringLiteral("encrypt"), file}, marked)},
+        {QStringLiteral("the prompt"),
+         runAtThePrompt({QStringLiteral("encrypt"), file},
+                        {QByteArray("\xEF\xBB\xBFtyped"), QByteArray("\xEF\xBB\xBFtyped")})},
+    };
+    for (const auto& [source, result] : runs) {
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY(result.lines.isEmpty());
+        QCOMPARE(result.errors.size(), 1);
+        QVERIFY2(result.errors.first().startsWith(QStringLiteral("quorrix-cli: the password from ") + source +
+                                                  QStringLiteral(" ") + MarkRefused),
+                 qPrintable(result.errors.first()));
+    }
+    QCOMPARE(readAll(file), QByteArray("content"));
+    QCOMPARE(entriesOf(m_dir->path()), (QStringList{QStringLiteral("f.txt"), QStringLiteral("input")}));
+}
+
+void TestCliInput::theRepeatedPasswordMustBeTheSame_data()
+{
+    // Only the very same bytes confirm the password: not the first ones of it, not nothing.
+    QTest::addColumn<QByteArray>("repeated");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("the same") << QByteArray("correct horse battery staple") << true;
+    QTest::newRow("all but its last letter") << QByteArray("correct horse battery stapl") << false;
+    QTest::newRow("its first word") << QByteArray("correct") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+    QTest::newRow("a letter more") << QByteArray("correct horse battery staples") << false;
+    QTest::newRow("its last letter changed") << QByteArray("correct horse battery staplf") << false;
+}
+
+void TestCliInput::theRepeatedPasswordMustBeTheSame()
+{
+    QFETCH(QByteArray, repeated);
+    QFETCH(bool, confirmed);
+    const QString file = pathOf(QStringLiteral("f.txt"));
+    writeAll(file, "content");
+    // The classic format, which hashes nothing: the prompt is what is tested.
+    const Run result = runAtThePrompt({QStringLiteral("--classic"), QStringLiteral("encrypt"), file},
+                                      {QByteArray("correct horse battery staple"), repeated});
+    QCOMPARE(result.errors.value(0), ClassicWarning);
+    if (confirmed) {
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.lines, QStringList{file + QStringLiteral(": Done Encrypting.")});
+        QCOMPARE(runCli({QStringLiteral("decrypt"), file}, QStringLiteral("correct horse battery staple")).exitCode,
+                 0);
+        QCOMPARE(readAll(file), QByteArray("content"));
+        return;
+    }
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.errors.mid(1), QStringList{QStringLiteral("quorrix-cli: the two passwords differ")});
+    QVERIFY(result.lines.isEmpty());
     QCOMPARE(readAll(file), QByteArray("content"));
 }
 

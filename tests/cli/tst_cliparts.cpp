@@ -143,8 +143,11 @@ void TestCliParts::argumentsAreRead_data()
                                           << expected(Command::Decrypt, {"-x"});
     CliArguments toStdout = expected(Command::Decrypt, {"-"});
     toStdout.toStdout = true;
-    QTest::newRow("decrypt --stdout, a file called -") << QList<QByteArray>{"--stdout", "decrypt", "--", "-"}
-                                                      << toStdout;
+    QTest::newRow("decrypt --stdout, - for standard input") << QList<QByteArray>{"--stdout", "decrypt", "-"}
+                                                           << toStdout;
+    QTest::newRow("decrypt --stdout, - after --") << QList<QByteArray>{"--stdout", "decrypt", "--", "-"} << toStdout;
+    QTest::newRow("verify, - among the paths") << QList<QByteArray>{"verify", "a", "-", "b"}
+                                               << expected(Command::Verify, {"a", "-", "b"});
     CliArguments classic = expected(Command::Encrypt, {"a"});
     classic.strong = false;
     QTest::newRow("--classic") << QList<QByteArray>{"encrypt", "--classic", "a"} << classic;
@@ -221,6 +224,14 @@ void TestCliParts::usageErrors_data()
         << "--require-strong-password takes no value";
     QTest::newRow("--stdout with a value") << QList<QByteArray>{"decrypt", "--stdout=x", "f"}
                                            << "--stdout takes no value";
+    const QString once = QStringLiteral("\"-\" (standard input) can be read once only");
+    QTest::newRow("verify, - twice") << QList<QByteArray>{"verify", "-", "a", "-"} << once;
+    const QString passwordThere = QStringLiteral(
+        "standard input cannot give both the password and the file \"-\"; give the password another way");
+    QTest::newRow("- with the password from standard input")
+        << QList<QByteArray>{"--password-file", "-", "decrypt", "--stdout", "-"} << passwordThere;
+    QTest::newRow("verify - with the password from standard input")
+        << QList<QByteArray>{"verify", "--password-file=-", "-"} << passwordThere;
     QTest::newRow("password file without its PATH")
         << QList<QByteArray>{"encrypt", "f", "--password-file"} << "--password-file needs a PATH";
 }

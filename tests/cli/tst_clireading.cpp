@@ -5,8 +5,10 @@
 
 #include "batch/batchrun.h"
 #include "cli/consoleoutput.h"
+#include "common/yieldingwait.h"
 #include "cli/contentreading.h"
 #include "crypto/runkey.h"
+#include "crypto/secretbytes.h"
 #include "crypto/strongfilecipher.h"
 #include "crypto/strongparameters.h"
 #include "crypto/strongresult.h"
@@ -47,16 +49,23 @@ QString program()
 }
 
 // Runs `command` with `arguments` in its own session (no terminal), the password in
-// QUORRIX_PASSWORD.
-Run runProcess(const QString& command, const QStringList& arguments, const QString& password)
+// QUORRIX_PASSWORD; `input`, when given, is written to its standard input through a pipe.
+Run runProcess(const QString& command, const QStringList& arguments, const QString& password,
+               const std::optional<QByteArray>& input = std::nullopt)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUORRIX_PASSWORD"), password);
     process.setProcessEnvironment(environment);
     process.setChildProcessModifier([] { ::setsid(); });
-    process.setStandardInputFile(QProcess::nullDevice());
+    if (!input) {
+        process.setStandardInputFile(QProcess::nullDevice());
+    }
     process.start(command, arguments);
+    if (input) {
+        process.write(*input);
+        process.closeWriteChannel();
+    }
     Run result;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
         return result;
@@ -70,6 +79,12 @@ Run runProcess(const QString& command, const QStringList& arguments, const QStri
 Run runCli(const QStringList& arguments, const QString& password = QStringLiteral("secret"))
 {
     return runProcess(program(), arguments, password);
+}
+
+// quorrix-cli with `input` on its standard input, a pipe.
+Run runCliOn(const QByteArray& input, const QStringList& arguments)
+{
+    return runProcess(program(), arguments, QStringLiteral("secret"), input);
 }
 
 // Bytes that no format takes for its own, different at every position of a chunk.
@@ -111,8 +126,10 @@ QByteArray drain(FILE* file)
     return bytes;
 }
 
-// verify, or decrypt --stdout, of one file under the password "secret", as the program runs it.
-Reading readInProcess(bool verify, const QString& path)
+// verify, or decrypt --stdout, of one file under the password "secret", as the program runs it;
+// `stopRequested` is what the stop signals would say. Stopped: decrypt --stdout answered so.
+Reading readInProcess(bool verify, const QString& path, bool allowCostly = false,
+                      const std::function<bool()>& stopRequested = [] { return false; }, bool* stopped = nullptr)
 {
     FILE* plain = std::tmpfile();
     FILE* out = std::tmpfile();
@@ -123,9 +140,16 @@ Reading readInProcess(bool verify, const QString& path)
     }
     {
         ConsoleOutput output(out, err);
-        ContentReading reader(QStringLiteral("secret"), false, output, [] { return false; });
-        reading.passed = verify ? reader.verify(path)
-                                : reader.printPlain(path, ::fileno(plain)) == ContentReading::Printed::Done;
+        ContentReading reader(QStringLiteral("secret"), allowCostly, output, stopRequested);
+        if (verify) {
+            reading.passed = reader.verify(path);
+        } else {
+            const ContentReading::Printed printed = reader.printPlain(path, ::fileno(plain));
+            reading.passed = printed == ContentReading::Printed::Done;
+            if (stopped) {
+                *stopped = printed == ContentReading::Printed::Stopped;
+            }
+        }
     }
     reading.plain = drain(plain);
     reading.out = drain(out);
@@ -158,6 +182,15 @@ private slots:
     void eachFileIsOpenedOnce();
     void aFileSwappedInAfterTheOpenIsNotRead_data();
     void aFileSwappedInAfterTheOpenIsNotRead();
+
+    void aStopAbandonsTheHashInHand_data();
+    void aStopAbandonsTheHashInHand();
+
+    void standardInputIsReadAsAStream_data();
+    void standardInputIsReadAsAStream();
+    void aStreamIsTrustedOnlyUpToItsDamage_data();
+    void aStreamIsTrustedOnlyUpToItsDamage();
+    void pipesAndLinksAreReadButNeverWritten();
 
 private:
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
@@ -483,6 +516,178 @@ void TestCliReading::aFileSwappedInAfterTheOpenIsNotRead()
     QVERIFY(!reading.passed);
     QVERIFY(reading.out.isEmpty());
     QCOMPARE(reading.errors, QStringLiteral("quorrix-cli: ") + file + QStringLiteral(": ") + status + u'\n');
+}
+
+void TestCliReading::aStopAbandonsTheHashInHand_data()
+{
+    QTest::addColumn<bool>("verify");
+    QTest::newRow("verify") << true;
+    QTest::newRow("decrypt --stdout") << false;
+}
+
+void TestCliReading::aStopAbandonsTheHashInHand()
+{
+    // A file whose key is dear (16 passes over 96 MiB) and allowed; a stop is asked for from the
+    // start, as when a signal came. The command ends while the hash still runs on its own, says
+    // nothing and writes nothing, instead of waiting for the hash.
+    QFETCH(bool, verify);
+    QTRY_COMPARE_WITH_TIMEOUT(unfinishedWork(), 0, 120000); // a hash abandoned by the row before
+    const QString file = pathOf(QStringLiteral("dear.bin"));
+    writeAll(file, "dear content");
+    StrongParameters dear;
+    dear.passes = 16;
+    dear.memoryKiB = 96 * 1024;
+    dear.runSalt.fill(7);
+    // Under a key nobody knows: the hash is abandoned before it could tell.
+    const RunKey unknown = RunKey::fromDerived(dear, SecretBytes(RunKey::Size));
+    const StrongResult made = StrongFileCipher().encrypt(file, file, unknown, QStringLiteral("dear.bin"), false);
+    QVERIFY2(made.ok(), qPrintable(made.message()));
+    const QByteArray encrypted = readAll(file);
+
+    bool stopped = false;
+    const Reading reading = readInProcess(verify, file, true, [] { return true; }, &stopped);
+    QCOMPARE(unfinishedWork(), 1);
+    QVERIFY(!reading.passed);
+    QCOMPARE(stopped, !verify);
+    QVERIFY(reading.plain.isEmpty());
+    QVERIFY(reading.out.isEmpty());
+    QCOMPARE(reading.errors, QString());
+    QCOMPARE(readAll(file), encrypted);
+    QTRY_COMPARE_WITH_TIMEOUT(unfinishedWork(), 0, 120000);
+}
+
+void TestCliReading::standardInputIsReadAsAStream_data()
+{
+    QTest::addColumn<bool>("strong");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("strong, empty") << true << qint64(0);
+    QTest::newRow("strong, one chunk exactly") << true << MiB;
+    QTest::newRow("strong, three chunks") << true << 2 * MiB + 7;
+    QTest::newRow("classic, within the first 64 KiB") << false << qint64(5000);
+    QTest::newRow("classic, beyond them") << false << 2 * MiB + 7;
+}
+
+void TestCliReading::standardInputIsReadAsAStream()
+{
+    // "-" is standard input, here a pipe: no size, no second look, read as it comes. The content
+    // comes out whole, and verify passes it, with the lines and statuses of a file.
+    QFETCH(bool, strong);
+    QFETCH(qint64, size);
+    const QString file = pathOf(QStringLiteral("piped.bin"));
+    const QByteArray content = someBytes(size);
+    encryptFile(file, content, strong);
+    const QByteArray encrypted = readAll(file);
+
+    const QStringList printing{QStringLiteral("decrypt"), QStringLiteral("--stdout"), QStringLiteral("-")};
+    const Run printed = runCliOn(encrypted, printing);
+    QCOMPARE(printed.errors, QString());
+    QCOMPARE(printed.exitCode, 0);
+    QCOMPARE(printed.out.size(), content.size());
+    QVERIFY(printed.out == content);
+
+    const Run verified = runCliOn(encrypted, {QStringLiteral("verify"), QStringLiteral("-")});
+    QCOMPARE(verified.errors, QString());
+    QCOMPARE(verified.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(verified.out),
+             QStringLiteral("-: ") + (strong ? ContentReading::VerifiedStrong : ContentReading::VerifiedClassic) +
+                 u'\n');
+
+    const Run wrong = runProcess(program(), printing, QStringLiteral("wrong"), encrypted);
+    QCOMPARE(wrong.exitCode, 1);
+    QVERIFY(wrong.out.isEmpty());
+    QCOMPARE(wrong.errors, QStringLiteral("quorrix-cli: -: Invalid Decrypt Password.\n"));
+}
+
+void TestCliReading::aStreamIsTrustedOnlyUpToItsDamage_data()
+{
+    // A stream's length shows only as it is read: what comes before the damage is written, each
+    // chunk once authenticated, and the status says whether anything is missing.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<qint64>("written");
+    QTest::addColumn<bool>("incomplete");
+    QTest::newRow("a flipped bit in the third chunk") << QStringLiteral("flip") << 2 * MiB << true;
+    QTest::newRow("cut inside the second chunk") << QStringLiteral("cut") << MiB << true;
+    QTest::newRow("cut after the second chunk") << QStringLiteral("cut at chunk") << 2 * MiB << true;
+    QTest::newRow("bytes after the last chunk") << QStringLiteral("append") << 2 * MiB + 4000 << false;
+    QTest::newRow("cut inside the header") << QStringLiteral("cut header") << qint64(0) << false;
+}
+
+void TestCliReading::aStreamIsTrustedOnlyUpToItsDamage()
+{
+    QFETCH(QString, change);
+    QFETCH(qint64, written);
+    QFETCH(bool, incomplete);
+    const QString file = pathOf(QStringLiteral("long.bin"));
+    const QByteArray content = someBytes(2 * MiB + 4000);
+    encryptFile(file, content, true);
+    QByteArray stream = readAll(file);
+    const qint64 sealedChunk = MiB + 17;
+    if (change == u"flip") {
+        stream[412 + 2 * sealedChunk + 100] = static_cast<char>(stream[412 + 2 * sealedChunk + 100] ^ 0x01);
+    } else if (change == u"cut") {
+        stream.truncate(412 + sealedChunk + 1000);
+    } else if (change == u"cut at chunk") {
+        stream.truncate(412 + 2 * sealedChunk);
+    } else if (change == u"append") {
+        stream.append("more");
+    } else {
+        stream.truncate(200);
+    }
+
+    const Run result = runCliOn(stream, {QStringLiteral("decrypt"), QStringLiteral("--stdout"), QStringLiteral("-")});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out.size(), written);
+    QVERIFY(result.out == content.left(written));
+    QCOMPARE(result.errors, QStringLiteral("quorrix-cli: -: The file is damaged or was altered.") +
+                                (incomplete ? ContentReading::PartlyWritten : QString()) + u'\n');
+    const Run verified = runCliOn(stream, {QStringLiteral("verify"), QStringLiteral("-")});
+    QCOMPARE(verified.exitCode, 1);
+    QCOMPARE(verified.errors, QStringLiteral("quorrix-cli: -: The file is damaged or was altered.\n"));
+}
+
+void TestCliReading::pipesAndLinksAreReadButNeverWritten()
+{
+    // Through a linked folder, a link to the file, /dev/stdin and a process substitution, each
+    // reading command reads the file of either format; decrypting in place still refuses links.
+    const QString real = pathOf(QStringLiteral("real"));
+    QVERIFY(QDir().mkpath(real));
+    const QString strong = real + QStringLiteral("/strong.bin");
+    const QString classic = real + QStringLiteral("/classic.txt");
+    const QByteArray content = someBytes(MiB + 10);
+    encryptFile(strong, content, true);
+    encryptFile(classic, content, false);
+    const QString folderLink = pathOf(QStringLiteral("linked"));
+    const QString fileLink = pathOf(QStringLiteral("strong-link.bin"));
+    QVERIFY(QFile::link(real, folderLink));
+    QVERIFY(QFile::link(strong, fileLink));
+    const QByteArray strongBytes = readAll(strong);
+
+    for (const QString& path : {folderLink + QStringLiteral("/strong.bin"), folderLink + QStringLiteral("/classic.txt"),
+                                fileLink}) {
+        const Run printed = runCli({QStringLiteral("decrypt"), QStringLiteral("--stdout"), path});
+        QCOMPARE(printed.errors, QString());
+        QCOMPARE(printed.exitCode, 0);
+        QVERIFY(printed.out == content);
+        const Run verified = runCli({QStringLiteral("verify"), path});
+        QCOMPARE(verified.exitCode, 0);
+        QVERIFY(QString::fromUtf8(verified.out).startsWith(path + QStringLiteral(": Verified: ")));
+    }
+    for (const QString& file : {strong, classic}) {
+        const Run piped = runProcess(
+            QStringLiteral("/bin/bash"),
+            {QStringLiteral("-c"),
+             QStringLiteral("\"$0\" decrypt --stdout /dev/stdin <\"$1\" >\"$2\" && \"$0\" verify <(cat \"$1\")"),
+             program(), file, pathOf(QStringLiteral("out"))},
+            QStringLiteral("secret"));
+        QCOMPARE(piped.exitCode, 0);
+        QVERIFY(readAll(pathOf(QStringLiteral("out"))) == content);
+        QVERIFY(QString::fromUtf8(piped.out).contains(QStringLiteral(": Verified: ")));
+    }
+
+    const Run inPlace = runCli({QStringLiteral("decrypt"), fileLink});
+    QCOMPARE(inPlace.exitCode, 1);
+    QVERIFY(inPlace.errors.contains(FileFailure::SymbolicLink));
+    QVERIFY(readAll(strong) == strongBytes);
 }
 
 QTEST_GUILESS_MAIN(TestCliReading)
