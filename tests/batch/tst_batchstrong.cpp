@@ -3,6 +3,7 @@
 // files exactly as they were. Hashes use the writer's real parameters, so each one costs a moment.
 
 #include "batchfixture.h"
+#include "batch/costlykeyadmission.h"
 #include "batch/strongrunkey.h"
 #include "common/yieldingwait.h"
 #include "crypto/runkey.h"
@@ -90,6 +91,8 @@ private slots:
     void closingDuringStrongRowLeavesFileAsItWas_data();
     void closingDuringStrongRowLeavesFileAsItWas();
     void costlyKeysAreAskedAboutOncePerRun();
+    void aKeyIsCostlyByPassesOrByMemory_data();
+    void aKeyIsCostlyByPassesOrByMemory();
     void aRunDerivesAtMostEightCostlyKeys();
     void costlyKeyTextsNameTheRunsLimit();
     void aStopAbandonsTheHashInHand();
@@ -450,6 +453,49 @@ void TestBatchStrong::costlyKeysAreAskedAboutOncePerRun()
                                                BatchRun::DoneDecrypting}));
     QCOMPARE(readAll(dir.filePath(names[0])), names[0].toUtf8());
     QCOMPARE(readAll(dir.filePath(names[2])), names[2].toUtf8());
+}
+
+void TestBatchStrong::aKeyIsCostlyByPassesOrByMemory_data()
+{
+    QTest::addColumn<quint32>("passes");
+    QTest::addColumn<quint32>("mebibytes");
+    QTest::addColumn<bool>("costly");
+    QTest::newRow("Quorrix's own: 3 passes over 256 MiB") << 3u << 256u << false;
+    QTest::newRow("1 pass over 64 MiB") << 1u << 64u << false;
+    QTest::newRow("by passes alone: 4 over 256 MiB") << 4u << 256u << true;
+    QTest::newRow("by memory alone: 1 pass over 1 GiB") << 1u << 1024u << true;
+    QTest::newRow("by memory alone: 3 passes over 257 MiB") << 3u << 257u << true;
+}
+
+void TestBatchStrong::aKeyIsCostlyByPassesOrByMemory()
+{
+    // Under Quorrix's own bound, asked about parameters only (no key is derived here): a key dearer
+    // in either passes or memory is asked about once, counts towards the most a run derives, and
+    // is refused where the policy refuses costly keys.
+    QFETCH(quint32, passes);
+    QFETCH(quint32, mebibytes);
+    QFETCH(bool, costly);
+    QList<BatchSource::KeyCost> asked;
+    CostlyKeyAdmission askOnce([] { return BatchSource::CostlyKeys::Ask; },
+                               [&](const BatchSource::KeyCost& cost) {
+                                   asked << cost;
+                                   return true;
+                               });
+    for (int salt = 0; salt < CostlyKeyAdmission::MaxKeys; ++salt) {
+        QCOMPARE(askOnce.admit(parametersOf(passes, mebibytes, static_cast<unsigned char>(salt))), QString());
+    }
+    QCOMPARE(asked.size(), costly ? 1 : 0);
+    if (costly) {
+        QCOMPARE(asked[0].mebibytes, qint64(mebibytes));
+        QCOMPARE(asked[0].passes, passes);
+    }
+    const QString tooMany = BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, mebibytes, passes);
+    QCOMPARE(askOnce.admit(parametersOf(passes, mebibytes, CostlyKeyAdmission::MaxKeys)),
+             costly ? tooMany : QString());
+
+    CostlyKeyAdmission refuse([] { return BatchSource::CostlyKeys::Refuse; });
+    const QString notAllowed = BatchRun::costlyKeyStatus(BatchRun::CostlyKeyNotAllowed, mebibytes, passes);
+    QCOMPARE(refuse.admit(parametersOf(passes, mebibytes, 0)), costly ? notAllowed : QString());
 }
 
 void TestBatchStrong::costlyKeyTextsNameTheRunsLimit()
