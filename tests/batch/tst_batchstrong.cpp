@@ -82,6 +82,8 @@ private slots:
     void strongRunEncryptsUnderOneHash();
     void mixedListDecryptsEachFileInItsFormat();
     void wrongPasswordLeavesStrongFileAlone();
+    void aLaterRunKeepsNoKeyOfAnEarlierOne_data();
+    void aLaterRunKeepsNoKeyOfAnEarlierOne();
     void encryptedFilesAreRefusedInEitherRun_data();
     void encryptedFilesAreRefusedInEitherRun();
     void passwordIsRefusedOnceBeforeAnyRow_data();
@@ -247,6 +249,73 @@ void TestBatchStrong::wrongPasswordLeavesStrongFileAlone()
     QCOMPARE(h.list.texts(), QStringList{hidden});
     QCOMPARE(readAll(hidden), before);
     QCOMPARE(entries(dir.path()), QStringList{QFileInfo(hidden).fileName()});
+}
+
+void TestBatchStrong::aLaterRunKeepsNoKeyOfAnEarlierOne_data()
+{
+    QTest::addColumn<bool>("sameWindow");
+    QTest::addColumn<bool>("firstEncrypts");
+    // Each encrypting run hashes with Quorrix's own parameters, which takes a while: that case runs
+    // in the window only, where a run object lives on from one Start to the next.
+    QTest::newRow("the window's second Start, after a run that decrypted") << true << false;
+    QTest::newRow("a new run, after a run that decrypted") << false << false;
+    QTest::newRow("the window's second Start, after a run that encrypted") << true << true;
+}
+
+void TestBatchStrong::aLaterRunKeepsNoKeyOfAnEarlierOne()
+{
+    // A run's keys come from its own password and go with it. After a run that derived the key of
+    // files written together, a later run under another password is refused on the others of them;
+    // after a run that encrypted, a later one encrypts under its own password, not the earlier's.
+    QFETCH(bool, sameWindow);
+    QFETCH(bool, firstEncrypts);
+    QTemporaryDir dir;
+    const QString firstPassword = QStringLiteral("s3cret");
+    const QString secondPassword = QStringLiteral("another one");
+    const QString a = dir.filePath(QStringLiteral("a.txt"));
+    const QString b = dir.filePath(QStringLiteral("b.txt"));
+    writeAll(a, "first file");
+    writeAll(b, "second file");
+    if (!firstEncrypts) {
+        std::optional<RunKey> shared = RunKey::derive(firstPassword, parametersOf(1, 8, 9));
+        QVERIFY(shared);
+        QVERIFY(encryptUnder(a, *shared));
+        QVERIFY(encryptUnder(b, *shared));
+    }
+    const auto startOn = [](Harness& h, const QString& path, bool encrypting, const QString& password) {
+        h.list.removeFrom(0);
+        h.list.outcomes.clear();
+        h.list.add(path);
+        h.list.setMode(encrypting);
+        h.list.strong = true;
+        h.list.password = password;
+        return h.run.start();
+    };
+
+    auto first = std::make_unique<Harness>();
+    QCOMPARE(startOn(*first, a, firstEncrypts, firstPassword), Outcome::Completed);
+    QCOMPARE(first->list.kinds(), QList<Kind>{Kind::Done});
+    std::unique_ptr<Harness> fresh = sameWindow ? nullptr : std::make_unique<Harness>();
+    Harness& second = sameWindow ? *first : *fresh;
+
+    QString refused = b;
+    QString password = secondPassword;
+    if (firstEncrypts) {
+        QCOMPARE(startOn(second, b, true, secondPassword), Outcome::Completed);
+        QCOMPARE(second.list.kinds(), QList<Kind>{Kind::Done});
+        // What the second run wrote is under its password only.
+        refused = b + StrongFileCipher::HiddenNameSuffix;
+        password = firstPassword;
+    }
+    const QByteArray before = readAll(refused);
+    const QStringList namesBefore = entries(dir.path());
+    Harness check;
+    Harness& last = firstEncrypts ? check : second;
+    QCOMPARE(startOn(last, refused, false, password), Outcome::Completed);
+    QCOMPARE(last.list.statuses(), QStringList{StrongResult::WrongPasswordMessage});
+    QCOMPARE(last.list.kinds(), QList<Kind>{Kind::Refused});
+    QCOMPARE(readAll(refused), before);
+    QCOMPARE(entries(dir.path()), namesBefore);
 }
 
 void TestBatchStrong::encryptedFilesAreRefusedInEitherRun_data()
