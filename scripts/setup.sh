@@ -17,6 +17,8 @@ packages+=(qt6-svg-dev dpkg-dev file desktop-file-utils appstream lintian shared
 packages+=(qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 # The package test runs the fish and zsh completions.
 packages+=(zsh fish)
+# A test traces the command line's real file calls.
+packages+=(strace)
 packages+=("$@")
 
 missing=()

@@ -9,8 +9,10 @@ namespace {
 // Characters that draw nothing and yet change what the screen shows around them.
 bool isInvisibleLayoutCharacter(char32_t c)
 {
-    return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
-           c == 0x2028 || c == 0x2029;
+    // The direction marks (Arabic letter mark, left-to-right, right-to-left), the embeddings and
+    // overrides, the isolates, and the line and paragraph separators.
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
 }
 
 bool isControl(char32_t c)

@@ -3,6 +3,7 @@
 // files exactly as they were. Hashes use the writer's real parameters, so each one costs a moment.
 
 #include "batchfixture.h"
+#include "batch/costlykeyadmission.h"
 #include "batch/strongrunkey.h"
 #include "common/yieldingwait.h"
 #include "crypto/runkey.h"
@@ -118,6 +119,8 @@ private slots:
     void strongRunEncryptsUnderOneHash();
     void mixedListDecryptsEachFileInItsFormat();
     void wrongPasswordLeavesStrongFileAlone();
+    void aLaterRunKeepsNoKeyOfAnEarlierOne_data();
+    void aLaterRunKeepsNoKeyOfAnEarlierOne();
     void encryptedFilesAreRefusedInEitherRun_data();
     void encryptedFilesAreRefusedInEitherRun();
     void passwordIsRefusedOnceBeforeAnyRow_data();
@@ -127,6 +130,8 @@ private slots:
     void closingDuringStrongRowLeavesFileAsItWas_data();
     void closingDuringStrongRowLeavesFileAsItWas();
     void costlyKeysAreAskedAboutOncePerRun();
+    void aKeyIsCostlyByPassesOrByMemory_data();
+    void aKeyIsCostlyByPassesOrByMemory();
     void aRunDerivesAtMostEightCostlyKeys();
     void costlyKeyTextsNameTheRunsLimit();
     void aStopAbandonsTheHashInHand();
@@ -284,6 +289,73 @@ void TestBatchStrong::wrongPasswordLeavesStrongFileAlone()
     QCOMPARE(h.list.texts(), QStringList{hidden});
     QCOMPARE(readAll(hidden), before);
     QCOMPARE(entries(dir.path()), QStringList{QFileInfo(hidden).fileName()});
+}
+
+void TestBatchStrong::aLaterRunKeepsNoKeyOfAnEarlierOne_data()
+{
+    QTest::addColumn<bool>("sameWindow");
+    QTest::addColumn<bool>("firstEncrypts");
+    // Each encrypting run hashes with Quorrix's own parameters, which takes a while: that case runs
+    // in the window only, where a run object lives on from one Start to the next.
+    QTest::newRow("the window's second Start, after a run that decrypted") << true << false;
+    QTest::newRow("a new run, after a run that decrypted") << false << false;
+    QTest::newRow("the window's second Start, after a run that encrypted") << true << true;
+}
+
+void TestBatchStrong::aLaterRunKeepsNoKeyOfAnEarlierOne()
+{
+    // A run's keys come from its own password and go with it. After a run that derived the key of
+    // files written together, a later run under another password is refused on the others of them;
+    // after a run that encrypted, a later one encrypts under its own password, not the earlier's.
+    QFETCH(bool, sameWindow);
+    QFETCH(bool, firstEncrypts);
+    QTemporaryDir dir;
+    const QString firstPassword = QStringLiteral("s3cret");
+    const QString secondPassword = QStringLiteral("another one");
+    const QString a = dir.filePath(QStringLiteral("a.txt"));
+    const QString b = dir.filePath(QStringLiteral("b.txt"));
+    writeAll(a, "first file");
+    writeAll(b, "second file");
+    if (!firstEncrypts) {
+        std::optional<RunKey> shared = RunKey::derive(firstPassword, parametersOf(1, 8, 9));
+        QVERIFY(shared);
+        QVERIFY(encryptUnder(a, *shared));
+        QVERIFY(encryptUnder(b, *shared));
+    }
+    const auto startOn = [](Harness& h, const QString& path, bool encrypting, const QString& password) {
+        h.list.removeFrom(0);
+        h.list.outcomes.clear();
+        h.list.add(path);
+        h.list.setMode(encrypting);
+        h.list.strong = true;
+        h.list.password = password;
+        return h.run.start();
+    };
+
+    auto first = std::make_unique<Harness>();
+    QCOMPARE(startOn(*first, a, firstEncrypts, firstPassword), Outcome::Completed);
+    QCOMPARE(first->list.kinds(), QList<Kind>{Kind::Done});
+    std::unique_ptr<Harness> fresh = sameWindow ? nullptr : std::make_unique<Harness>();
+    Harness& second = sameWindow ? *first : *fresh;
+
+    QString refused = b;
+    QString password = secondPassword;
+    if (firstEncrypts) {
+        QCOMPARE(startOn(second, b, true, secondPassword), Outcome::Completed);
+        QCOMPARE(second.list.kinds(), QList<Kind>{Kind::Done});
+        // What the second run wrote is under its password only.
+        refused = b + StrongFileCipher::HiddenNameSuffix;
+        password = firstPassword;
+    }
+    const QByteArray before = readAll(refused);
+    const QStringList namesBefore = entries(dir.path());
+    Harness check;
+    Harness& last = firstEncrypts ? check : second;
+    QCOMPARE(startOn(last, refused, false, password), Outcome::Completed);
+    QCOMPARE(last.list.statuses(), QStringList{StrongResult::WrongPasswordMessage});
+    QCOMPARE(last.list.kinds(), QList<Kind>{Kind::Refused});
+    QCOMPARE(readAll(refused), before);
+    QCOMPARE(entries(dir.path()), namesBefore);
 }
 
 void TestBatchStrong::encryptedFilesAreRefusedInEitherRun_data()
@@ -490,6 +562,49 @@ void TestBatchStrong::costlyKeysAreAskedAboutOncePerRun()
                                                BatchRun::DoneDecrypting}));
     QCOMPARE(readAll(dir.filePath(names[0])), names[0].toUtf8());
     QCOMPARE(readAll(dir.filePath(names[2])), names[2].toUtf8());
+}
+
+void TestBatchStrong::aKeyIsCostlyByPassesOrByMemory_data()
+{
+    QTest::addColumn<quint32>("passes");
+    QTest::addColumn<quint32>("mebibytes");
+    QTest::addColumn<bool>("costly");
+    QTest::newRow("Quorrix's own: 3 passes over 256 MiB") << 3u << 256u << false;
+    QTest::newRow("1 pass over 64 MiB") << 1u << 64u << false;
+    QTest::newRow("by passes alone: 4 over 256 MiB") << 4u << 256u << true;
+    QTest::newRow("by memory alone: 1 pass over 1 GiB") << 1u << 1024u << true;
+    QTest::newRow("by memory alone: 3 passes over 257 MiB") << 3u << 257u << true;
+}
+
+void TestBatchStrong::aKeyIsCostlyByPassesOrByMemory()
+{
+    // Under Quorrix's own bound, asked about parameters only (no key is derived here): a key dearer
+    // in either passes or memory is asked about once, counts towards the most a run derives, and
+    // is refused where the policy refuses costly keys.
+    QFETCH(quint32, passes);
+    QFETCH(quint32, mebibytes);
+    QFETCH(bool, costly);
+    QList<BatchSource::KeyCost> asked;
+    CostlyKeyAdmission askOnce([] { return BatchSource::CostlyKeys::Ask; },
+                               [&](const BatchSource::KeyCost& cost) {
+                                   asked << cost;
+                                   return true;
+                               });
+    for (int salt = 0; salt < CostlyKeyAdmission::MaxKeys; ++salt) {
+        QCOMPARE(askOnce.admit(parametersOf(passes, mebibytes, static_cast<unsigned char>(salt))), QString());
+    }
+    QCOMPARE(asked.size(), costly ? 1 : 0);
+    if (costly) {
+        QCOMPARE(asked[0].mebibytes, qint64(mebibytes));
+        QCOMPARE(asked[0].passes, passes);
+    }
+    const QString tooMany = BatchRun::costlyKeyStatus(BatchRun::CostlyKeyTooMany, mebibytes, passes);
+    QCOMPARE(askOnce.admit(parametersOf(passes, mebibytes, CostlyKeyAdmission::MaxKeys)),
+             costly ? tooMany : QString());
+
+    CostlyKeyAdmission refuse([] { return BatchSource::CostlyKeys::Refuse; });
+    const QString notAllowed = BatchRun::costlyKeyStatus(BatchRun::CostlyKeyNotAllowed, mebibytes, passes);
+    QCOMPARE(refuse.admit(parametersOf(passes, mebibytes, 0)), costly ? notAllowed : QString());
 }
 
 void TestBatchStrong::costlyKeyTextsNameTheRunsLimit()

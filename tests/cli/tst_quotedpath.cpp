@@ -92,6 +92,25 @@ void TestQuotedPath::printedForm_data()
     QTest::newRow("right-to-left override") << QByteArray("invoice\xe2\x80\xaetxt.exe")
                                             << QStringLiteral("\"invoice\\u202etxt.exe\"");
     QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8" "b") << QStringLiteral("\"a\\u2028b\"");
+    // Every other character that reorders or breaks a line without drawing anything.
+    const QList<std::pair<char32_t, const char*>> layoutCharacters = {
+        {0x061C, "arabic letter mark"},
+        {0x200E, "left-to-right mark"},
+        {0x200F, "right-to-left mark"},
+        {0x202A, "left-to-right embedding"},
+        {0x202B, "right-to-left embedding"},
+        {0x202C, "pop directional formatting"},
+        {0x202D, "left-to-right override"},
+        {0x2066, "left-to-right isolate"},
+        {0x2067, "right-to-left isolate"},
+        {0x2068, "first strong isolate"},
+        {0x2069, "pop directional isolate"},
+        {0x2029, "paragraph separator"},
+    };
+    for (const auto& [character, name] : layoutCharacters) {
+        QTest::addRow("%s", name) << (QByteArray("a") + QString::fromUcs4(&character, 1).toUtf8() + "b")
+                                  << QStringLiteral("\"a\\u%1b\"").arg(uint(character), 4, 16, QLatin1Char('0'));
+    }
 
     // Names that would read as another name, or as a literal.
     QTest::newRow("backslash") << QByteArray("a\\nb") << QStringLiteral("\"a\\\\nb\"");

@@ -14,6 +14,7 @@
 #include "fileio/sourcefile.h"
 #include "fileio/strongmagic.h"
 #include "fulldiskwriter.h"
+#include "recordingfilesystem.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -99,6 +100,7 @@ private slots:
     void bulkReaderReadsExactRanges();
     void renameNoReplaceNeverReplaces_data();
     void renameNoReplaceNeverReplaces();
+    void renameByLinkUndoesItsLinkWhenTheOldNameStays();
     void sourceSeesAnotherFileAtItsPath();
     void reusedFolderKeepsToTheFolderFirstReached();
     void newContentKeepsTheTimesOfTheFileItIsMadeFrom_data();
@@ -506,6 +508,25 @@ void TestFileIo::renameNoReplaceNeverReplaces()
     } else {
         QVERIFY(there.isSymLink());
     }
+}
+
+void TestFileIo::renameByLinkUndoesItsLinkWhenTheOldNameStays()
+{
+    // The old name can't be removed once the link is made: the rename fails with that error and
+    // the file keeps its one old name, rather than succeeding with the file under two names.
+    writeAll(pathOf(QStringLiteral("from")), "moving");
+    FolderOfPath folder;
+    QVERIFY(folder.open(QFile::encodeName(pathOf(QStringLiteral("from")))).ok());
+    RecordingFileSystem calls(m_dir->path());
+    calls.failUnlinkWhen([](const QString& path) { return path == QLatin1String("from"); }, EPERM);
+
+    const std::error_code error = renameNoReplaceByLink(folder, "from", "to");
+    QCOMPARE(error.value(), EPERM);
+    QCOMPARE(readAll(pathOf(QStringLiteral("from"))), QByteArray("moving"));
+    QVERIFY(!QFileInfo::exists(pathOf(QStringLiteral("to"))));
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(pathOf(QStringLiteral("from"))).constData(), &st), 0);
+    QCOMPARE(st.st_nlink, nlink_t(1));
 }
 
 void TestFileIo::sniffTellsTheFormat_data()

@@ -50,6 +50,13 @@ void RecordingFileSystem::failFileSyncWhen(std::function<bool(const QString&)> f
     m_failSync = std::move(fails);
 }
 
+void RecordingFileSystem::failUnlinkWhen(std::function<bool(const QString&)> fails, int error)
+{
+    const std::lock_guard guard(m_lock);
+    m_failUnlink = std::move(fails);
+    m_unlinkError = error;
+}
+
 QString RecordingFileSystem::pathOf(int fd) const
 {
     const QString path = linkTarget(fd);
@@ -179,6 +186,15 @@ int RecordingFileSystem::link(int folder, const char* from, const char* to)
 
 int RecordingFileSystem::unlink(int folder, const char* name)
 {
+    QString relative;
+    if (folderOf(folder, relative)) {
+        const std::lock_guard guard(m_lock);
+        const QString path = relative.isEmpty() ? QFile::decodeName(name) : relative + u'/' + QFile::decodeName(name);
+        if (m_failUnlink && m_failUnlink(path)) {
+            errno = m_unlinkError;
+            return -1;
+        }
+    }
     return addForFolder(FileSystemCalls::unlink(folder, name), folder, Event::Kind::Unlink, name, {});
 }
 

@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -66,6 +68,9 @@ public:
     void markReported(int row);
     // Makes the fsync of a file fail with EIO when it answers true for the file's path below the root.
     void failFileSyncWhen(std::function<bool(const QString& path)> fails);
+    // Makes the unlink of a name fail with `error`, leaving the name, when it answers true for the
+    // name's path below the root.
+    void failUnlinkWhen(std::function<bool(const QString& path)> fails, int error = EIO);
     // The file's path below the root now, empty when it lies elsewhere.
     QString pathOf(int fd) const;
 
@@ -98,4 +103,6 @@ private:
     mutable std::mutex m_lock;
     std::vector<Event> m_events;
     std::function<bool(const QString&)> m_failSync;
+    std::function<bool(const QString&)> m_failUnlink;
+    int m_unlinkError = 0;
 };
