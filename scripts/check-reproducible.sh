@@ -12,4 +12,5 @@ cmake --build build -j"$(nproc)"
 # The Debian version the packages are named by, as the top-level CMakeLists.txt sets it.
 version=$(sed -n 's/^project(Quorrix VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 release=$(sed -n 's/^set(QUORRIX_DEBIAN_RELEASE \([0-9]*\))$/\1/p' CMakeLists.txt)
-exec bash tests/package/check_package.sh --rebuild "$PWD" "$PWD/build" "$version-$release"
+# By its whole path: the completion checks find their helpers beside it from another folder.
+exec bash "$PWD/tests/package/check_package.sh" --rebuild "$PWD" "$PWD/build" "$version-$release"
