@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
-# Builds the two Debian packages (quorrix-cli: the command line; quorrix: the window and the
-# desktop integration) from a configured and built tree into a temporary folder and checks them:
-# the files each installs, the control fields, the hardening of the binaries, that a second build
-# from scratch in another folder gives byte-identical packages, the desktop and file manager files,
-# lintian, and the shell completions. A validator or shell that is not installed is skipped with a
-# message.
+# Builds the two Debian packages (quorrix-cli: the command line and the recovery tool; quorrix: the
+# window and the desktop integration) from a configured and built tree into a temporary folder and
+# checks them: the files each installs and their modes, the control fields, the hardening of the
+# binaries, the recovery tool, that the packages do not depend on how they were packed, the
+# desktop and file manager files, lintian, and the shell completions. A validator or shell that is
+# not installed is skipped with a message.
 #
-# Usage: check_package.sh SOURCE_DIR BUILD_DIR DEBIAN_VERSION
-# QUORRIX_SKIP_REBUILD=1 leaves out the second build (for quick runs while editing this script).
+# Reproducibility, as checked by default: the tree is packed twice, under umask 077 in the C locale
+# and under umask 002 in C.UTF-8, into other folders at other times, and the packages must be
+# byte-identical, every member dated by the last commit, with Debian's modes and owner; and the
+# binaries must not name the folders they were built in. That proves everything the packing adds.
+# With --rebuild the packaged programs are also built a second time, from a copy of the sources in
+# another folder, from scratch and without a compiler cache, and those packages must be identical
+# too: the proof that the compilation itself is reproducible, which takes as long as a build
+# (scripts/check-reproducible.sh runs it).
+#
+# Usage: check_package.sh [--rebuild] SOURCE_DIR BUILD_DIR DEBIAN_VERSION
 set -euo pipefail
 
+rebuild=0
+if [ "${1:-}" = --rebuild ]; then
+    rebuild=1
+    shift
+fi
 source_dir=$1
 build=$2
 version=$3
@@ -23,10 +36,22 @@ fail() {
 skip() { echo "SKIP: $*"; }
 have() { command -v "$1" >/dev/null 2>&1; }
 arch=$(dpkg --print-architecture)
+# Each section says how long the one before it took.
+section_name=
+section_start=$SECONDS
+section() {
+    [ -n "$section_name" ] && echo "   ($section_name: $((SECONDS - section_start)) s)"
+    section_name=$1
+    section_start=$SECONDS
+    # A section whose script prints its own heading passes "quiet".
+    [ -n "$1" ] && [ "${2:-}" != quiet ] && echo "== $1"
+    return 0
+}
 
-# cpack OUT_DIR BUILD_DIR: both packages of a built tree into OUT_DIR.
+# pack OUT_DIR BUILD_DIR UMASK LOCALE: both packages of a built tree into OUT_DIR, packed under that
+# umask and locale.
 pack() {
-    cpack --config "$2/CPackConfig.cmake" -B "$1" >"$1.log" 2>&1 || {
+    (umask "$3" && LC_ALL=$4 cpack --config "$2/CPackConfig.cmake" -B "$1") >"$1.log" 2>&1 || {
         cat "$1.log"
         exit 1
     }
@@ -39,13 +64,14 @@ pack() {
     done
 }
 
-echo "== cpack"
-# The packages' time stamps come from the last commit, found by cpack itself.
-pack "$work/out" "$build"
+section cpack
+# The packages' time stamps come from the last commit, found by cpack itself. Packed by someone
+# who keeps their files private, in a locale that cannot spell the sample file names.
+pack "$work/out" "$build" 077 C
 window_deb="$work/out/quorrix_${version}_${arch}.deb"
 cli_deb="$work/out/quorrix-cli_${version}_${arch}.deb"
 
-echo "== files"
+section files
 list() { dpkg-deb -c "$1" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }'; }
 list "$window_deb" >"$work/window.files"
 list "$cli_deb" >"$work/cli.files"
@@ -53,6 +79,10 @@ cli_expected=(
     "./usr/bin/quorrix-cli -> ../lib/quorrix/quorrix-cli"
     ./usr/lib/quorrix/quorrix-cli
     ./usr/share/man/man1/quorrix-cli.1.gz
+    "./usr/bin/qrx-decrypt -> ../share/quorrix-cli/qrx-decrypt"
+    ./usr/share/quorrix-cli/qrx-decrypt
+    ./usr/share/quorrix-cli/FORMAT.md
+    ./usr/share/man/man1/qrx-decrypt.1.gz
     ./usr/share/bash-completion/completions/quorrix-cli
     ./usr/share/zsh/vendor-completions/_quorrix-cli
     ./usr/share/fish/vendor_completions.d/quorrix-cli.fish
@@ -85,8 +115,6 @@ window_expected=(
     ./usr/share/nautilus-python/extensions/quorrix.py
     ./usr/share/doc/quorrix/copyright
     ./usr/share/doc/quorrix/changelog.Debian.gz
-    ./usr/share/doc/quorrix/FORMAT.md
-    ./usr/share/doc/quorrix/qrx-decrypt.py
     ./usr/share/lintian/overrides/quorrix
 )
 for size in 16 22 24 32 48 64 128 256; do
@@ -116,7 +144,28 @@ if grep '^\./usr/lib/quorrix/.' "$work/window.files" | grep -vxF ./usr/lib/quorr
     fail "more than the executable in /usr/lib/quorrix"
 fi
 
-echo "== control"
+section modes
+# Debian's modes, whatever the umask of the packing: folders 0755, the programs 0755, every other
+# file 0644, all owned by root.
+executables=(./usr/lib/quorrix/quorrix ./usr/lib/quorrix/quorrix-cli ./usr/share/quorrix-cli/qrx-decrypt)
+for deb in "$cli_deb" "$window_deb"; do
+    dpkg-deb --fsys-tarfile "$deb" | tar -tv --numeric-owner -f - | while read -r mode owner _ _ _ path _; do
+        case $mode in
+        d*) expected=drwxr-xr-x ;;
+        l*) expected=lrwxrwxrwx ;;
+        *) expected=-rw-r--r--
+            printf '%s\n' "${executables[@]}" | grep -qxF -- "$path" && expected=-rwxr-xr-x ;;
+        esac
+        [ "$mode" = "$expected" ] || echo "FAIL: $(basename "$deb"): $path is $mode, not $expected"
+        [ "$owner" = 0/0 ] || echo "FAIL: $(basename "$deb"): $path is owned by $owner, not 0/0"
+    done
+done >"$work/modes"
+if [ -s "$work/modes" ]; then
+    cat "$work/modes"
+    fail "modes or owners that are not Debian's"
+fi
+
+section control
 fields() { dpkg-deb -f "$1" Package Version Architecture Section Homepage Depends Recommends Suggests Maintainer Description; }
 fields "$cli_deb" | tee "$work/cli.control"
 fields "$window_deb" | tee "$work/window.control"
@@ -139,14 +188,21 @@ fi
 grep -Eq "^Depends: (.*, )?quorrix-cli \\(= $version\\)(,|$)" "$work/window.control" ||
     fail "quorrix does not depend on quorrix-cli (= $version)"
 grep -q '^Depends:.*libqt6widgets6' "$work/window.control" || fail "quorrix: Depends lacks libqt6widgets6"
-grep -qx 'Recommends: fonts-liberation2 | fonts-liberation, xdg-utils' "$work/window.control" || fail "quorrix: Recommends"
-grep -q '^Suggests: python3-nacl' "$work/window.control" || fail "quorrix: Suggests"
+# Each package recommends what its own files use, nothing of the other's: the command line's
+# package no Qt translations, the window's nothing the recovery tool needs.
+grep -qx 'Recommends: python3, python3-nacl' "$work/cli.control" || fail "quorrix-cli: Recommends"
+grep -qx 'Recommends: fonts-liberation2 | fonts-liberation, qt6-translations-l10n, xdg-utils' \
+    "$work/window.control" || fail "quorrix: Recommends"
+grep -qx 'Suggests: python3-nautilus' "$work/window.control" || fail "quorrix: Suggests"
+if grep -E '^Suggests:' "$work/cli.control"; then
+    fail "quorrix-cli suggests something"
+fi
 
 root="$work/root"
 dpkg-deb -x "$cli_deb" "$root"
 dpkg-deb -x "$window_deb" "$root"
 
-echo "== hardening"
+section hardening
 for exe in quorrix quorrix-cli; do
     binary="$root/usr/lib/quorrix/$exe"
     file "$binary" | grep -q ', stripped' || fail "$exe is not stripped"
@@ -165,7 +221,7 @@ for exe in quorrix quorrix-cli; do
     done
 done
 
-echo "== running"
+section running
 # The packed programs run through their links on the PATH.
 "$root/usr/bin/quorrix-cli" --help >"$work/cli.help" || fail "the packed quorrix-cli does not run"
 # The window's program answers --version and --help without a display (on a console, over ssh),
@@ -185,7 +241,39 @@ for gz in usr/share/doc/quorrix/changelog.Debian.gz usr/share/doc/quorrix-cli/ch
     gzip -t "$root/$gz" || fail "$gz is not gzip"
 done
 
-echo "== reproducible"
+section "recovery tool"
+# qrx-decrypt is a command of the command line's package, run by the system's Python, with the
+# format's description beside it (outside share/doc, which minimal images drop).
+tool="$root/usr/share/quorrix-cli/qrx-decrypt"
+[ "$(head -n 1 "$tool")" = '#!/usr/bin/python3' ] || fail "qrx-decrypt is not run by /usr/bin/python3"
+cmp -s "$root/usr/share/quorrix-cli/FORMAT.md" "$source_dir/docs/FORMAT.md" || fail "FORMAT.md beside qrx-decrypt differs"
+if help=$("$root/usr/bin/qrx-decrypt" --help 2>&1); then
+    grep -qF -- "--password-file" <<<"$help" || fail "qrx-decrypt --help names no --password-file"
+    grep -qF "$root/usr/share/quorrix-cli/FORMAT.md" <<<"$help" || fail "qrx-decrypt --help does not name FORMAT.md beside it"
+else
+    fail "the packed qrx-decrypt --help fails: $help"
+fi
+if /usr/bin/python3 -c 'import nacl.bindings' 2>/dev/null; then
+    # The packed programs agree on a password read from a file: a line with a CRLF end, spaces at
+    # its ends and a letter not in normal form C.
+    mkdir -p "$work/agree"
+    printf ' Cafe\xcc\x81 \xf0\x9f\x94\x91 \r\nsecond line\n' >"$work/agree/password"
+    head -c 1500000 /dev/urandom >"$work/agree/plain.bin"
+    cp "$work/agree/plain.bin" "$work/agree/data.bin"
+    "$root/usr/bin/quorrix-cli" -q --password-file "$work/agree/password" encrypt "$work/agree/data.bin" ||
+        fail "the packed quorrix-cli does not encrypt"
+    "$root/usr/bin/qrx-decrypt" --password-file "$work/agree/password" "$work/agree/data.bin.qrx" -o - \
+        >"$work/agree/out.bin" || fail "the packed qrx-decrypt does not decrypt what quorrix-cli wrote"
+    cmp -s "$work/agree/plain.bin" "$work/agree/out.bin" || fail "qrx-decrypt and quorrix-cli disagree"
+else
+    skip "qrx-decrypt against quorrix-cli: /usr/bin/python3 has no PyNaCl (python3-nacl)"
+fi
+# The description shipped says what the program does: the strong format is the default.
+if grep -nE 'stays the default|opt-in' "$root/usr/share/quorrix-cli/FORMAT.md"; then
+    fail "FORMAT.md says the classic format is the default"
+fi
+
+section reproducible
 epoch=$(git -C "$source_dir" log -1 --format=%ct)
 # Every member of both data archives carries the last commit's time.
 for deb in "$cli_deb" "$window_deb"; do
@@ -195,8 +283,26 @@ for deb in "$cli_deb" "$window_deb"; do
         fail "$(basename "$deb"): members not dated $stamp (SOURCE_DATE_EPOCH=$epoch)"
     fi
 done
-if [ "${QUORRIX_SKIP_REBUILD:-}" = 1 ]; then
-    skip "the second build (QUORRIX_SKIP_REBUILD=1)"
+# compare A_DIR B_DIR WHAT: the packages in both folders are byte-identical.
+compare() {
+    for package in quorrix quorrix-cli; do
+        name="${package}_${version}_${arch}.deb"
+        if ! cmp -s "$1/$name" "$2/$name"; then
+            fail "$name differs $3"
+            diff <(ar tv "$1/$name") <(ar tv "$2/$name") || true
+            mkdir -p "$work/diff/a" "$work/diff/b"
+            dpkg-deb -R "$1/$name" "$work/diff/a/$package"
+            dpkg-deb -R "$2/$name" "$work/diff/b/$package"
+            diff -rq "$work/diff/a/$package" "$work/diff/b/$package" || true
+            rm -rf "$work/diff"
+        fi
+    done
+}
+# The same tree packed again, by someone whose group shares their files, in another locale.
+pack "$work/again-out" "$build" 002 C.UTF-8
+compare "$work/out" "$work/again-out" "between packing under umask 077 in the C locale and 002 in C.UTF-8"
+if [ "$rebuild" = 0 ]; then
+    echo "the second build from scratch is left to --rebuild (scripts/check-reproducible.sh)"
 else
     # The same sources in other folders, built from scratch without a compiler cache.
     mkdir -p "$work/again/source-copy"
@@ -209,25 +315,16 @@ else
         cmake -S source-copy -B build-copy -G "$generator" -DCMAKE_BUILD_TYPE=Release -DQUORRIX_BUILD_TESTS=OFF \
             -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >configure.log 2>&1 &&
             cmake --build build-copy -j"$(nproc)" --target quorrix quorrix-cli quorrix_resources quorrix_icons \
-                quorrix_compressed_docs >build.log 2>&1
+                quorrix_packaging_files >build.log 2>&1
     ) || {
         tail -n 40 "$work/again/configure.log" "$work/again/build.log"
         exit 1
     }
-    SOURCE_DATE_EPOCH=$epoch pack "$work/again/out" "$work/again/build-copy"
-    for package in quorrix quorrix-cli; do
-        name="${package}_${version}_${arch}.deb"
-        if ! cmp -s "$work/out/$name" "$work/again/out/$name"; then
-            fail "$name differs between two builds"
-            mkdir -p "$work/again/a" "$work/again/b"
-            dpkg-deb -R "$work/out/$name" "$work/again/a/$package"
-            dpkg-deb -R "$work/again/out/$name" "$work/again/b/$package"
-            diff -rq "$work/again/a/$package" "$work/again/b/$package" || true
-        fi
-    done
+    SOURCE_DATE_EPOCH=$epoch pack "$work/again/out" "$work/again/build-copy" 022 C.UTF-8
+    compare "$work/out" "$work/again/out" "between two builds"
 fi
 
-echo "== desktop-file-validate"
+section desktop-file-validate
 if have desktop-file-validate; then
     desktop-file-validate "$root/usr/share/applications/quorrix.desktop" || fail "desktop entry"
     # A Dolphin service menu is a desktop file of type Service, which the desktop entry rules
@@ -241,7 +338,7 @@ else
     skip "desktop-file-validate is not installed (desktop-file-utils)"
 fi
 
-echo "== file manager actions"
+section "file manager actions"
 # Each action starts the window with its mode and the selection after "--".
 for mode in encrypt decrypt; do
     grep -qxF "Exec=quorrix --$mode -- %F" "$root/usr/share/kio/servicemenus/quorrix.desktop" ||
@@ -299,14 +396,18 @@ assert menu.get_file_items([File("/x"), File(None)]) == []
 assert menu.get_file_items([]) == []
 PY
 
-echo "== appstreamcli validate"
+section "appstreamcli validate"
+# No placeholder address: a software centre would show it as the program's home.
+if grep -nE 'example\.(com|org|net)' "$root/usr/share/metainfo/com.example.Quorrix.metainfo.xml"; then
+    fail "metainfo holds a placeholder address"
+fi
 if have appstreamcli; then
     appstreamcli validate --no-net "$root/usr/share/metainfo/com.example.Quorrix.metainfo.xml" || fail "metainfo"
 else
     skip "appstreamcli is not installed (appstream)"
 fi
 
-echo "== shared MIME info"
+section "shared MIME info"
 if have xmllint; then
     xmllint --noout "$root/usr/share/mime/packages/quorrix.xml" || fail "MIME XML"
 else
@@ -341,7 +442,7 @@ else
     skip "update-mime-database or gio is not installed (shared-mime-info, libglib2.0-bin)"
 fi
 
-echo "== lintian"
+section lintian
 if have lintian; then
     # Errors and warnings fail; informational and pedantic tags are printed for the reader.
     lintian --fail-on error,warning -EviIL +pedantic "$cli_deb" "$window_deb" | tee "$work/lintian.log" ||
@@ -350,7 +451,9 @@ else
     skip "lintian is not installed"
 fi
 
+section completions quiet
 source "$(dirname "$0")/check_completions.sh"
+section ""
 
 [ "$failures" -eq 0 ] && echo "package checks passed"
 [ "$failures" -eq 0 ]
