@@ -263,12 +263,8 @@ CipherResult clsBinaryEncryptor::checkDecrypt(InputStream& stream, const QString
     return remember(runGuarded([&] {
         std::vector<unsigned char> start;
         bool whole = false;
-        if (!readStreamStart(stream, start, whole)) {
-            return CipherResult::failed(stream.lastError());
-        }
-        StreamHeaderBytes bytes(start, whole);
         Body body;
-        return checkEncrypted(bytes, keyText, body);
+        return checkStreamStart(stream, keyText, start, whole, body);
     }));
 }
 
@@ -278,17 +274,23 @@ CipherResult clsBinaryEncryptor::readPlain(InputStream& stream, const QString& k
     return remember(runGuarded([&] { return readStreamPlain(stream, keyText, sink, goOn); }));
 }
 
+CipherResult clsBinaryEncryptor::checkStreamStart(InputStream& stream, const QString& keyText,
+                                                  std::vector<unsigned char>& start, bool& whole, Body& body)
+{
+    if (!readStreamStart(stream, start, whole)) {
+        return CipherResult::failed(stream.lastError());
+    }
+    StreamHeaderBytes bytes(start, whole);
+    return checkEncrypted(bytes, keyText, body);
+}
+
 CipherResult clsBinaryEncryptor::readStreamPlain(InputStream& stream, const QString& keyText, const PlainSink& sink,
                                                  const std::function<bool()>& goOn)
 {
     std::vector<unsigned char> start;
     bool whole = false;
-    if (!readStreamStart(stream, start, whole)) {
-        return CipherResult::failed(stream.lastError());
-    }
-    StreamHeaderBytes bytes(start, whole);
     Body body;
-    if (CipherResult checked = checkEncrypted(bytes, keyText, body); !checked.done()) {
+    if (CipherResult checked = checkStreamStart(stream, keyText, start, whole, body); !checked.done()) {
         return checked;
     }
     // The body: what of it the start holds, then the stream as it comes.

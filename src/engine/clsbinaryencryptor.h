@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class InputStream;
 class PendingReplacement;
@@ -157,6 +158,10 @@ private:
     // readPlain's work on the open file or the stream.
     CipherResult readOpenPlain(SourceFile& file, const QString& keyText, const PlainSink& sink,
                                const std::function<bool()>& goOn);
+    // Reads the start of a stream (kept in `start`; `whole` when it is all there is) and checks the
+    // header and the key text in it.
+    static CipherResult checkStreamStart(InputStream& stream, const QString& keyText,
+                                         std::vector<unsigned char>& start, bool& whole, Body& body);
     CipherResult readStreamPlain(InputStream& stream, const QString& keyText, const PlainSink& sink,
                                  const std::function<bool()>& goOn);
     CipherResult save(const QString& filename, const QByteArray& data, bool isEncryption, const QString& keyText);

@@ -577,13 +577,8 @@ bool FileReplacement::replace()
         return fail(EBADF);
     }
     if (m_hadTarget) {
-        struct stat now = {};
-        if (::fstatat(m_folder.fd(), m_folder.name(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !sameFileAndStamps(now, *m_targetStat)) {
-            return fail(FileFailure::Changed);
-        }
-        if (FileSystemCalls::current().rename(m_folder.fd(), m_temporary.constData(), m_folder.name()) != 0) {
-            return fail(errno);
+        if (!renameOver(m_folder.name(), *m_targetStat)) {
+            return false;
         }
     } else if (const std::error_code error = renameNoReplace(m_folder, m_temporary, m_folder.leaf())) {
         // Whatever took the name meanwhile is not ours to replace.
@@ -619,15 +614,22 @@ bool FileReplacement::replaceSource()
         }
     }
     // The source must still be the file the content was made from, as it was when this began.
-    struct stat now = {};
-    if (::fstatat(m_folder.fd(), m_sourceFolder.name(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !sameFileAndStamps(now, *m_accessStat)) {
-        return fail(FileFailure::Changed);
-    }
-    if (FileSystemCalls::current().rename(m_folder.fd(), m_temporary.constData(), m_sourceFolder.name()) != 0) {
-        return fail(errno);
+    if (!renameOver(m_sourceFolder.name(), *m_accessStat)) {
+        return false;
     }
     m_keptSourceName = true;
+    return true;
+}
+
+bool FileReplacement::renameOver(const char* name, const struct stat& expected)
+{
+    struct stat now = {};
+    if (::fstatat(m_folder.fd(), name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFileAndStamps(now, expected)) {
+        return fail(FileFailure::Changed);
+    }
+    if (FileSystemCalls::current().rename(m_folder.fd(), m_temporary.constData(), name) != 0) {
+        return fail(errno);
+    }
     return true;
 }
 

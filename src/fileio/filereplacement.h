@@ -140,6 +140,9 @@ private:
     // After the destination's name was taken by the time of the rename: renames the new content
     // over the source under its own name, if the caller allowed it and the source is unchanged.
     bool replaceSource();
+    // Renames the temporary file over `name` in the folder while that name still refers to the file
+    // whose look is `expected`, unchanged.
+    bool renameOver(const char* name, const struct stat& expected);
     // The refusals of an existing destination, by its look in m_targetStat.
     bool checkTarget();
     bool createTemporary();

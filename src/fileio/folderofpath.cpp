@@ -117,6 +117,28 @@ FileError folderFailure(int error)
 
 } // namespace
 
+std::optional<QByteArray> FolderOfPath::forgetAndSplit(const QByteArray& path)
+{
+    m_folder.reset();
+    m_folderPath.clear();
+    if (path.isEmpty()) {
+        m_leaf.clear();
+        return std::nullopt;
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    m_leaf = path.mid(slash + 1);
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+void FolderOfPath::hold(int fd, const QByteArray& folder)
+{
+    m_folder = std::shared_ptr<const int>(new int(fd), [](const int* held) {
+        ::close(*held);
+        delete held;
+    });
+    m_folderPath = folder;
+}
+
 FileStatus FolderOfPath::open(const QString& path)
 {
     return open(QFile::encodeName(path));
@@ -124,44 +146,35 @@ FileStatus FolderOfPath::open(const QString& path)
 
 FileStatus FolderOfPath::open(const QByteArray& path)
 {
-    m_folder.reset();
-    m_folderPath.clear();
-    if (path.isEmpty()) {
-        m_leaf.clear();
+    const std::optional<QByteArray> folder = forgetAndSplit(path);
+    if (!folder) {
         return folderFailure(ENOENT);
     }
-    const qsizetype slash = path.lastIndexOf('/');
-    m_leaf = path.mid(slash + 1);
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    if (t_reuse && t_reuse->m_folder && t_reuse->m_folderPath == folder) {
+    if (t_reuse && t_reuse->m_folder && t_reuse->m_folderPath == *folder) {
         m_folder = t_reuse->m_folder;
-        m_folderPath = folder;
+        m_folderPath = *folder;
         return {};
     }
 
     const int fd = DeferredClose::openWithRoom([&folder] {
         int opened = -1;
         if (g_kernelWalk && !g_componentWalkForced) {
-            opened = openByKernel(folder.constData());
+            opened = openByKernel(folder->constData());
             if (opened < 0 && errno == ENOSYS) {
                 g_kernelWalk = false;
             }
         }
         if (opened < 0 && (!g_kernelWalk || g_componentWalkForced)) {
-            opened = openByComponents(folder);
+            opened = openByComponents(*folder);
         }
         return opened;
     });
     if (fd < 0) {
         return folderFailure(errno);
     }
-    m_folder = std::shared_ptr<const int>(new int(fd), [](const int* held) {
-        ::close(*held);
-        delete held;
-    });
-    m_folderPath = folder;
+    hold(fd, *folder);
     if (t_reuse) {
-        t_reuse->m_folderPath = folder;
+        t_reuse->m_folderPath = *folder;
         t_reuse->m_folder = m_folder;
     }
     return {};
@@ -169,24 +182,15 @@ FileStatus FolderOfPath::open(const QByteArray& path)
 
 FileStatus FolderOfPath::openFollowingLinks(const QByteArray& path)
 {
-    m_folder.reset();
-    m_folderPath.clear();
-    if (path.isEmpty()) {
-        m_leaf.clear();
+    const std::optional<QByteArray> folder = forgetAndSplit(path);
+    if (!folder) {
         return folderFailure(ENOENT);
     }
-    const qsizetype slash = path.lastIndexOf('/');
-    m_leaf = path.mid(slash + 1);
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    const int fd = DeferredClose::openWithRoom([&folder] { return ::open(folder.constData(), FolderFlags); });
+    const int fd = DeferredClose::openWithRoom([&folder] { return ::open(folder->constData(), FolderFlags); });
     if (fd < 0) {
         return FileError::ofErrno(errno);
     }
-    m_folder = std::shared_ptr<const int>(new int(fd), [](const int* held) {
-        ::close(*held);
-        delete held;
-    });
-    m_folderPath = folder;
+    hold(fd, *folder);
     return {};
 }
 

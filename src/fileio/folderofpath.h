@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 
 // The folder that holds a path's last component, opened without following a symbolic link on the
 // way there, and that last component's name in it.
@@ -89,6 +90,12 @@ public:
     };
 
 private:
+    // Lets go of the folder held and takes the path's last component as the leaf: the folder's
+    // path, or nothing for an empty path.
+    std::optional<QByteArray> forgetAndSplit(const QByteArray& path);
+    // Holds the folder just opened, closing it when the last copy goes.
+    void hold(int fd, const QByteArray& folder);
+
     std::shared_ptr<const int> m_folder;
     QByteArray m_folderPath;
     QByteArray m_leaf;
