@@ -63,7 +63,6 @@ public:
     CommitGroup& operator=(const CommitGroup&) = delete;
     ~CommitGroup();
 
-    const Budget& budget() const { return m_budget; }
     bool empty() const { return m_entries.empty(); }
     // Rows whose files wait here for the commit.
     int pendingFiles() const { return m_pendingFiles; }

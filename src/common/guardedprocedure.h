@@ -33,7 +33,6 @@ class GuardedProcedure
 public:
     GuardedProcedure(ErrorReporter& reporter, QString procedureId);
 
-    const QString& procedureId() const { return m_procedureId; }
     int failureCount() const { return m_failures; }
 
     // True when the statement ran to its end.

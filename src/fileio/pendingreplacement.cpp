@@ -116,11 +116,6 @@ bool PendingReplacement::sourceUnchanged()
     return m_source->unchanged();
 }
 
-QString PendingReplacement::sourceFailure() const
-{
-    return m_source->failure();
-}
-
 const FolderOfPath& PendingReplacement::sourceFolder() const
 {
     return m_source->folder();

@@ -52,8 +52,6 @@ public:
     bool keptSourceName() const;
     // True while the source's path still names the file that was read, as it was.
     bool sourceUnchanged();
-    // Why sourceUnchanged() said false.
-    QString sourceFailure() const;
     // The folder the source was opened in, and its name there.
     const FolderOfPath& sourceFolder() const;
     // The source's look when it was opened.
