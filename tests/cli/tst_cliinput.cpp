@@ -47,25 +47,37 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Runs quorrix-cli in its own session (no terminal to ask on) with the password, when given, in
-// QUORRIX_PASSWORD, and standard input read from `input`. Arguments beginning with "--shell" go through the shell (see below).
-Run runCli(const QStringList& arguments, const std::optional<QString>& password,
-           const QString& input = QProcess::nullDevice())
+// The quorrix-cli under test, and the environment it runs in: this one without a password.
+QString cliProgram()
 {
     QString folder = qEnvironmentVariable("QUORRIX_BIN_DIR");
     if (folder.isEmpty()) {
         folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
     }
-    QProcess process;
+    return folder + QStringLiteral("/quorrix-cli");
+}
+
+QProcessEnvironment environmentWithoutPassword()
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QUORRIX_PASSWORD"));
+    return environment;
+}
+
+// Runs quorrix-cli in its own session (no terminal to ask on) with the password, when given, in
+// QUORRIX_PASSWORD, and standard input read from `input`. Arguments beginning with "--shell" go through the shell (see below).
+Run runCli(const QStringList& arguments, const std::optional<QString>& password,
+           const QString& input = QProcess::nullDevice())
+{
+    QProcess process;
+    QProcessEnvironment environment = environmentWithoutPassword();
     if (password) {
         environment.insert(QStringLiteral("QUORRIX_PASSWORD"), *password);
     }
     process.setProcessEnvironment(environment);
     process.setChildProcessModifier([] { ::setsid(); });
     process.setStandardInputFile(input);
-    const QString program = folder + QStringLiteral("/quorrix-cli");
+    const QString program = cliProgram();
     if (arguments.value(0) == u"--shell") {
         // "--shell ARGUMENT... FORMAT VALUE": the last argument is made by printf, so that it can
         // hold bytes that are not valid UTF-8.
@@ -101,20 +113,15 @@ Run runAtThePrompt(const QStringList& arguments, const QList<QByteArray>& answer
         return result;
     }
     ::fcntl(controller, F_SETFL, ::fcntl(controller, F_GETFL) | O_NONBLOCK);
-    QString folder = qEnvironmentVariable("QUORRIX_BIN_DIR");
-    if (folder.isEmpty()) {
-        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
-    }
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QUORRIX_PASSWORD"));
+    QProcessEnvironment environment = environmentWithoutPassword();
     process.setProcessEnvironment(environment);
     process.setChildProcessModifier([terminal] {
         ::setsid();
         ::ioctl(terminal, TIOCSCTTY, 0);
     });
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(folder + QStringLiteral("/quorrix-cli"), arguments);
+    process.start(cliProgram(), arguments);
     QByteArray shown;
     qsizetype answered = 0;
     QElapsedTimer waited;
